@@ -1,0 +1,39 @@
+// Batch mode: fill the board, step it N generations without graphics or key waits, and
+// write the census of every step (and optionally the final board) as CSV.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "options.h"
+#include "run.h"
+
+namespace common {
+
+// What a program plugs into batch mode and its own main.
+struct BatchProgram {
+  const char* censusHeader;  // "generation,s1,s2,s3,s4"
+  const char* dumpHeader;    // "x,y,v"
+  // Loads a pattern file with its echo lines on standard error; 0 loaded, 1 the file
+  // cannot be opened, 2 the file was refused (the message is already written).
+  int (*load)(const char* name);
+  // The random filler without prompts, with percentages in 0..100.
+  void (*fill)(int pct, int pct1);
+  void (*trans)();
+  // One census row after the header: "gen,s1,..." and a newline.
+  void (*writeCensus)(std::FILE* out, std::int32_t gen);
+  // The 2048 rows of the board after its header, x outer, y inner, degrees as %.9g.
+  void (*writeDump)(std::FILE* out);
+  // Draws generation gen of the board as paint does, without waiting for keys; used for
+  // recording a batch run. componentView selects vekcell's second view.
+  void (*drawFrame)(bool componentView);
+};
+
+int runBatch(const Options& options, const Program& program, const BatchProgram& batch);
+
+// The whole entry point: options, then --help, --version, batch mode or the menu loop;
+// catches ProgramExit. Returns the exit code.
+int programMain(int argc, char** argv, const Program& program, const BatchProgram& batch,
+                bool hasViews, const char* version);
+
+}  // namespace common

@@ -1,0 +1,41 @@
+// The command line that both programs accept, parsed without side effects so that the
+// parser can be tested and fuzzed on its own.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace common {
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  std::optional<std::uint32_t> seed;
+  std::int16_t cyclic = 1;
+  // Batch mode
+  bool batch = false;
+  std::optional<std::int32_t> generations;
+  std::optional<std::string> load;
+  std::optional<std::pair<int, int>> random;  // PCT, PCT1
+  std::optional<std::string> dump;            // "-" is standard output
+  // Display
+  std::string display = "auto";               // auto, window, terminal
+  std::string record;                         // GIF file, empty: none
+  int fps = -1;                               // -1: the display's default pace
+  std::string view = "projection";            // vekcell: projection or components
+};
+
+struct ParseResult {
+  Options options;
+  std::string error;  // empty when the command line is valid
+};
+
+// args excludes the program name. hasViews: the program knows --view (vekcell).
+ParseResult parseOptions(const std::vector<std::string>& args, bool hasViews);
+
+// The usage text, ending in a newline.
+std::string usage(const char* program, bool hasViews);
+
+}  // namespace common

@@ -1,0 +1,54 @@
+// The menu loop and run loop that both programs share, and the state they keep between
+// runs. Each program supplies its own board, rules, drawing, statistics and loader.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace common {
+
+// Menu and run state. g is the last menu key (2: no run is to start), g2 the last key of
+// the run loop. cyclic, pause and stats carry from one run to the next; gen counts the
+// steps of the current run.
+extern char g;
+extern char g2;
+extern std::int16_t cyclic;
+extern std::int16_t pause;
+extern std::int16_t stats;
+extern std::int32_t gen;
+
+// What a program plugs into the shared loops.
+struct Program {
+  const char* name;       // "hazocell", for messages
+  const char* welcome;    // first menu line, e.g. "Wellcome to Hazo Life!\n"
+  void (*loadEntry)();    // menu key 1; sets g to 2 when no run is to start
+  void (*rnd)();          // menu key 2; sets g to 2 when the input ended at a prompt
+  void (*iniPalette)();   // right after graphics open
+  void (*stts)();
+  void (*paint)();
+  void (*trans)();
+  void (*runKey)(char key);  // run keys beyond p, s and Esc (vekcell's v), or null
+};
+
+// Resets g to 2 and runs the menu until '0'; Esc ends the program with exit code 0.
+void menuLoop(const Program& program);
+// One run: graphics, palette, frames and steps until Esc, then closegraph.
+void run(const Program& program);
+
+// Writes prompt, then reads whole numbers until one lies in 0..100 (the prompt is not
+// repeated). A word that is no number is reported and the rest of its line discarded.
+// False at the end of input.
+bool readPercentage(const Program& program, const char* prompt, std::int16_t& pct);
+
+// The shared part of the load entry: "Please enter the file name\n", then one word into
+// filename (at most 11 characters). A longer word is refused with a message and a key
+// wait. False when no name was taken (refused, or end of input).
+bool readFileName(const Program& program, char (&filename)[12]);
+
+// The "program: what: why" form of our own messages, written to standard error.
+void complain(const Program& program, const std::string& message);
+
+// Keeps a 16-bit census counter's type honest when adding one.
+inline void bump(std::int16_t& counter) { counter = static_cast<std::int16_t>(counter + 1); }
+
+}  // namespace common

@@ -1,0 +1,97 @@
+// What sits behind tools.h: the in-memory pages, palette and colour registers that every
+// drawing operation writes, and the two small interfaces a display back end and an input
+// source implement. The window, the terminal display, the GIF recorder, tests and
+// benchmarks use this header; game code never does.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "tools.h"
+
+namespace tools {
+
+// A page: 640 x 350 palette indexes (0..15), row by row from the top, so the pixel
+// (x, y) is at [y * kWidth + x].
+using Page = std::array<std::uint8_t, kWidth * kHeight>;
+
+// The 16-entry palette: palette index -> colour register (0..63).
+using Palette = std::array<std::uint8_t, 16>;
+
+// A colour register: 6-bit intensities, 0..63.
+struct Rgb6 {
+  std::uint8_t r, g, b;
+};
+// The 64 colour registers, initialised to the standard EGA 64-colour set: bits 2, 1, 0 of
+// the register number add 42 to red, green, blue, and bits 5, 4, 3 add 21 (so 0, 21, 42
+// or 63 per component; register 7 is light grey, 56 dark grey, 20 brown).
+using Registers = std::array<Rgb6, 64>;
+
+// The graphics device state shared by the drawing operations and the back ends.
+struct Device {
+  std::array<Page, 2> pages{};
+  Palette palette{};
+  Registers registers{};
+  int active = 0;   // page drawn on
+  int visual = 0;   // page shown
+  int color = 15;   // drawing colour
+  int fill = 15;    // fill colour
+  bool open = false;
+};
+Device& device();
+
+// 6-bit component to 8-bit: round(v * 255 / 63).
+std::uint8_t to8bit(std::uint8_t v6);
+
+// A display back end. initgraph creates one; setvisualpage hands it the shown page.
+class Screen {
+ public:
+  virtual ~Screen() = default;
+  // Shows this page through palette and registers.
+  virtual void show(const Page& page, const Palette& palette, const Registers& registers) = 0;
+  // Keys typed into the display itself (a window); a terminal display leaves keys to the
+  // console. keyReady never blocks; nextKey is called only after keyReady said yes.
+  virtual bool keyReady() { return false; }
+  virtual int nextKey() { return 27; }
+  // Waits up to ms milliseconds for something to happen in the display (an event); used
+  // by getch so that waiting does not spin. The default sleeps.
+  virtual void wait(int ms);
+};
+
+// Makes a screen for initgraph, or returns null and sets why.
+using ScreenFactory = std::function<std::unique_ptr<Screen>(const DisplaySettings&, std::string& why)>;
+// Replaces the choice of window or terminal (tests, benchmarks, batch recording);
+// an empty factory restores the default.
+void useScreenFactory(ScreenFactory factory);
+// The screen initgraph opened, or null.
+Screen* currentScreen();
+
+// Where keys and typed lines come from: the terminal, a pipe, or a test script.
+class Input {
+ public:
+  virtual ~Input() = default;
+  // A key (or the end of input) is waiting. Never blocks.
+  virtual bool keyReady() = 0;
+  // The next key byte; waits up to waitMs (negative: for ever) and returns -1 when none
+  // came. At the end of input, 27.
+  virtual int nextKey(int waitMs) = 0;
+  // The next typed line, without its line end. False at the end of input.
+  virtual bool nextLine(std::string& line) = 0;
+};
+// Replaces standard input as the source of keys and lines (tests); null restores it.
+// Also forgets the rest of a line kept by readWord/readInt.
+void useInput(Input* input);
+
+// Converts code page 437 text to UTF-8. Control bytes are kept as they are.
+std::string cp437ToUtf8(const std::string& text);
+// The same, with control bytes (below 32, and 127) shown as their code page 437 glyphs:
+// for echoing bytes that came from a file.
+std::string cp437GlyphsToUtf8(const std::string& text);
+
+// The 8 x 8 font: 8 rows of 8 bits for each byte, bit 7 the leftmost pixel.
+const std::array<std::uint8_t, 8>& glyph(unsigned char c);
+
+}  // namespace tools

@@ -1,0 +1,122 @@
+// The platform as the game code sees it: a 640 x 350 16-colour graphics screen with two
+// pages and 64 colour registers, the text console, the run-time library's random
+// generator, and the display kit built on them. Game code includes this header and the
+// standard library only; everything behind it lives in tools/.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tools {
+using uint = std::uint16_t;
+using uchar = std::uint8_t;
+
+constexpr int kWidth = 640;   // pixels of a page, left to right
+constexpr int kHeight = 350;  // pixels of a page, top to bottom
+
+// Thrown by exitProgram and caught by the program's entry point, so that ending the
+// process from deep inside a run still closes the window, finishes a recording and
+// restores the terminal on the way out.
+struct ProgramExit {
+  int code;
+};
+
+// Ends the program with this exit code (after cleanup, see ProgramExit).
+[[noreturn]] void exitProgram(int code);
+
+// How initgraph finds a display. Set once by the entry point before the first run.
+struct DisplaySettings {
+  std::string title;         // window title, e.g. "Hazo Game of Life"
+  std::string display = "auto";  // "auto", "window" or "terminal"
+  std::string recordPath;    // animated GIF of every page shown; empty: none
+  int fps = -1;              // at most this many frames a second; 0 no limit; -1 default
+};
+void configureDisplay(const DisplaySettings& settings);
+
+// The run-time library's pseudo-random generator, the ISO C sample one, so a seed gives
+// the same board on every machine. rand returns 0..32767; srand(s) restarts the sequence.
+int rand();
+void srand(unsigned seed);
+// (rand() * n) / 32768 in 32-bit arithmetic: 0..n-1 for n > 0.
+int random(int n);
+// Seeds the generator from the calendar clock.
+void randomize();
+}  // namespace tools
+
+// ---- Graphics ----------------------------------------------------------------------
+// Opens the graphics screen. driver and mode are read (3 and 1 ask for 640 x 350 in
+// 16 colours with two pages); path is ignored. Afterwards page 0 is active and shown,
+// the drawing colour is 15, palette index i shows colour register col(i), and
+// graphresult() is 0. When no display can open, graphresult() is nonzero and nothing
+// else changes.
+void initgraph(int* graphdriver, int* graphmode, const char* path);
+// 0 after a successful initgraph, a negative code otherwise; reading it does not clear it.
+int graphresult();
+// One line saying why initgraph failed with this code.
+const char* grapherrormsg(int errorcode);
+// Closes the display; the next initgraph opens it again. Harmless when none is open.
+void closegraph();
+// Later drawing goes to page p (0 or 1).
+void setactivepage(int p);
+// Makes page p the one shown: the display presents it, the recording takes a frame.
+void setvisualpage(int p);
+// Fills the whole active page with palette index 0.
+void clearviewport();
+// Lines, outlines and texts drawn afterwards take this palette index (0..15).
+void setcolor(int color);
+// Later filled shapes are filled with this index; pattern 1 (solid) is the only one.
+void setfillstyle(int pattern, int color);
+// Ellipse centred at (x, y) with these radii: every pixel (x+dx, y+dy) with
+// dx²·yr² + dy²·xr² <= xr²·yr² is filled with the fill colour, and those of them with a
+// 4-neighbour outside are then drawn in the drawing colour. Clipped to the page.
+void fillellipse(int x, int y, int xradius, int yradius);
+// A one-pixel line in the drawing colour, both end points included; clipped to the page.
+void line(int x1, int y1, int x2, int y2);
+// Text in an 8 x 8 font, one glyph per 8 pixels to the right, its top-left corner at
+// (x, y), in the drawing colour; only the glyph's set pixels are drawn. Bytes are code
+// page 437; clipped to the page.
+void outtextxy(int x, int y, const char* text);
+
+// ---- Text console ------------------------------------------------------------------
+// Clears the terminal and homes the cursor (nothing when standard output is no terminal).
+void clrscr();
+// Later console text in this colour (9 is light blue); nothing when not a terminal.
+void textcolor(int color);
+// Reads one key without echo, waiting for it. Printable keys are their byte; Esc 27,
+// Enter 13, Backspace 8, Tab 9; function and cursor keys are two reads, 0 then the PC
+// scan code. At the end of scripted input every read gives 27. While a display is open
+// its keys count too, and closing it reads as 27.
+int getch();
+// Nonzero when getch would return at once. Never blocks.
+int kbhit();
+// Writes code page 437 text to standard output (or standard error), as UTF-8.
+void writeOut(const std::string& text);
+void writeErr(const std::string& text);
+// Reads the next whitespace-delimited word of what the user types (a whole line is read;
+// its rest stays for the next readWord or readInt, never for getch). False at the end of
+// input.
+bool readWord(std::string& word);
+// Result of readInt.
+enum class IntRead { ok, notANumber, end };
+// Reads the next word as a whole number (an optional sign and digits, saturated to the
+// range of long). notANumber: the word was something else; the rest of its line has
+// been discarded.
+IntRead readInt(long& value, std::string* badWord = nullptr);
+
+// ---- Display kit -------------------------------------------------------------------
+// The page (0 or 1) on which the next frame is drawn; only AfterPaint changes it.
+extern std::int16_t npage;
+// Enters graphics mode; on failure shows the report on the cleared console, waits for a
+// key and ends the program with exit code 1.
+void IniGraphics();
+// Makes page npage the active page and clears it.
+void BeforePaint();
+// Shows page npage, then switches npage to the other page.
+void AfterPaint();
+// Loads colour register reg with 6-bit red, green, blue.
+void FP(tools::uint reg, tools::uchar r, tools::uchar g, tools::uchar b);
+// The colour register that the default EGA palette gives palette index i.
+int col(int i);
+// The common part of iniPalette: the caption "Loading Color Palette..." at (0, 0) in the
+// current drawing colour, then the 16-step ramp FP(col(i), i, 0, 4i+3).
+void loadRamp();
