@@ -85,6 +85,22 @@ class Input {
 // Also forgets the rest of a line kept by readWord/readInt.
 void useInput(Input* input);
 
+// ---- Terminal ownership and signals (console_term.cpp) ----
+// Bytes written to the terminal whenever it is restored (at exit, on a signal, at
+// closegraph): the terminal display leaves the alternate screen and shows the cursor this
+// way. Empty: nothing. The pointer must stay valid.
+void setTerminalRestoreSequence(const char* bytes);
+// Restores the terminal's saved mode (and writes the restore sequence); harmless twice,
+// async-signal-safe.
+void restoreTerminal();
+// SIGINT, SIGTERM and SIGHUP restore the terminal at once and are then remembered: every
+// wait for a key or a line, and checkSignal, throws ProgramExit{128 + sig, sig} so that
+// the program unwinds (closing the window, finishing a recording) before it re-raises.
+int pendingSignal();
+void checkSignal();
+// Installs those handlers (idempotent); the entry point calls it first.
+void installSignalHandlers();
+
 // Converts code page 437 text to UTF-8. Control bytes are kept as they are.
 std::string cp437ToUtf8(const std::string& text);
 // The same, with control bytes (below 32, and 127) shown as their code page 437 glyphs:

@@ -17,8 +17,11 @@ constexpr int kHeight = 350;  // pixels of a page, top to bottom
 // Thrown by exitProgram and caught by the program's entry point, so that ending the
 // process from deep inside a run still closes the window, finishes a recording and
 // restores the terminal on the way out.
+// signal is nonzero when a SIGINT, SIGTERM or SIGHUP ended the program: after cleanup the
+// entry point raises it again, so that the shell sees the signal.
 struct ProgramExit {
   int code;
+  int signal = 0;
 };
 
 // Ends the program with this exit code (after cleanup, see ProgramExit).
