@@ -95,6 +95,10 @@ int kbhit();
 // Writes code page 437 text to standard output (or standard error), as UTF-8.
 void writeOut(const std::string& text);
 void writeErr(const std::string& text);
+// The same for bytes that came from a file (the echo of a pattern record): control bytes
+// are shown as their code page 437 glyphs instead of acting on the terminal.
+void writeOutGlyphs(const std::string& text);
+void writeErrGlyphs(const std::string& text);
 // Reads the next whitespace-delimited word of what the user types (a whole line is read;
 // its rest stays for the next readWord or readInt, never for getch). False at the end of
 // input.
