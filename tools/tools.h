@@ -29,12 +29,18 @@ struct ProgramExit {
 
 // How initgraph finds a display. Set once by the entry point before the first run.
 struct DisplaySettings {
-  std::string title;         // window title, e.g. "Hazo Game of Life"
-  std::string display = "auto";  // "auto", "window" or "terminal"
-  std::string recordPath;    // animated GIF of every page shown; empty: none
-  int fps = -1;              // at most this many frames a second; 0 no limit; -1 default
+  std::string title;             // window title, e.g. "Hazo Game of Life"
+  // "auto" (the window, else the terminal), "window", "terminal", or "none": draw on the
+  // in-memory pages only (batch recording).
+  std::string display = "auto";
+  std::string recordPath;        // animated GIF of every page shown, all runs; empty: none
+  int recordFps = 0;             // > 0: fixed frame delays of 1/recordFps s; 0: real time
+  int fps = -1;                  // at most this many frames a second; 0 no limit; -1 default
 };
 void configureDisplay(const DisplaySettings& settings);
+// Completes the recording (if any) so that the GIF is valid; the entry point calls it on
+// every way out. False, with why set, when the file could not be written.
+bool finishRecording(std::string& why);
 
 // The run-time library's pseudo-random generator, the ISO C sample one, so a seed gives
 // the same board on every machine. rand returns 0..32767; srand(s) restarts the sequence.
