@@ -30,6 +30,18 @@ struct Rgb6 {
 // or 63 per component; register 7 is light grey, 56 dark grey, 20 brown).
 using Registers = std::array<Rgb6, 64>;
 
+// The texts outtextxy drew on a page since its last clearviewport, for displays that show
+// text as characters (the terminal). Fixed room, so drawing allocates nothing; texts past
+// the room, or longer than it, keep their pixels only.
+struct TextRun {
+  int x, y, color;
+  char text[96];  // zero-terminated, code page 437
+};
+struct TextLayer {
+  std::array<TextRun, 48> runs;
+  int count = 0;
+};
+
 // The graphics device state shared by the drawing operations and the back ends.
 struct Device {
   std::array<Page, 2> pages{};
@@ -40,6 +52,7 @@ struct Device {
   int color = 15;   // drawing colour
   int fill = 15;    // fill colour
   bool open = false;
+  std::array<TextLayer, 2> texts{};
 };
 Device& device();
 
