@@ -27,6 +27,13 @@ struct ProgramExit {
 // Ends the program with this exit code (after cleanup, see ProgramExit).
 [[noreturn]] void exitProgram(int code);
 
+// Throws ProgramExit{128 + sig, sig} when a SIGINT, SIGTERM or SIGHUP has arrived; long
+// computations without key waits (batch mode) call it between steps.
+void checkSignal();
+// Restores the terminal and ends the process by the default action of this signal, so
+// that the shell sees how the program ended.
+[[noreturn]] void dieBySignal(int sig);
+
 // How initgraph finds a display. Set once by the entry point before the first run.
 struct DisplaySettings {
   std::string title;             // window title, e.g. "Hazo Game of Life"
