@@ -28,6 +28,7 @@ struct Program {
   void (*paint)();
   void (*trans)();
   void (*runKey)(char key);  // run keys beyond p, s and Esc (vekcell's v), or null
+  const char* title = nullptr;  // the screen title, "Hazo Game of Life", for the window
 };
 
 // Resets g to 2 and runs the menu until '0'; Esc ends the program with exit code 0.

@@ -107,12 +107,10 @@ void setTerminalRestoreSequence(const char* bytes);
 // async-signal-safe.
 void restoreTerminal();
 // SIGINT, SIGTERM and SIGHUP restore the terminal at once and are then remembered: every
-// wait for a key or a line, and checkSignal, throws ProgramExit{128 + sig, sig} so that
-// the program unwinds (closing the window, finishing a recording) before it re-raises.
+// wait for a key or a line, and checkSignal (tools.h), throws ProgramExit{128 + sig, sig}
+// so that the program unwinds (closing the window, finishing a recording) before it
+// re-raises. installSignalHandlers is in tools.h.
 int pendingSignal();
-void checkSignal();
-// Installs those handlers (idempotent); the entry point calls it first.
-void installSignalHandlers();
 
 // Converts code page 437 text to UTF-8. Control bytes are kept as they are.
 std::string cp437ToUtf8(const std::string& text);

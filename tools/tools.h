@@ -27,6 +27,9 @@ struct ProgramExit {
 // Ends the program with this exit code (after cleanup, see ProgramExit).
 [[noreturn]] void exitProgram(int code);
 
+// Installs the SIGINT, SIGTERM and SIGHUP handlers that restore the terminal at once and
+// remember the signal (idempotent); the entry point calls it first.
+void installSignalHandlers();
 // Throws ProgramExit{128 + sig, sig} when a SIGINT, SIGTERM or SIGHUP has arrived; long
 // computations without key waits (batch mode) call it between steps.
 void checkSignal();

@@ -1,0 +1,143 @@
+// The entry point both programs share, and batch mode: the census of every step as CSV,
+// the final board on request, and a headless recording of the frames.
+#include "batch.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tools.h"
+
+namespace common {
+
+namespace {
+
+// Writes the final board; false (with a message) when it could not be written.
+bool writeDumpTo(const Program& program, const BatchProgram& batch, const std::string& path) {
+  std::FILE* out = path == "-" ? stdout : std::fopen(path.c_str(), "w");
+  if (!out) {
+    complain(program, path + ": cannot write the dump: " + std::strerror(errno));
+    return false;
+  }
+  std::fprintf(out, "%s\n", batch.dumpHeader);
+  batch.writeDump(out);
+  bool ok = std::fflush(out) == 0 && !std::ferror(out);
+  int err = errno;
+  if (out != stdout && std::fclose(out) != 0) ok = false;
+  if (!ok) complain(program, path + ": cannot write the dump: " + std::strerror(err));
+  return ok;
+}
+
+// The frame of the current generation, when recording.
+void recordFrame(const Options& options, const BatchProgram& batch) {
+  if (!options.record.empty()) batch.drawFrame(options.view == "components");
+}
+
+}  // namespace
+
+int runBatch(const Options& options, const Program& program, const BatchProgram& batch) {
+  if (options.seed) {
+    tools::srand(*options.seed);
+  } else {
+    tools::randomize();
+  }
+  cyclic = options.cyclic;
+  if (options.load) {
+    if (batch.load(options.load->c_str()) != 0) return 1;
+  } else if (options.random) {
+    batch.fill(options.random->first, options.random->second);
+  }
+
+  if (!options.record.empty()) {
+    tools::DisplaySettings settings;
+    settings.title = program.name;
+    settings.display = "none";
+    settings.recordPath = options.record;
+    settings.recordFps = 10;
+    tools::configureDisplay(settings);
+    IniGraphics();
+    program.iniPalette();
+  }
+
+  // The census can run to millions of rows: a large buffer keeps the writes few.
+  static char buffer[1 << 16];
+  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  std::printf("%s\n", batch.censusHeader);
+  gen = 0;
+  recordFrame(options, batch);
+  const std::int32_t steps = *options.generations;
+  for (std::int32_t step = 1; step <= steps; ++step) {
+    batch.trans();
+    gen = step;
+    batch.writeCensus(stdout, gen);
+    recordFrame(options, batch);
+    if ((step & 1023) == 0) {
+      tools::checkSignal();
+      if (std::ferror(stdout)) break;
+    }
+  }
+  if (options.dump && !writeDumpTo(program, batch, *options.dump)) return 1;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    complain(program, std::string("standard output: cannot write the census: ") + std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}
+
+int programMain(int argc, char** argv, const Program& program, const BatchProgram& batch,
+                bool hasViews, const char* version) {
+  tools::installSignalHandlers();
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  ParseResult parsed = parseOptions(args, hasViews);
+  const Options& options = parsed.options;
+  if (options.help) {
+    std::fputs(usage(program.name, hasViews).c_str(), stdout);
+    return 0;
+  }
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "%s: %s\n", program.name, parsed.error.c_str());
+    std::fputs(usage(program.name, hasViews).c_str(), stderr);
+    return 2;
+  }
+  if (options.version) {
+    std::printf("%s\n", version);
+    return 0;
+  }
+
+  int code = 0;
+  int signal = 0;
+  try {
+    if (options.batch) {
+      code = runBatch(options, program, batch);
+    } else {
+      tools::DisplaySettings settings;
+      settings.title = program.title ? program.title : program.name;
+      settings.display = options.display;
+      settings.recordPath = options.record;
+      settings.fps = options.fps;
+      tools::configureDisplay(settings);
+      if (options.seed) {
+        tools::srand(*options.seed);
+      } else {
+        tools::randomize();
+      }
+      cyclic = options.cyclic;
+      menuLoop(program);
+    }
+  } catch (const tools::ProgramExit& exit) {
+    code = exit.code;
+    signal = exit.signal;
+  }
+  closegraph();
+  std::string why;
+  if (!tools::finishRecording(why)) {
+    complain(program, why);
+    if (code == 0) code = 1;
+  }
+  std::fflush(stdout);
+  if (signal) tools::dieBySignal(signal);
+  return code;
+}
+
+}  // namespace common

@@ -1,0 +1,123 @@
+// The text menu and the run loop of both programs, and the prompts they share.
+#include "run.h"
+
+#include <string>
+
+#include "tools.h"
+
+namespace common {
+
+char g = 2;
+char g2 = 2;
+std::int16_t cyclic = 1;
+std::int16_t pause = 0;
+std::int16_t stats = 0;
+std::int32_t gen = 0;
+
+namespace {
+constexpr char kEsc = 27;
+
+void writeMenu(const Program& program) {
+  clrscr();
+  textcolor(9);
+  writeOut(program.welcome);
+  writeOut("\n");
+  writeOut("1) Load from file\n");
+  writeOut("2) Random\n");
+  writeOut(cyclic ? "3) Cyclic (On)\n" : "3) Cyclic (Off)\n");
+  writeOut("0) Exit\n");
+}
+}  // namespace
+
+void complain(const Program& program, const std::string& message) {
+  writeErr(std::string(program.name) + ": " + message + "\n");
+}
+
+void menuLoop(const Program& program) {
+  g = 2;
+  while (g != '0') {
+    writeMenu(program);
+    g = static_cast<char>(getch());
+    if (g == kEsc) tools::exitProgram(0);
+    switch (g) {
+      case '1': program.loadEntry(); break;
+      case '2': program.rnd(); break;
+      case '3': cyclic = cyclic ? 0 : 1; break;
+      default: break;
+    }
+    if (g == '1' || g == '2') run(program);
+  }
+}
+
+void run(const Program& program) {
+  IniGraphics();
+  program.iniPalette();
+  g2 = 2;
+  gen = 0;
+  while (g2 != kEsc) {
+    while (!kbhit()) {
+      if (stats) program.stts();
+      program.paint();
+      program.trans();
+      // 32-bit count that wraps like the original long rather than overflowing.
+      gen = static_cast<std::int32_t>(static_cast<std::uint32_t>(gen) + 1u);
+    }
+    g2 = static_cast<char>(getch());
+    if (g2 == 'p') {
+      pause = 1;
+    } else if (g2 == 's') {
+      stats = 1;
+    } else if (program.runKey) {
+      program.runKey(g2);
+    }
+  }
+  closegraph();
+}
+
+bool readPercentage(const Program& program, const char* prompt, std::int16_t& pct) {
+  pct = -1;
+  writeOut(prompt);
+  while (pct < 0 || pct > 100) {
+    long value = 0;
+    std::string word;
+    switch (readInt(value, &word)) {
+      case IntRead::end:
+        return false;
+      case IntRead::notANumber:
+        complain(program, "percentage \"" + word +
+                              "\": not a whole number; the rest of the line is ignored, type another");
+        break;
+      case IntRead::ok:
+        if (value < 0 || value > 100) {
+          complain(program, "percentage " + std::to_string(value) + ": outside 0..100; type another");
+        } else {
+          pct = static_cast<std::int16_t>(value);
+        }
+        break;
+    }
+  }
+  return true;
+}
+
+bool readFileName(const Program& program, char (&filename)[12]) {
+  writeOut("Please enter the file name\n");
+  std::string word;
+  if (!readWord(word)) return false;
+  const char* why = nullptr;
+  if (word.size() > sizeof filename - 1) {
+    why = "longer than 11 characters";
+  } else if (word.find('\0') != std::string::npos) {
+    why = "holds a zero byte";
+  }
+  if (why) {
+    complain(program, "file name \"" + word.substr(0, 64) + (word.size() > 64 ? "...\"" : "\"") + ": " +
+                          why + "; nothing loaded");
+    getch();
+    return false;
+  }
+  word.copy(filename, word.size());
+  filename[word.size()] = '\0';
+  return true;
+}
+
+}  // namespace common
