@@ -1,0 +1,122 @@
+// The command line: valid combinations give the options asked for, and every malformed or
+// contradictory one is refused with a message naming the option.
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using common::Options;
+using common::parseOptions;
+
+namespace {
+std::vector<std::string> words(const std::string& line) {
+  std::vector<std::string> out;
+  std::string w;
+  for (char c : line) {
+    if (c == ' ') {
+      if (!w.empty()) out.push_back(w);
+      w.clear();
+    } else {
+      w.push_back(c);
+    }
+  }
+  if (!w.empty()) out.push_back(w);
+  return out;
+}
+}  // namespace
+
+TEST(Options, NoArgumentsIsTheInteractiveProgram) {
+  auto r = parseOptions({}, false);
+  EXPECT_EQ(r.error, "");
+  EXPECT_FALSE(r.options.batch);
+  EXPECT_EQ(r.options.cyclic, 1);
+  EXPECT_FALSE(r.options.seed);
+  EXPECT_EQ(r.options.display, "auto");
+  EXPECT_EQ(r.options.fps, -1);
+}
+
+TEST(Options, BatchValuesAtTheirLimits) {
+  auto r = parseOptions(words("--batch --generations 2147483647 --seed 4294967295 --random 0,100 "
+                              "--cyclic off --dump - --record a.gif"),
+                        false);
+  ASSERT_EQ(r.error, "");
+  EXPECT_TRUE(r.options.batch);
+  EXPECT_EQ(*r.options.generations, 2147483647);
+  EXPECT_EQ(*r.options.seed, 4294967295u);
+  EXPECT_EQ(r.options.random->first, 0);
+  EXPECT_EQ(r.options.random->second, 100);
+  EXPECT_EQ(r.options.cyclic, 0);
+  EXPECT_EQ(*r.options.dump, "-");
+  EXPECT_EQ(r.options.record, "a.gif");
+
+  auto eq = parseOptions(words("--batch --generations=0 --load=glider.txt"), false);
+  ASSERT_EQ(eq.error, "");
+  EXPECT_EQ(*eq.options.generations, 0);
+  EXPECT_EQ(*eq.options.load, "glider.txt");
+}
+
+TEST(Options, InteractiveDisplayOptions) {
+  auto r = parseOptions(words("--display terminal --fps 0 --record run.gif --seed 7 --cyclic on"), false);
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.options.display, "terminal");
+  EXPECT_EQ(r.options.fps, 0);
+  EXPECT_EQ(*r.options.seed, 7u);
+}
+
+TEST(Options, ViewOnlyWhereTheProgramHasViews) {
+  EXPECT_EQ(parseOptions(words("--batch --generations 1 --view components"), true).error, "");
+  EXPECT_NE(parseOptions(words("--batch --generations 1 --view components"), false).error, "");
+}
+
+// The scan stops at the first bad word, so --help after it still reports the error.
+TEST(Options, HelpAnswersBeforeLaterWords) {
+  EXPECT_TRUE(parseOptions(words("--help --bogus"), false).options.help);
+  EXPECT_NE(parseOptions(words("--bogus --help"), false).error, "");
+}
+
+TEST(Options, RefusesMalformedAndContradictoryLines) {
+  struct Case {
+    const char* line;
+    const char* mentions;
+  };
+  for (Case c : {Case{"--seed 4294967296", "--seed"},
+                 {"--seed -1", "--seed"},
+                 {"--seed", "--seed: needs a value"},
+                 {"--seed 12x", "--seed"},
+                 {"--batch --generations 2147483648", "--generations"},
+                 {"--batch --generations ten", "--generations: expected 0..2147483647, got \"ten\""},
+                 {"--batch", "--batch: needs --generations"},
+                 {"--generations 5", "only with --batch"},
+                 {"--load x.txt", "only with --batch"},
+                 {"--batch --generations 1 --random 50", "--random"},
+                 {"--batch --generations 1 --random 101,5", "--random"},
+                 {"--batch --generations 1 --random 5,-1", "--random"},
+                 {"--batch --generations 1 --random 1e2,5", "--random"},
+                 {"--batch --generations 1 --load a --random 1,1", "give one of them"},
+                 {"--cyclic maybe", "--cyclic"},
+                 {"--display x11", "--display"},
+                 {"--fps fast", "--fps"},
+                 {"--fps 1001", "--fps"},
+                 {"--batch --generations 1 --generations 2", "given twice"},
+                 {"--batch=yes --generations 1", "takes no value"},
+                 {"--frobnicate", "unknown option \"--frobnicate\""},
+                 {"pattern.txt", "unexpected argument"},
+                 {"--dump=", "--dump"}}) {
+    SCOPED_TRACE(c.line);
+    auto r = parseOptions(words(c.line), false);
+    EXPECT_NE(r.error.find(c.mentions), std::string::npos) << r.error;
+  }
+}
+
+TEST(Options, UsageDescribesEveryOption) {
+  std::string text = common::usage("vekcell", true);
+  for (const char* option : {"--help", "--version", "--seed", "--cyclic", "--display", "--fps",
+                             "--record", "--batch", "--generations", "--load", "--random", "--dump",
+                             "--view"}) {
+    SCOPED_TRACE(option);
+    EXPECT_NE(text.find(option), std::string::npos);
+  }
+  EXPECT_EQ(common::usage("hazocell", false).find("--view"), std::string::npos);
+}
