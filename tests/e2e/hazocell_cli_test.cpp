@@ -1,0 +1,157 @@
+// The built hazocell as a user meets it: a whole session scripted through a pipe, batch
+// mode with its CSV, and the report when no display can open.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "process.h"
+
+namespace {
+
+const std::string kMenuOn =
+    "Wellcome to Hazo Life!\n\n1) Load from file\n2) Random\n3) Cyclic (On)\n0) Exit\n";
+const std::string kMenuOff =
+    "Wellcome to Hazo Life!\n\n1) Load from file\n2) Random\n3) Cyclic (Off)\n0) Exit\n";
+
+// A launch with no display reachable unless the test asks for SDL's dummy driver.
+e2e::Launch hazocell(std::vector<std::string> args = {}) {
+  e2e::Launch l;
+  l.program = HAZOCELL_BIN;
+  l.args = std::move(args);
+  l.cwd = FIXTURES_DIR "/e2e";
+  l.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+  return l;
+}
+
+e2e::Launch withDummyWindow(e2e::Launch l) {
+  l.env.push_back("SDL_VIDEODRIVER=dummy");
+  return l;
+}
+
+}  // namespace
+
+TEST(HazocellSession, MenuKeysThroughAPipe) {
+  struct Case {
+    const char* input;
+    std::string out;
+    int exitCode;
+  };
+  for (const Case& c : {Case{"0", kMenuOn, 0},
+                        Case{"\x1b", kMenuOn, 0},
+                        Case{"", kMenuOn, 0},  // end of input reads as Esc
+                        Case{"3x30", kMenuOn + kMenuOff + kMenuOff + kMenuOn, 0}}) {
+    SCOPED_TRACE(c.input);
+    auto o = e2e::run(hazocell(), c.input);
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.exitCode, c.exitCode);
+  }
+}
+
+TEST(HazocellSession, LoadEchoesRecordsThenRuns) {
+  auto o = e2e::run(withDummyWindow(hazocell()), "1blinker.txt\n");
+  EXPECT_EQ(o.out, kMenuOn + "Please enter the file name\n" +
+                       "x:10 y:5 v:1\nx:11 y:5 v:1\nx:12 y:5 v:1\nx:E y: v:\n" + kMenuOn);
+  EXPECT_EQ(o.exitCode, 0);
+}
+
+TEST(HazocellSession, RefusedLoadsReturnToTheMenu) {
+  struct Case {
+    const char* input;
+    const char* errHas;
+  };
+  for (Case c : {Case{"1nothere.txt\nk0", "The file doesn't exist\n"},
+                 Case{"1twelve_chars.txt\nk0", "longer than 11 characters"}}) {
+    SCOPED_TRACE(c.input);
+    auto o = e2e::run(hazocell(), c.input);
+    EXPECT_EQ(o.out, kMenuOn + "Please enter the file name\n" + kMenuOn);
+    EXPECT_NE(o.err.find(c.errHas), std::string::npos) << o.err;
+    EXPECT_EQ(o.exitCode, 0);
+  }
+}
+
+TEST(HazocellSession, PromptsTakeTwoNumbersFromOneLine) {
+  auto o = e2e::run(withDummyWindow(hazocell()), "2abc\n101 50 50\n0");
+  EXPECT_EQ(o.out, kMenuOn + "Around what percentage should be with cells? (0-100)\n" +
+                       "Around what percentage of it should be with 1's? (0-100)\n" + kMenuOn);
+  EXPECT_NE(o.err.find("\"abc\""), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("101"), std::string::npos) << o.err;
+  EXPECT_EQ(o.exitCode, 0);
+}
+
+TEST(HazocellSession, EndOfInputAtAPromptReturnsToTheMenu) {
+  for (const char* input : {"2", "250\n", "1"}) {
+    SCOPED_TRACE(input);
+    auto o = e2e::run(hazocell(), input);
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(o.err.find("Error cargando"), std::string::npos);
+  }
+}
+
+TEST(HazocellSession, NoDisplayGivesTheFailureReport) {
+  auto o = e2e::run(hazocell(), "2100 100\n");
+  const std::string prompts = "Around what percentage should be with cells? (0-100)\n"
+                              "Around what percentage of it should be with 1's? (0-100)\n";
+  ASSERT_EQ(o.out.substr(0, kMenuOn.size() + prompts.size()), kMenuOn + prompts);
+  std::string report = o.out.substr(kMenuOn.size() + prompts.size());
+  const std::string head = "Error cargando gr\xC3\xA1" "ficos: \n";  // á in UTF-8
+  const std::string tail = "\nCualquier tecla para finalizar... ";
+  ASSERT_GE(report.size(), head.size() + tail.size());
+  EXPECT_EQ(report.substr(0, head.size()), head);
+  EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
+  std::string why = report.substr(head.size(), report.size() - head.size() - tail.size());
+  EXPECT_FALSE(why.empty());
+  EXPECT_EQ(why.find('\n'), std::string::npos) << why;
+  EXPECT_EQ(o.exitCode, 1);
+}
+
+TEST(HazocellBatch, CensusOfEveryStep) {
+  auto o = e2e::run(hazocell({"--batch", "--generations", "3", "--load", "blinker.txt"}), "");
+  EXPECT_EQ(o.out, "generation,s1,s2,s3,s4\n1,3,2045,0,0\n2,3,2045,0,0\n3,3,2045,0,0\n");
+  EXPECT_EQ(o.err, "x:10 y:5 v:1\nx:11 y:5 v:1\nx:12 y:5 v:1\nx:E y: v:\n");
+  EXPECT_EQ(o.exitCode, 0);
+}
+
+TEST(HazocellBatch, DumpOfTheFinalBoard) {
+  auto o = e2e::run(hazocell({"--batch", "--generations", "1", "--load", "blinker.txt", "--dump", "-"}), "");
+  ASSERT_EQ(o.exitCode, 0);
+  const std::string census = "generation,s1,s2,s3,s4\n1,3,2045,0,0\n";
+  ASSERT_EQ(o.out.substr(0, census.size()), census);
+  std::string dump = o.out.substr(census.size());
+  EXPECT_EQ(dump.substr(0, 6), "x,y,v\n");
+  EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 2049);
+  EXPECT_NE(dump.find("\n11,4,1\n11,5,1\n11,6,1\n"), std::string::npos);
+  EXPECT_NE(dump.find("\n10,5,0\n"), std::string::npos);
+  EXPECT_NE(dump.find("\n0,0,0\n0,1,0\n"), std::string::npos);
+}
+
+TEST(HazocellBatch, SameSeedSameBoard) {
+  auto args = std::vector<std::string>{"--batch", "--generations", "5", "--random", "40,30",
+                                       "--seed", "2024", "--dump", "-"};
+  auto a = e2e::run(hazocell(args), "");
+  auto b = e2e::run(hazocell(args), "");
+  ASSERT_EQ(a.exitCode, 0);
+  EXPECT_EQ(a.out, b.out);
+  args[6] = "2025";
+  EXPECT_NE(e2e::run(hazocell(args), "").out, a.out);
+}
+
+TEST(HazocellBatch, ExitCodes) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* errHas;
+  };
+  for (const Case& c : {Case{{"--batch", "--generations", "1", "--load", "nothere.txt"}, 1,
+                             "The file doesn't exist\n"},
+                        Case{{"--batch"}, 2, "Usage:"},
+                        Case{{"--batch", "--generations", "-5"}, 2, "--generations"},
+                        Case{{"--nonsense"}, 2, "Usage:"},
+                        Case{{"--help"}, 0, ""},
+                        Case{{"--version"}, 0, ""}}) {
+    SCOPED_TRACE(c.args[0]);
+    auto o = e2e::run(hazocell(c.args), "");
+    EXPECT_EQ(o.exitCode, c.exitCode);
+    EXPECT_NE(o.err.find(c.errHas), std::string::npos) << o.err;
+  }
+}

@@ -1,0 +1,66 @@
+// A real window on a virtual X display: a run is started and a screenshot shows discs of
+// the right colours where the board has cells. CI installs Xvfb, so there this test runs
+// rather than skips.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "process.h"
+#include "xvfb.h"
+
+namespace {
+
+// The window shows the 640 x 350 page scaled to its default 1280 x 700.
+e2e::Rgb pixelOfPage(const e2e::Shot& shot, int x, int y) {
+  return shot.at(x * shot.width / 640, y * shot.height / 350);
+}
+
+e2e::Rgb cellCentre(const e2e::Shot& shot, int x, int y) { return pixelOfPage(shot, 10 * x + 5, 10 * y + 5); }
+
+// Ramp step i is register (i, 0, 4i + 3) in 6-bit intensities, shown as round(v * 255 / 63).
+e2e::Rgb ramp(int i) {
+  auto to8 = [](int v) { return (v * 255 + 31) / 63; };
+  return {to8(i), 0, to8(4 * i + 3)};
+}
+
+bool requireXvfb(const e2e::Xvfb& x) {
+  if (x.ok()) return true;
+  if (std::getenv("CI")) {
+    ADD_FAILURE() << "Xvfb is needed for the real-window test in CI";
+  } else {
+    GTEST_SKIP_("Xvfb not installed");
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(RealWindow, HazocellShowsDiscsInTheRampColours) {
+  e2e::Xvfb xvfb;
+  if (!requireXvfb(xvfb)) return;
+  e2e::Launch l;
+  l.program = HAZOCELL_BIN;
+  l.cwd = FIXTURES_DIR "/e2e";
+  l.env = {"DISPLAY=" + xvfb.display()};
+  l.unset = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
+  e2e::Running program(l);
+  // still.txt: a block of degree 1, one cell of 0.2 and one of 0.4, none of them changing.
+  program.write("1still.txt\n");
+  e2e::Shot shot;
+  ASSERT_TRUE(e2e::captureWindow(xvfb.display(), "Hazo Game of Life", shot));
+  EXPECT_EQ(shot.width * 350, shot.height * 640) << shot.width << "x" << shot.height;
+  struct Case {
+    int x, y, step;
+  };
+  for (Case c : {Case{10, 10, 15}, {11, 11, 15}, {30, 5, 3}, {40, 20, 6}, {0, 0, 0}, {50, 25, 0}}) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    EXPECT_EQ(cellCentre(shot, c.x, c.y), ramp(c.step));
+  }
+  // The legend line under the board, in colour 15.
+  EXPECT_EQ(pixelOfPage(shot, 320, 320), ramp(15));
+  program.write("\x1b");
+  program.closeInput();
+  auto o = program.wait();
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+}

@@ -1,0 +1,91 @@
+// Xvfb lifecycle and window screenshots through xwininfo and ImageMagick's import.
+#include "xvfb.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "process.h"
+
+namespace e2e {
+
+Xvfb::Xvfb() {
+  if (!haveCommand("Xvfb")) return;
+  for (int n = 90; n < 140; ++n) {
+    std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+    struct stat st;
+    if (stat(lock.c_str(), &st) == 0) continue;
+    std::string name = ":" + std::to_string(n);
+    int pid = fork();
+    if (pid == 0) {
+      int null = open("/dev/null", 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1600x900x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+    for (int i = 0; i < 100; ++i) {
+      if (stat(socket.c_str(), &st) == 0) {
+        pid_ = pid;
+        display_ = name;
+        return;
+      }
+      if (waitpid(pid, nullptr, WNOHANG) == pid) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+}
+
+Xvfb::~Xvfb() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+bool captureWindow(const std::string& display, const std::string& title, Shot& shot,
+                   int timeoutSeconds) {
+  std::string env = "DISPLAY=" + display + " ";
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  std::string id;
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    std::string info = shell(env + "xwininfo -name '" + title + "' 2>/dev/null", &status);
+    std::size_t at = info.find("Window id: ");
+    if (status == 0 && at != std::string::npos) {
+      std::istringstream in(info.substr(at + 11));
+      in >> id;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (id.empty()) return false;
+  // Give the program a moment to present its frames.
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  std::string path = tempDir() + "/shot.ppm";
+  int status = 0;
+  shell(env + "import -window " + id + " " + path + " 2>/dev/null", &status);
+  if (status != 0) return false;
+  std::ifstream f(path, std::ios::binary);
+  std::string magic;
+  int maxval = 0;
+  f >> magic >> shot.width >> shot.height >> maxval;
+  f.get();
+  if (magic != "P6" || maxval != 255 || shot.width <= 0 || shot.height <= 0) return false;
+  shot.rgb.resize(static_cast<std::size_t>(shot.width) * shot.height * 3);
+  f.read(reinterpret_cast<char*>(shot.rgb.data()), static_cast<std::streamsize>(shot.rgb.size()));
+  return static_cast<bool>(f);
+}
+
+}  // namespace e2e
