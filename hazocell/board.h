@@ -1,0 +1,32 @@
+// Graded board: m, its scratch copy n with a zero halo, the neighbourhood sum, and one
+// generation step with its census.
+#pragma once
+
+#include <cstdint>
+
+namespace hazo {
+
+constexpr int MAXX = 64;  // columns, x = 0..63 left to right
+constexpr int MAXY = 32;  // rows, y = 0..31 top to bottom
+
+// The board, indexed [x][y]: one 32-bit degree per cell, meant to lie in [0, 1] but
+// never clamped.
+extern float m[MAXX][MAXY];
+// The copy of m that a step reads. It is one column and one row wider than m, and the
+// extra cells (column 64, row 32: the halo) stay 0: off a non-wrapping board every
+// neighbour reads 0, so around needs no bounds test.
+extern float n[MAXX + 1][MAXY + 1];
+// Census of the board after the last step: exactly 1, exactly 0, at least 0.5, the rest.
+extern std::int16_t s1, s2, s3, s4;
+
+// Sum of the eight neighbours of (x, y) in n, wrapping around when common::cyclic is
+// set. 0 <= x < MAXX, 0 <= y < MAXY.
+float around(int x, int y);
+// Adds the degree v to the census class it belongs to.
+void countCell(float v);
+// One generation step of m, recounting s1..s4 over the new board.
+void trans();
+// Writes +0.0 into all 97 halo cells of n.
+void clearHalo();
+
+}  // namespace hazo

@@ -1,0 +1,212 @@
+// Graded pattern files: the menu's load entry, the reader that fills m from a file of
+// three-line records (x, y, degree) ended by E, and its batch form.
+#include "load.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "board.h"
+#include "run.h"
+#include "screens.h"
+#include "texts.h"
+#include "tools.h"
+
+namespace hazo {
+
+char filename[12];
+
+namespace {
+
+// The data of one file after carriage returns are dropped and up to a byte 26: at most
+// kDataRoom bytes. cut is set when more data followed.
+char cad[kDataRoom];
+
+struct Data {
+  int len = 0;
+  bool cut = false;
+};
+
+// One field of a record: the bytes kept (at most room of them), how many the line held
+// up to the line feed or the end mark, and the file line it started on.
+struct Field {
+  const char* label;  // for messages
+  int room;
+  char text[10];
+  int seen;
+  int line;
+};
+
+// Reads the whole data into cad; false, with errno set, when reading failed.
+bool readData(std::FILE* f, Data& data) {
+  char chunk[4096];
+  for (;;) {
+    std::size_t got = std::fread(chunk, 1, sizeof chunk, f);
+    for (std::size_t i = 0; i < got; i++) {
+      char c = chunk[i];
+      if (c == '\r') continue;
+      if (c == 26) return true;
+      if (data.len == kDataRoom) {
+        data.cut = true;
+        return true;
+      }
+      cad[data.len++] = c;
+    }
+    if (got < sizeof chunk) return !std::ferror(f);
+  }
+}
+
+// Counts the file lines (from 1) up to a position of cad as the reader moves on.
+class LineCounter {
+ public:
+  explicit LineCounter(int len) : len_(len) {}
+  int lineAt(int pos) {
+    for (; counted_ < pos && counted_ < len_; counted_++)
+      if (cad[counted_] == '\n') line_++;
+    return line_;
+  }
+
+ private:
+  int len_;
+  int counted_ = 0;
+  int line_ = 1;
+};
+
+// Control bytes of a field shown as '?', so that a message cannot act on the terminal.
+std::string printable(const char* text) {
+  std::string s(text);
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  return s;
+}
+
+// Why a complete record cannot be stored, or empty when it can.
+std::string recordProblem(const Field (&fields)[3], int x, int y, const char* degree,
+                          float& v) {
+  for (const Field& f : fields)
+    if (f.seen > f.room)
+      return "line " + std::to_string(f.line) + ": " + f.label + " is longer than " +
+             std::to_string(f.room) + " characters";
+  if (x < 0 || x >= MAXX)
+    return "line " + std::to_string(fields[0].line) + ": x " + std::to_string(x) +
+           " is off the board (0.." + std::to_string(MAXX - 1) + ")";
+  if (y < 0 || y >= MAXY)
+    return "line " + std::to_string(fields[1].line) + ": y " + std::to_string(y) +
+           " is off the board (0.." + std::to_string(MAXY - 1) + ")";
+  // Below this magnitude a double rounds to a finite float (FLT_MAX plus half its ulp,
+  // where ties go to the even infinity); testing first keeps the conversion defined.
+  double d = std::strtod(degree, nullptr);
+  if (!(std::fabs(d) < 0x1.ffffffp127))
+    return "line " + std::to_string(fields[2].line) + ": degree " + printable(degree) +
+           " is not a finite 32-bit number";
+  v = static_cast<float>(d);
+  return {};
+}
+
+void echo(const Field (&fields)[3], bool toErr) {
+  auto text = toErr ? ::writeErr : ::writeOut;
+  auto glyphs = toErr ? ::writeErrGlyphs : ::writeOutGlyphs;
+  text(texts::kEchoX);
+  glyphs(fields[0].text);
+  text(texts::kEchoY);
+  glyphs(fields[1].text);
+  text(texts::kEchoV);
+  glyphs(fields[2].text);
+  text("\n");
+}
+
+// Splits the data into records of three lines and stores each complete one. A field
+// runs to its line feed; an E anywhere ends the data, and so does its end. Reading a
+// field stops right after an E, and the byte that follows it is passed over.
+void readRecords(const char* name, const Data& data, bool toErr) {
+  LineCounter lines(data.len);
+  int pos = 0;
+  bool flag = true;
+  bool ended = false;  // the data ran out before an E
+  while (flag) {
+    Field fields[3] = {{"x", 2, {}, 0, 0}, {"y", 2, {}, 0, 0}, {"degree", 9, {}, 0, 0}};
+    for (Field& f : fields) {
+      f.line = lines.lineAt(pos);
+      int k = 0;
+      while (flag) {
+        if (pos >= data.len) {
+          flag = false;
+          ended = true;
+          break;
+        }
+        char c = cad[pos];
+        if (c == '\n') break;
+        if (c == 'E') flag = false;
+        if (k < f.room) f.text[k] = c;
+        k++;
+        pos++;
+      }
+      f.text[k < f.room ? k : f.room] = '\0';
+      f.seen = k;
+      pos++;
+    }
+    std::string problem;
+    if (flag) {
+      int x = std::atoi(fields[0].text);
+      int y = std::atoi(fields[1].text);
+      float v = 0.0f;
+      problem = recordProblem(fields, x, y, fields[2].text, v);
+      if (problem.empty()) m[x][y] = v;
+    }
+    echo(fields, toErr);
+    if (!problem.empty())
+      common::complain(program, std::string(name) + " " + problem + "; record skipped");
+  }
+  if (ended) {
+    if (data.cut)
+      common::complain(program, std::string(name) + ": the data is cut at " +
+                                    std::to_string(kDataRoom) +
+                                    " bytes before the end mark E; the records before it are used");
+    else
+      common::complain(program, std::string(name) +
+                                    ": the data ends before the end mark E; the records before it are used");
+  }
+}
+
+int cannotOpen(const char* name, int err, bool waitKey) {
+  writeErr(texts::kFileMissing);
+  if (err != ENOENT)
+    common::complain(program, std::string(name) + ": " + (err ? std::strerror(err) : "read error"));
+  if (waitKey) getch();
+  return 1;
+}
+
+int readPattern(const char* name, bool batch) {
+  for (int x = 0; x < MAXX; x++)
+    for (int y = 0; y < MAXY; y++) m[x][y] = 0.0f;
+  std::FILE* f = std::fopen(name, "r");
+  if (!f) return cannotOpen(name, errno, !batch);
+  Data data;
+  errno = 0;
+  bool ok = readData(f, data);
+  int err = errno;
+  std::fclose(f);
+  // A directory opens but cannot be read: it counts as a file that cannot be opened.
+  if (!ok) return cannotOpen(name, err, !batch);
+  readRecords(name, data, batch);
+  return 0;
+}
+
+}  // namespace
+
+int loadFile(const char* name) { return readPattern(name, false); }
+
+int batchLoad(const char* name) { return readPattern(name, true); }
+
+void loadEntry() {
+  if (!common::readFileName(program, filename)) {
+    common::g = 2;
+    return;
+  }
+  if (loadFile(filename)) common::g = 2;
+}
+
+}  // namespace hazo

@@ -1,0 +1,24 @@
+// Graded pattern files: the menu's load entry, the reader that fills m from a file of
+// three-line records (x, y, degree) ended by E, and its batch form.
+#pragma once
+
+namespace hazo {
+
+// The name typed at the load entry: at most 11 characters. Keeps the last name typed.
+extern char filename[12];
+
+// Of the data (carriage returns dropped, a byte 26 ending it) at most this many bytes
+// are read.
+constexpr int kDataRoom = 20000;
+
+// Clears m, then fills it from the pattern file name, echoing every record on standard
+// output. 0 when the file was read; 1, after "The file doesn't exist" and a key wait,
+// when it cannot be opened or read.
+int loadFile(const char* name);
+// Menu key 1: asks for a file name and loads it; sets common::g to 2 when no run is to
+// start.
+void loadEntry();
+// loadFile for batch mode: the echo goes to standard error and nothing waits for a key.
+int batchLoad(const char* name);
+
+}  // namespace hazo

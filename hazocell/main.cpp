@@ -1,0 +1,6 @@
+// hazocell: the graded Game of Life.
+#include "screens.h"
+
+int main(int argc, char** argv) {
+  return common::programMain(argc, argv, hazo::program, hazo::batchProgram, false, "hazocell 1.0.0");
+}

@@ -1,0 +1,124 @@
+// What hazocell shows and how it plugs into the shared menu, run loop and batch mode:
+// the board frame, the statistics screen, the random filler and the palette.
+#include "screens.h"
+
+#include <string>
+
+#include "board.h"
+#include "load.h"
+#include "texts.h"
+#include "tools.h"
+
+namespace hazo {
+
+int colourIndex(float v) {
+  // Compare before converting: an out-of-range double must never reach an int.
+  double p = 15.0 * static_cast<double>(v);
+  if (!(p < 16.0)) return 15;
+  return static_cast<int>(p);
+}
+
+void iniPalette() {
+  loadRamp();
+  clearHalo();
+}
+
+namespace {
+
+void drawBoard() {
+  BeforePaint();
+  setcolor(15);
+  line(0, 320, 640, 320);
+  outtextxy(0, 330, texts::kTitle);
+  outtextxy(502, 330, texts::kRunKeys);
+  outtextxy(550, 340, texts::kEscToExit);
+  for (int x = 0; x < MAXX; x++) {
+    for (int y = 0; y < MAXY; y++) {
+      float v = m[x][y];
+      if (!(v > 0.0f)) continue;
+      int c = colourIndex(v);
+      setcolor(c);
+      setfillstyle(1, c);
+      fillellipse(10 * x + 5, 10 * y + 5, 4, 4);
+    }
+  }
+  AfterPaint();
+}
+
+void drawCount(int y, const char* label, long value) {
+  outtextxy(0, y, label);
+  outtextxy(190, y, std::to_string(value).c_str());
+}
+
+}  // namespace
+
+void paint() {
+  drawBoard();
+  if (common::pause) {
+    getch();
+    common::pause = 0;
+  }
+}
+
+void stts() {
+  BeforePaint();
+  setcolor(15);
+  outtextxy(0, 0, texts::kStatsTitle);
+  drawCount(30, texts::kGenerations, common::gen);
+  drawCount(50, texts::kCellsOne, s1);
+  drawCount(70, texts::kCellsZero, s2);
+  drawCount(90, texts::kCellsHigh, s3);
+  drawCount(110, texts::kCellsLow, s4);
+  outtextxy(0, 200, texts::kPressAnyKey);
+  AfterPaint();
+  getch();
+  common::stats = 0;
+}
+
+void fill(int pct, int pct1) {
+  for (int x = 0; x < MAXX; x++) {
+    for (int y = 0; y < MAXY; y++) {
+      if (tools::random(100) < pct) {
+        if (tools::random(100) < pct1)
+          m[x][y] = 1.0f;
+        else
+          m[x][y] = static_cast<float>(tools::random(101) * 0.01);
+      } else {
+        m[x][y] = 0.0f;
+      }
+    }
+  }
+}
+
+void rnd() {
+  std::int16_t pct = -1;
+  std::int16_t pct1 = -1;
+  if (!common::readPercentage(program, texts::kPromptPct, pct) ||
+      !common::readPercentage(program, texts::kPromptPct1, pct1)) {
+    common::g = 2;
+    return;
+  }
+  fill(pct, pct1);
+}
+
+void writeCensus(std::FILE* out, std::int32_t gen) {
+  std::fprintf(out, "%ld,%d,%d,%d,%d\n", static_cast<long>(gen), s1, s2, s3, s4);
+}
+
+void writeDump(std::FILE* out) {
+  for (int x = 0; x < MAXX; x++)
+    for (int y = 0; y < MAXY; y++) std::fprintf(out, "%d,%d,%.9g\n", x, y, static_cast<double>(m[x][y]));
+}
+
+void drawFrame(bool) { drawBoard(); }
+
+const common::Program program = {
+    "hazocell", texts::kWelcome, loadEntry, rnd, iniPalette, stts, paint, trans, nullptr,
+};
+
+const common::BatchProgram batchProgram = {
+    texts::kCensusHeader, texts::kDumpHeader, batchLoad, fill, trans,
+    writeCensus,          writeDump,          drawFrame,
+};
+
+}  // namespace hazo

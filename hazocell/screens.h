@@ -1,0 +1,40 @@
+// What hazocell shows and how it plugs into the shared menu, run loop and batch mode:
+// the board frame, the statistics screen, the random filler and the palette.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "batch.h"
+#include "run.h"
+
+namespace hazo {
+
+// The palette index a degree v > 0 is drawn in: floor(15 v), formed in double; degrees
+// whose index would pass 15 (v >= 16/15, +inf) take 15.
+int colourIndex(float v);
+
+// Caption and colour ramp, then the halo of n cleared; right after graphics open.
+void iniPalette();
+// One board frame: the legend and a disc per cell of degree > 0. Holds the frame until
+// a key when common::pause is set, and clears it.
+void paint();
+// The statistics screen: generations and census; waits for a key, clears common::stats.
+void stts();
+// Menu key 2: the two percentage prompts, then fill. Sets common::g to 2 when the input
+// ended at a prompt, leaving the board as it was.
+void rnd();
+// Fills m at random: pct percent of the cells get a degree, pct1 percent of those
+// exactly 1 and the rest one of 0.00, 0.01 .. 1.00; draws from tools::random.
+void fill(int pct, int pct1);
+
+// Batch mode's census row "gen,s1,s2,s3,s4" and board rows "x,y,v".
+void writeCensus(std::FILE* out, std::int32_t gen);
+void writeDump(std::FILE* out);
+// paint without the key wait, for recording a batch run.
+void drawFrame(bool componentView);
+
+extern const common::Program program;
+extern const common::BatchProgram batchProgram;
+
+}  // namespace hazo
