@@ -1,0 +1,460 @@
+// Standard input as the source of keys and typed lines, the console's text output, and
+// the one owner of the terminal's mode: raw for keys, line editing for typed lines, and
+// the saved mode back on every way out (exit, signals, closegraph).
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "backend.h"
+#include "console.h"
+#include "key_decoder.h"
+
+namespace tools {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Longest wait between two checks for a signal: a wait never outlasts a Ctrl-C by more.
+constexpr int kSliceMs = 100;
+// A typed or piped line longer than this keeps only its first bytes.
+constexpr std::size_t kMaxLine = 4096;
+constexpr long kLongMin = std::numeric_limits<long>::min();
+constexpr long kLongMax = std::numeric_limits<long>::max();
+
+// ---- Terminal mode, shared with the signal handler ----
+// saved is written once, before savedValid is set; afterwards the handler only reads it.
+termios saved;
+volatile std::sig_atomic_t savedValid = 0;
+volatile std::sig_atomic_t changed = 0;   // the terminal is not in its saved mode
+volatile std::sig_atomic_t raw = 0;       // keys are read in raw mode right now
+volatile std::sig_atomic_t coloured = 0;  // textcolor changed the console colour
+volatile std::sig_atomic_t pending = 0;   // the signal that is waiting to end the program
+std::atomic<const char*> restoreSequence{nullptr};
+
+void writeAll(int fd, const char* bytes) {
+  std::size_t len = 0;
+  while (bytes[len] != '\0') ++len;
+  while (len > 0) {
+    ssize_t n = ::write(fd, bytes, len);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    len -= static_cast<std::size_t>(n);
+  }
+}
+
+void restoreAtExit() { restoreTerminal(); }
+
+void registerAtExit() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  std::atexit(restoreAtExit);
+}
+
+bool saveOnce() {
+  if (savedValid) return true;
+  if (::tcgetattr(STDIN_FILENO, &saved) != 0) return false;
+  savedValid = 1;
+  registerAtExit();
+  return true;
+}
+
+void setMode(const termios& mode) {
+  changed = 1;  // before the change, so that a signal in between still restores
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+}
+
+// Keys without echo and without waiting for Enter; ISIG stays so Ctrl-C still signals.
+void enterRaw() {
+  if (!saveOnce()) return;
+  termios mode = saved;
+  mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  setMode(mode);
+  raw = 1;
+}
+
+// The terminal's own line editing with echo, for a typed line.
+void enterCooked() {
+  if (!saveOnce()) return;
+  raw = 0;
+  termios mode = saved;
+  mode.c_lflag |= ICANON | ECHO;
+  if (mode.c_lflag == saved.c_lflag) {
+    if (changed) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    changed = 0;
+  } else {
+    setMode(mode);
+  }
+}
+
+void onSignal(int sig) {
+  int savedErrno = errno;
+  if (pending) {
+    // The program did not get out in time after the first one: end now.
+    restoreTerminal();
+    std::signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    std::raise(sig);
+  }
+  pending = sig;
+  restoreTerminal();
+  errno = savedErrno;
+}
+
+// Waits up to ms milliseconds (negative: for ever) until standard input has a byte or
+// its end; checks for a signal every slice. True when a read would not block.
+bool waitReadable(int ms) {
+  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms);
+  for (;;) {
+    checkSignal();
+    int slice = kSliceMs;
+    if (ms >= 0) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      slice = static_cast<int>(left < 0 ? 0 : (left < kSliceMs ? left : kSliceMs));
+    }
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    int r = ::poll(&p, 1, slice);
+    if (r > 0) return true;  // POLLIN, or POLLHUP / POLLERR: the read tells which
+    if (r < 0 && errno != EINTR) return true;  // let the read report the trouble
+    if (ms >= 0 && Clock::now() >= deadline) {
+      checkSignal();
+      return false;
+    }
+  }
+}
+
+// Reads at most size bytes: the count, 0 at the end of input, -1 for a read error.
+ssize_t readSome(char* buf, std::size_t size) {
+  for (;;) {
+    ssize_t n = ::read(STDIN_FILENO, buf, size);
+    if (n >= 0) return n;
+    if (errno == EINTR) {
+      checkSignal();
+      continue;
+    }
+    if (errno == EAGAIN) {
+      waitReadable(-1);
+      continue;
+    }
+    return -1;
+  }
+}
+
+// Standard input. On a terminal, keys are decoded from raw mode and lines read with the
+// terminal's editing; otherwise keys and lines are taken in order from one byte stream,
+// a byte per key and a line per line, and the end of the stream is for good.
+class StdinInput : public Input {
+ public:
+  StdinInput() : tty_(::isatty(STDIN_FILENO) == 1) {}
+
+  bool keyReady() override {
+    if (!tty_) return bufferedByte(0);
+    if (decoder_.hasKey() || eof_) return true;
+    if (!raw) enterRaw();
+    while (!decoder_.hasKey() && !eof_) {
+      pollfd p{STDIN_FILENO, POLLIN, 0};
+      if (::poll(&p, 1, 0) <= 0) break;
+      feedOne();
+    }
+    expireEscape();
+    return decoder_.hasKey() || eof_;
+  }
+
+  int nextKey(int waitMs) override {
+    if (!tty_) {
+      if (bufferedByte(waitMs)) return eofOfBuffer() ? 27 : static_cast<unsigned char>(buf_[pos_++]);
+      return -1;
+    }
+    return nextTerminalKey(waitMs);
+  }
+
+  bool nextLine(std::string& line) override {
+    line.clear();
+    if (tty_) return nextTerminalLine(line);
+    if (!bufferedByte(-1) || eofOfBuffer()) return false;
+    for (;;) {
+      if (!bufferedByte(-1) || eofOfBuffer()) break;
+      char c = buf_[pos_++];
+      if (c == '\n') break;
+      if (line.size() < kMaxLine) line.push_back(c);
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+  }
+
+ private:
+  // ---- A pipe or a file ----
+  bool eofOfBuffer() const { return pos_ == len_ && eof_; }
+
+  // Waits up to waitMs for a byte in the buffer or the end of input; true when either
+  // is there.
+  bool bufferedByte(int waitMs) {
+    if (pos_ < len_ || eof_) return true;
+    if (!waitReadable(waitMs)) return false;
+    ssize_t n = readSome(buf_, sizeof buf_);
+    if (n <= 0) {
+      eof_ = true;
+      return true;
+    }
+    pos_ = 0;
+    len_ = static_cast<std::size_t>(n);
+    return true;
+  }
+
+  // ---- A terminal ----
+  // One byte at a time, so that what is typed after a key stays in the terminal for a
+  // later line read.
+  void feedOne() {
+    char c;
+    ssize_t n = readSome(&c, 1);
+    if (n <= 0) {
+      eof_ = true;  // the terminal hung up
+      decoder_.timeout();
+      return;
+    }
+    decoder_.feed(static_cast<unsigned char>(c));
+    lastByte_ = Clock::now();
+  }
+
+  // A sequence that stopped half-way has had its time: a lone Esc becomes the key.
+  // Returns the milliseconds still to wait, or -1 when nothing is pending.
+  int expireEscape() {
+    if (!decoder_.pending()) return -1;
+    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastByte_).count();
+    if (waited >= kEscapeWaitMs) {
+      decoder_.timeout();
+      return -1;
+    }
+    return static_cast<int>(kEscapeWaitMs - waited);
+  }
+
+  int nextTerminalKey(int waitMs) {
+    if (!raw) enterRaw();
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs < 0 ? 0 : waitMs);
+    for (;;) {
+      checkSignal();
+      if (decoder_.hasKey()) return decoder_.takeKey();
+      if (eof_) return 27;
+      int slice = kSliceMs;
+      if (waitMs >= 0) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        slice = static_cast<int>(left < 0 ? 0 : (left < kSliceMs ? left : kSliceMs));
+      }
+      int escapeLeft = expireEscape();
+      if (decoder_.hasKey()) continue;
+      if (escapeLeft >= 0 && escapeLeft < slice) slice = escapeLeft;
+      pollfd p{STDIN_FILENO, POLLIN, 0};
+      int r = ::poll(&p, 1, slice);
+      if (r > 0) {
+        feedOne();
+      } else if (r < 0 && errno != EINTR) {
+        eof_ = true;
+      } else if (waitMs >= 0 && Clock::now() >= deadline && !decoder_.hasKey()) {
+        expireEscape();
+        if (!decoder_.hasKey()) return -1;
+      }
+    }
+  }
+
+  // Ctrl-D on an empty line ends this read only; a hang-up ends the input for good.
+  bool nextTerminalLine(std::string& line) {
+    if (eof_) return false;
+    bool wasRaw = raw;
+    enterCooked();
+    bool got = false;
+    for (;;) {
+      waitReadable(-1);
+      char chunk[256];
+      ssize_t n = readSome(chunk, sizeof chunk);
+      if (n < 0) {
+        eof_ = true;
+        break;
+      }
+      if (n == 0) break;
+      got = true;
+      bool end = chunk[n - 1] == '\n';
+      std::size_t keep = static_cast<std::size_t>(end ? n - 1 : n);
+      for (std::size_t i = 0; i < keep && line.size() < kMaxLine; ++i) line.push_back(chunk[i]);
+      if (end) break;
+    }
+    if (wasRaw && !eof_) enterRaw();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return got;
+  }
+
+  bool tty_;
+  bool eof_ = false;
+  char buf_[4096];
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+  KeyDecoder decoder_;
+  Clock::time_point lastByte_{};
+};
+
+Input* chosenInput = nullptr;
+// What readWord and readInt keep of the last line read.
+std::string rest;
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+bool stdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
+void writeTo(std::FILE* stream, const std::string& utf8) {
+  std::fwrite(utf8.data(), 1, utf8.size(), stream);
+  std::fflush(stream);
+}
+
+// The 16 console colours in their PC order, as ANSI foreground codes.
+constexpr const char* kAnsiColour[16] = {
+    "\x1b[30m", "\x1b[34m", "\x1b[32m", "\x1b[36m", "\x1b[31m", "\x1b[35m", "\x1b[33m", "\x1b[37m",
+    "\x1b[90m", "\x1b[94m", "\x1b[92m", "\x1b[96m", "\x1b[91m", "\x1b[95m", "\x1b[93m", "\x1b[97m",
+};
+
+}  // namespace
+
+Input& currentInput() {
+  static StdinInput standardInput;
+  return chosenInput ? *chosenInput : standardInput;
+}
+
+void useInput(Input* input) {
+  chosenInput = input;
+  rest.clear();
+}
+
+}  // namespace tools
+
+// ---- Output ----
+
+void clrscr() {
+  if (tools::stdoutIsTerminal()) tools::writeTo(stdout, "\x1b[2J\x1b[H");
+}
+
+void textcolor(int color) {
+  if (!tools::stdoutIsTerminal()) return;
+  tools::coloured = 1;
+  tools::writeTo(stdout, tools::kAnsiColour[color & 15]);
+}
+
+void writeOut(const std::string& text) { tools::writeTo(stdout, tools::cp437ToUtf8(text)); }
+void writeErr(const std::string& text) { tools::writeTo(stderr, tools::cp437ToUtf8(text)); }
+void writeOutGlyphs(const std::string& text) { tools::writeTo(stdout, tools::cp437GlyphsToUtf8(text)); }
+void writeErrGlyphs(const std::string& text) { tools::writeTo(stderr, tools::cp437GlyphsToUtf8(text)); }
+
+// ---- Words and numbers ----
+
+bool readWord(std::string& word) {
+  std::fflush(stdout);
+  for (;;) {
+    tools::checkSignal();
+    std::size_t start = 0;
+    while (start < tools::rest.size() && tools::isSpace(tools::rest[start])) ++start;
+    if (start < tools::rest.size()) {
+      std::size_t end = start;
+      while (end < tools::rest.size() && !tools::isSpace(tools::rest[end])) ++end;
+      word = tools::rest.substr(start, end - start);
+      tools::rest.erase(0, end);
+      return true;
+    }
+    tools::rest.clear();
+    if (!tools::currentInput().nextLine(tools::rest)) {
+      tools::rest.clear();
+      return false;
+    }
+  }
+}
+
+IntRead readInt(long& value, std::string* badWord) {
+  std::string word;
+  if (!readWord(word)) return IntRead::end;
+  std::size_t i = (word[0] == '+' || word[0] == '-') ? 1 : 0;
+  bool negative = word[0] == '-';
+  bool digits = i < word.size();
+  for (std::size_t k = i; k < word.size(); ++k) digits = digits && word[k] >= '0' && word[k] <= '9';
+  if (!digits) {
+    if (badWord) *badWord = word;
+    tools::rest.clear();
+    return IntRead::notANumber;
+  }
+  // Accumulate toward the sign so that the most negative long is reachable.
+  long v = 0;
+  for (; i < word.size(); ++i) {
+    int d = word[i] - '0';
+    if (negative) {
+      if (v < (tools::kLongMin + d) / 10) {
+        v = tools::kLongMin;
+        break;
+      }
+      v = v * 10 - d;
+    } else {
+      if (v > (tools::kLongMax - d) / 10) {
+        v = tools::kLongMax;
+        break;
+      }
+      v = v * 10 + d;
+    }
+  }
+  value = v;
+  return IntRead::ok;
+}
+
+namespace tools {
+
+// ---- Terminal ownership and signals ----
+
+void setTerminalRestoreSequence(const char* bytes) { restoreSequence.store(bytes); }
+
+void restoreTerminal() {
+  int savedErrno = errno;
+  if (changed && savedValid) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  changed = 0;
+  raw = 0;
+  if (coloured) {
+    coloured = 0;
+    writeAll(STDOUT_FILENO, "\x1b[0m");
+  }
+  const char* sequence = restoreSequence.load();
+  if (sequence) writeAll(STDOUT_FILENO, sequence);
+  errno = savedErrno;
+}
+
+int pendingSignal() { return pending; }
+
+void checkSignal() {
+  int sig = pending;
+  if (sig) throw ProgramExit{128 + sig, sig};
+}
+
+void installSignalHandlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  registerAtExit();
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old{};
+    ::sigaction(sig, nullptr, &old);
+    if (old.sa_handler == SIG_IGN) continue;  // started with it ignored (nohup): keep that
+    struct sigaction action{};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a blocked read or poll returns EINTR
+    ::sigaction(sig, &action, nullptr);
+  }
+}
+
+}  // namespace tools

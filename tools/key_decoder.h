@@ -1,0 +1,66 @@
+// Turns the bytes a terminal sends for keys into the key bytes getch delivers: Esc 27,
+// Enter 13, Backspace 8, and cursor and function keys as 0 followed by the PC scan code.
+// Pure: no I/O and no clock; the caller reports when no byte followed an Esc in time.
+#pragma once
+
+#include <cstdint>
+
+namespace tools {
+
+// PC scan codes delivered after a 0 byte.
+constexpr int kScanF1 = 59;  // F1..F10 are 59..68
+constexpr int kScanHome = 71;
+constexpr int kScanUp = 72;
+constexpr int kScanPgUp = 73;
+constexpr int kScanLeft = 75;
+constexpr int kScanRight = 77;
+constexpr int kScanEnd = 79;
+constexpr int kScanDown = 80;
+constexpr int kScanPgDn = 81;
+constexpr int kScanIns = 82;
+constexpr int kScanDel = 83;
+
+// How long a terminal may take between the bytes of one escape sequence; an Esc with
+// nothing after it for this long is the Esc key.
+constexpr int kEscapeWaitMs = 30;
+
+// The state is fixed in size: a sequence is at most kMaxSequence bytes after its Esc
+// (longer ones are dropped whole), and decoded keys wait in a small ring that the
+// caller empties with takeKey before feeding more.
+class KeyDecoder {
+ public:
+  // Feeds one byte from the terminal.
+  void feed(unsigned char byte);
+  // No byte came within kEscapeWaitMs: a lone Esc becomes the Esc key, an unfinished
+  // sequence is dropped.
+  void timeout();
+  // In the middle of an escape sequence: the caller should call timeout when no byte
+  // follows in time.
+  bool pending() const { return state_ != State::ground; }
+  // Decoded key bytes, oldest first.
+  bool hasKey() const { return count_ > 0; }
+  int takeKey();
+
+ private:
+  enum class State : std::uint8_t { ground, escape, csi, csiBracket, ss3, overlong };
+  static constexpr int kMaxSequence = 16;
+  static constexpr int kRing = 8;
+
+  void ground(unsigned char byte);
+  void finishCsi(unsigned char final);
+  void finishSs3(unsigned char final);
+  void addParam(unsigned char byte);
+  void push(int key);
+  void pushScan(int scan);
+
+  State state_ = State::ground;
+  int length_ = 0;       // bytes of the sequence after Esc
+  int param_ = -1;       // first numeric parameter, -1 when none
+  bool firstDone_ = false;  // a ';' ended the first parameter
+  bool private_ = false;    // a '<', '=', '>' or '?' parameter: not a key
+  int ring_[kRing] = {};
+  int head_ = 0;
+  int count_ = 0;
+};
+
+}  // namespace tools
