@@ -54,6 +54,7 @@ void KeyDecoder::push(int key) {
 
 void KeyDecoder::pushScan(int scan) {
   if (scan == 0) return;  // well formed but no key of ours: swallowed
+  if (count_ > kRing - 2) return;  // never a 0 without its code
   push(0);
   push(scan);
 }

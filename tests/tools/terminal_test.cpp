@@ -1,0 +1,37 @@
+// The console on a real terminal: a pseudo-terminal session (tests/probes/pty_session.py)
+// types keys and a line at console_probe and compares the terminal's mode before and
+// after, also when a signal ends the probe.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string runSession(const std::string& scenario) {
+  std::string command = std::string("python3 ") + PROBES_DIR + "/pty_session.py " +
+                        CONSOLE_PROBE_BIN + " " + scenario + " 2>&1";
+  std::FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return "popen failed";
+  std::string out;
+  char buf[512];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  ::pclose(p);
+  return out;
+}
+
+class Terminal : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Terminal, ModeIsRestored) {
+  if (std::system("python3 -c 'import pty' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+  EXPECT_EQ(runSession(GetParam()), "ok\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, Terminal,
+                         ::testing::Values("keys_and_line", "sigterm_while_raw", "ctrl_c_while_raw",
+                                           "sighup_while_raw"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
