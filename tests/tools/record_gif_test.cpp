@@ -1,0 +1,159 @@
+// The GIF recording: pages recorded through the recording screen or the recorder, read
+// back with giflib, and the ways a recording can fail.
+#include "record_gif.h"
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "displays.h"
+
+namespace {
+
+using tools::kHeight;
+using tools::kWidth;
+
+std::string tempPath(const std::string& name) { return ::testing::TempDir() + "/" + name; }
+
+// A slurped GIF, closed on scope exit.
+struct GifRead {
+  explicit GifRead(const std::string& path) {
+    int error = 0;
+    gif = DGifOpenFileName(path.c_str(), &error);
+    if (gif != nullptr) ok = DGifSlurp(gif) == GIF_OK;
+  }
+  ~GifRead() {
+    if (gif != nullptr) DGifCloseFile(gif, nullptr);
+  }
+  // The 8-bit colour of pixel (x, y) in frame k.
+  GifColorType color(int k, int x, int y) const {
+    const SavedImage& image = gif->SavedImages[k];
+    const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+    return map->Colors[image.RasterBits[y * kWidth + x]];
+  }
+  int delay(int k) const {
+    GraphicsControlBlock gcb{};
+    DGifSavedExtensionToGCB(gif, k, &gcb);
+    return gcb.DelayTime;
+  }
+  GifFileType* gif = nullptr;
+  bool ok = false;
+};
+
+struct Frame {
+  tools::Page page{};
+  tools::Palette palette = tools::defaultPalette();
+  tools::Registers registers = tools::defaultRegisters();
+};
+
+void expectColor(const GifRead& read, int k, int x, int y, const Frame& f) {
+  SCOPED_TRACE("frame " + std::to_string(k) + " at " + std::to_string(x) + "," + std::to_string(y));
+  const tools::Rgb6& reg = f.registers[f.palette[f.page[y * kWidth + x]]];
+  GifColorType c = read.color(k, x, y);
+  EXPECT_EQ(c.Red, tools::to8bit(reg.r));
+  EXPECT_EQ(c.Green, tools::to8bit(reg.g));
+  EXPECT_EQ(c.Blue, tools::to8bit(reg.b));
+}
+
+class RecordGif : public ::testing::Test {
+ protected:
+  void SetUp() override { tools::processRecording().reset(); }
+  void TearDown() override { tools::processRecording().reset(); }
+};
+
+// Three pages through the recording screen at a fixed pace: one frame each, the whole
+// page, its pixels in the colours of the registers of that moment (the third frame
+// after a register changed), 10 cs apart.
+TEST_F(RecordGif, RecordsEveryShownPageInItsColours) {
+  std::string path = tempPath("three.gif");
+  tools::DisplaySettings settings;
+  settings.recordPath = path;
+  settings.recordFps = 10;
+  auto screen = tools::recordingScreen(tools::openHeadless(), settings);
+  std::vector<Frame> frames(3);
+  frames[0].page[10 * kWidth + 10] = 5;
+  frames[1].page[349 * kWidth + 639] = 15;
+  frames[2].page[20 * kWidth + 30] = 7;
+  frames[2].registers[7] = tools::Rgb6{63, 0, 21};
+  for (const Frame& f : frames) screen->show(f.page, f.palette, f.registers);
+  std::string why;
+  EXPECT_TRUE(tools::finishRecording(why)) << why;
+  EXPECT_TRUE(tools::finishRecording(why)) << why;  // the second call does nothing
+
+  GifRead read(path);
+  ASSERT_TRUE(read.ok);
+  ASSERT_EQ(read.gif->ImageCount, 3);
+  EXPECT_EQ(read.gif->SWidth, kWidth);
+  EXPECT_EQ(read.gif->SHeight, kHeight);
+  expectColor(read, 0, 10, 10, frames[0]);
+  expectColor(read, 0, 0, 0, frames[0]);
+  expectColor(read, 1, 639, 349, frames[1]);
+  expectColor(read, 2, 30, 20, frames[2]);
+  expectColor(read, 2, 10, 10, frames[2]);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(read.delay(k), 10) << "frame " << k;
+}
+
+// Without a fixed pace each frame lasts until the next one is shown, and the last one
+// until the end, but at least 1 cs.
+TEST_F(RecordGif, RealTimeDelaysRunToTheNextFrame) {
+  std::string path = tempPath("delays.gif");
+  tools::GifRecorder recorder;
+  Frame f;
+  auto t0 = tools::RecordClock::now();
+  using std::chrono::milliseconds;
+  recorder.add(path, 0, f.page, f.palette, f.registers, t0);
+  recorder.add(path, 0, f.page, f.palette, f.registers, t0 + milliseconds(250));
+  recorder.add(path, 0, f.page, f.palette, f.registers, t0 + milliseconds(1000));
+  std::string why;
+  ASSERT_TRUE(recorder.finish(t0 + milliseconds(1003), why)) << why;
+
+  GifRead read(path);
+  ASSERT_TRUE(read.ok);
+  ASSERT_EQ(read.gif->ImageCount, 3);
+  EXPECT_EQ(read.delay(0), 25);
+  EXPECT_EQ(read.delay(1), 75);
+  EXPECT_EQ(read.delay(2), 1);
+}
+
+// A file that cannot be made or written gives false and says why; nothing waits.
+TEST_F(RecordGif, WriteFailuresAreReported) {
+  struct Case { const char* path; const char* why; };
+  for (Case c : {Case{"/dev/full", "recording /dev/full: cannot write it: No space left on device"},
+                 {"/nonexistent-dir/x.gif", "recording /nonexistent-dir/x.gif: cannot create it: No such file"}}) {
+    SCOPED_TRACE(c.path);
+    tools::GifRecorder recorder;
+    Frame f;
+    for (int k = 0; k < 20; ++k) {
+      f.page[k] = static_cast<std::uint8_t>(k % 16);
+      recorder.add(c.path, 10, f.page, f.palette, f.registers, tools::RecordClock::now());
+    }
+    std::string why;
+    EXPECT_FALSE(recorder.finish(tools::RecordClock::now(), why));
+    EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    EXPECT_TRUE(recorder.finish(tools::RecordClock::now(), why));
+  }
+}
+
+// A program that ends through exit without finishing its recording still leaves a
+// valid file, closed by the exit handler.
+TEST_F(RecordGif, ExitHandlerFinishesTheRecording) {
+  std::string path = tempPath("at_exit.gif");
+  std::remove(path.c_str());
+  EXPECT_EXIT(
+      {
+        tools::DisplaySettings settings;
+        settings.recordPath = path;
+        auto screen = tools::recordingScreen(tools::openHeadless(), settings);
+        Frame f;
+        screen->show(f.page, f.palette, f.registers);
+        screen->show(f.page, f.palette, f.registers);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  GifRead read(path);
+  ASSERT_TRUE(read.ok);
+  EXPECT_EQ(read.gif->ImageCount, 2);
+}
+
+}  // namespace

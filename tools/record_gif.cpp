@@ -1,0 +1,230 @@
+// The animated GIF of every page shown, written with giflib as the frames come, and
+// closed so that it is valid on every way out: finishRecording, or the exit handler.
+#include "record_gif.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace tools {
+namespace {
+
+constexpr int kMaxDelayCs = 65535;  // the delay field is 16 bits
+
+// giflib's output function: the user data is the FILE the recorder opened.
+int writeToFile(GifFileType* gif, const GifByteType* bytes, int count) {
+  auto* file = static_cast<std::FILE*>(gif->UserData);
+  return static_cast<int>(std::fwrite(bytes, 1, static_cast<std::size_t>(count), file));
+}
+
+// The 16 colours a page shows in: palette index -> register -> 8-bit RGB.
+std::array<std::uint8_t, 48> colorsOf(const Palette& palette, const Registers& registers) {
+  std::array<std::uint8_t, 48> colors{};
+  for (int i = 0; i < 16; ++i) {
+    const Rgb6& c = registers[palette[i] & 63];
+    colors[3 * i] = to8bit(c.r);
+    colors[3 * i + 1] = to8bit(c.g);
+    colors[3 * i + 2] = to8bit(c.b);
+  }
+  return colors;
+}
+
+void copyColors(const std::array<std::uint8_t, 48>& colors, ColorMapObject* map) {
+  for (int i = 0; i < 16; ++i) map->Colors[i] = GifColorType{colors[3 * i], colors[3 * i + 1], colors[3 * i + 2]};
+}
+
+bool sameColors(const std::array<std::uint8_t, 48>& colors, const ColorMapObject* map) {
+  for (int i = 0; i < 16; ++i) {
+    const GifColorType& c = map->Colors[i];
+    if (c.Red != colors[3 * i] || c.Green != colors[3 * i + 1] || c.Blue != colors[3 * i + 2]) return false;
+  }
+  return true;
+}
+
+// The application extension that makes viewers loop the animation.
+bool putLoopForever(GifFileType* gif) {
+  static const GifByteType kName[] = "NETSCAPE2.0";
+  static const GifByteType kLoop[] = {1, 0, 0};
+  return EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+         EGifPutExtensionBlock(gif, 11, kName) == GIF_OK && EGifPutExtensionBlock(gif, 3, kLoop) == GIF_OK &&
+         EGifPutExtensionTrailer(gif) == GIF_OK;
+}
+
+std::string errnoText() { return errno != 0 ? std::strerror(errno) : "write failed"; }
+
+}  // namespace
+
+GifRecorder::~GifRecorder() { closeFile(); }
+
+void GifRecorder::add(const std::string& path, int fps, const Page& page, const Palette& palette,
+                      const Registers& registers, RecordClock::time_point at) {
+  if (state_ == State::finished || state_ == State::failed) return;
+  std::array<std::uint8_t, 48> colors = colorsOf(palette, registers);
+  if (state_ == State::idle) {
+    if (!open(path, fps, colors)) return;
+  } else if (holding_) {
+    writeHeldFrame(delayUntil(at));
+    if (state_ != State::open) return;
+  }
+  for (std::size_t i = 0; i < page.size(); ++i) held_[i] = page[i] & 15;
+  heldColors_ = colors;
+  heldAt_ = at;
+  holding_ = true;
+}
+
+bool GifRecorder::finish(RecordClock::time_point at, std::string& why) {
+  if (state_ == State::idle || state_ == State::finished) return true;
+  if (state_ == State::open && holding_) writeHeldFrame(delayUntil(at));
+  holding_ = false;
+  closeFile();
+  bool ok = state_ == State::open;
+  state_ = State::finished;
+  if (!ok) why = error_;
+  return ok;
+}
+
+void GifRecorder::reset() {
+  closeFile();
+  state_ = State::idle;
+  error_.clear();
+  holding_ = false;
+}
+
+bool GifRecorder::open(const std::string& path, int fps, const std::array<std::uint8_t, 48>& colors) {
+  path_ = path;
+  state_ = State::open;
+  fixedDelayCs_ = fps > 0 ? std::max(1, 100 / fps) : 0;
+  errno = 0;
+  file_ = std::fopen(path.c_str(), "wb");
+  if (file_ == nullptr) {
+    fail("cannot create it: " + errnoText() + "; nothing was recorded");
+    return false;
+  }
+  int error = 0;
+  gif_ = EGifOpen(file_, writeToFile, &error);
+  if (gif_ == nullptr) {
+    fail(std::string("cannot start it: ") + GifErrorString(error) + "; nothing was recorded");
+    return false;
+  }
+  EGifSetGifVersion(gif_, true);  // delays and looping need GIF89a
+  globalMap_ = GifMakeMapObject(16, nullptr);
+  localMap_ = GifMakeMapObject(16, nullptr);
+  if (globalMap_ == nullptr || localMap_ == nullptr) {
+    fail("cannot start it: out of memory; nothing was recorded");
+    return false;
+  }
+  copyColors(colors, globalMap_);
+  held_.resize(static_cast<std::size_t>(kWidth) * kHeight);
+  if (EGifPutScreenDesc(gif_, kWidth, kHeight, 8, 0, globalMap_) != GIF_OK || !putLoopForever(gif_)) {
+    fail("cannot write it: " + errnoText() + "; the recording is incomplete");
+    return false;
+  }
+  return true;
+}
+
+int GifRecorder::delayUntil(RecordClock::time_point at) const {
+  if (fixedDelayCs_ > 0) return fixedDelayCs_;
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at - heldAt_).count();
+  long long cs = (ms + 5) / 10;
+  return static_cast<int>(std::clamp<long long>(cs, 1, kMaxDelayCs));
+}
+
+// One frame: its delay in a graphics control extension, then the whole page, with its
+// own colour map only when its colours are not the global ones.
+void GifRecorder::writeHeldFrame(int delayCs) {
+  holding_ = false;
+  GraphicsControlBlock gcb{};
+  gcb.DisposalMode = DISPOSE_DO_NOT;
+  gcb.UserInputFlag = false;
+  gcb.DelayTime = delayCs;
+  gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+  GifByteType extension[4];
+  std::size_t length = EGifGCBToExtension(&gcb, extension);
+  ColorMapObject* map = nullptr;
+  if (!sameColors(heldColors_, globalMap_)) {
+    copyColors(heldColors_, localMap_);
+    map = localMap_;
+  }
+  errno = 0;
+  bool ok = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_OK &&
+            EGifPutImageDesc(gif_, 0, 0, kWidth, kHeight, false, map) == GIF_OK;
+  for (int y = 0; ok && y < kHeight; ++y)
+    ok = EGifPutLine(gif_, &held_[static_cast<std::size_t>(y) * kWidth], kWidth) == GIF_OK;
+  if (!ok) fail("cannot write it: " + errnoText() + "; the recording is incomplete");
+}
+
+void GifRecorder::fail(const std::string& what) {
+  if (error_.empty()) error_ = "recording " + path_ + ": " + what;
+  state_ = State::failed;
+}
+
+// Ends the GIF with its trailer and closes the file; a buffered write that fails only
+// now still counts as a failure.
+void GifRecorder::closeFile() {
+  if (gif_ != nullptr) {
+    int error = 0;
+    errno = 0;
+    EGifCloseFile(gif_, &error);
+    gif_ = nullptr;
+  }
+  if (file_ != nullptr) {
+    bool bad = std::ferror(file_) != 0;
+    int savedErrno = errno;
+    bool closed = std::fclose(file_) == 0;
+    if (bad && closed) errno = savedErrno;
+    file_ = nullptr;
+    if ((bad || !closed) && state_ == State::open) fail("cannot write it: " + errnoText() + "; the recording is incomplete");
+  }
+  if (globalMap_ != nullptr) GifFreeMapObject(globalMap_);
+  if (localMap_ != nullptr) GifFreeMapObject(localMap_);
+  globalMap_ = nullptr;
+  localMap_ = nullptr;
+}
+
+GifRecorder& processRecording() {
+  static GifRecorder recording;
+  return recording;
+}
+
+namespace {
+
+// The exit handler's fallback, for ways out that bypass the entry point's cleanup.
+void finishRecordingAtExit() {
+  std::string why;
+  if (!finishRecording(why)) std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, why.c_str());
+}
+
+class RecordedScreen : public Screen {
+ public:
+  RecordedScreen(std::unique_ptr<Screen> inner, std::string path, int fps)
+      : inner_(std::move(inner)), path_(std::move(path)), fps_(fps) {}
+  void show(const Page& page, const Palette& palette, const Registers& registers) override {
+    inner_->show(page, palette, registers);
+    processRecording().add(path_, fps_, page, palette, registers, RecordClock::now());
+  }
+  bool keyReady() override { return inner_->keyReady(); }
+  int nextKey() override { return inner_->nextKey(); }
+  void wait(int ms) override { inner_->wait(ms); }
+
+ private:
+  std::unique_ptr<Screen> inner_;
+  std::string path_;
+  int fps_;
+};
+
+}  // namespace
+
+std::unique_ptr<Screen> recordingScreen(std::unique_ptr<Screen> inner, const DisplaySettings& settings) {
+  // The recording must outlive the handler, so it is built before the handler is registered.
+  processRecording();
+  static const bool registered = std::atexit(finishRecordingAtExit) == 0;
+  (void)registered;
+  return std::make_unique<RecordedScreen>(std::move(inner), settings.recordPath, settings.recordFps);
+}
+
+bool finishRecording(std::string& why) { return processRecording().finish(RecordClock::now(), why); }
+
+}  // namespace tools

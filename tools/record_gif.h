@@ -1,0 +1,75 @@
+// The recording of every page shown into one animated GIF, and the screen decorator that
+// feeds it. One recording lasts for the whole process, across runs.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend.h"
+
+struct GifFileType;
+struct ColorMapObject;
+
+namespace tools {
+
+using RecordClock = std::chrono::steady_clock;
+
+// An animated GIF of 640 x 350 pages in 16 colours, written frame by frame. A frame is
+// held back until the next one comes (or finish), because its delay is the time until
+// then; with a fixed pace every delay is 100 / fps centiseconds instead. The first frame's
+// colours are the global colour map; a frame whose colours differ carries its own.
+// A write error stops the recording for good; finish reports it.
+class GifRecorder {
+ public:
+  GifRecorder() = default;
+  GifRecorder(const GifRecorder&) = delete;
+  GifRecorder& operator=(const GifRecorder&) = delete;
+  ~GifRecorder();
+
+  // Takes page as the next frame, shown from the moment at. The first frame creates the
+  // file at path; fps > 0 fixes the delays. Frames after finish are ignored.
+  void add(const std::string& path, int fps, const Page& page, const Palette& palette,
+           const Registers& registers, RecordClock::time_point at);
+  // Writes the held frame (shown until at, at least 1 cs) and closes the file. True when
+  // nothing was recorded or everything was written; false, with why, otherwise. Only the
+  // first call after a recording began does anything.
+  bool finish(RecordClock::time_point at, std::string& why);
+  // Back to the state before the first frame, so that a test can record again.
+  void reset();
+
+ private:
+  enum class State { idle, open, failed, finished };
+  bool open(const std::string& path, int fps, const std::array<std::uint8_t, 48>& colors);
+  void writeHeldFrame(int delayCs);
+  int delayUntil(RecordClock::time_point at) const;
+  void fail(const std::string& what);
+  void closeFile();
+
+  State state_ = State::idle;
+  std::string path_;
+  std::string error_;
+  std::FILE* file_ = nullptr;
+  GifFileType* gif_ = nullptr;
+  ColorMapObject* globalMap_ = nullptr;
+  ColorMapObject* localMap_ = nullptr;
+  int fixedDelayCs_ = 0;
+  // The held frame: palette indexes 0..15 and its 16 colours as 8-bit RGB.
+  std::vector<unsigned char> held_;
+  std::array<std::uint8_t, 48> heldColors_{};
+  RecordClock::time_point heldAt_{};
+  bool holding_ = false;
+};
+
+// The process's recording: what the recording screen feeds and finishRecording closes.
+GifRecorder& processRecording();
+
+// Shows every page through inner and then appends it to the process's recording at
+// settings.recordPath (paced by settings.recordFps when that is above 0).
+std::unique_ptr<Screen> recordingScreen(std::unique_ptr<Screen> inner, const DisplaySettings& settings);
+
+}  // namespace tools
