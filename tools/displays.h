@@ -11,7 +11,17 @@ namespace tools {
 // The SDL window (window_sdl.cpp). Null, with why set, when no real display is reachable.
 std::unique_ptr<Screen> openWindow(const DisplaySettings& settings, std::string& why);
 
-// What initgraph opens when no test factory is set.
+// What initgraph opens when no test factory is set: the display settings.display names,
+// wrapped in the recording (settings.recordPath) and the pace (settings.fps; in the
+// terminal at most 60 frames a second by default). Null, with why in one line, when that
+// display cannot open.
 std::unique_ptr<Screen> openDefaultScreen(const DisplaySettings& settings, std::string& why);
+
+// A screen that shows nothing: the pages stay in memory (batch recording).
+std::unique_ptr<Screen> openHeadless();
+
+// Shows through inner at most fps pages a second, sleeping before a page that comes too
+// early.
+std::unique_ptr<Screen> pacedScreen(std::unique_ptr<Screen> inner, int fps);
 
 }  // namespace tools

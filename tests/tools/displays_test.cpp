@@ -1,0 +1,84 @@
+// The choice of display, its failure reports, the headless screen and the pace.
+#include "displays.h"
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "record_gif.h"
+
+namespace {
+
+bool stdoutIsTerminal() {
+  std::error_code error;
+  std::string target = std::filesystem::read_symlink("/proc/self/fd/1", error).string();
+  return target.rfind("/dev/pts/", 0) == 0 || target.rfind("/dev/tty", 0) == 0;
+}
+
+// No window system (a video driver that does not exist) and no terminal on standard
+// output: every choice that needs one fails with a one-line why that names the reasons.
+TEST(Displays, FailureSaysWhyForEachChoice) {
+  if (stdoutIsTerminal()) GTEST_SKIP() << "standard output is a terminal";
+  const char* saved = std::getenv("SDL_VIDEODRIVER");
+  std::string savedDriver = saved ? saved : "";
+  setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+  struct Case { const char* display; std::vector<std::string> parts; };
+  for (const Case& c : {Case{"auto", {"no window: ", "; no terminal: standard output is not a terminal"}},
+                        Case{"terminal", {"standard output is not a terminal"}},
+                        Case{"window", {"SDL"}},
+                        Case{"tty", {"unknown display \"tty\""}}}) {
+    SCOPED_TRACE(c.display);
+    tools::DisplaySettings settings;
+    settings.display = c.display;
+    std::string why;
+    EXPECT_EQ(tools::openDefaultScreen(settings, why), nullptr);
+    for (const std::string& part : c.parts) EXPECT_NE(why.find(part), std::string::npos) << why;
+    EXPECT_EQ(why.find('\n'), std::string::npos) << why;
+  }
+  if (saved) setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
+  else unsetenv("SDL_VIDEODRIVER");
+}
+
+// "none" opens without any display and still records what is shown.
+TEST(Displays, NoneShowsNothingButRecords) {
+  tools::processRecording().reset();
+  std::string path = ::testing::TempDir() + "/none.gif";
+  tools::DisplaySettings settings;
+  settings.display = "none";
+  settings.recordPath = path;
+  settings.recordFps = 10;
+  std::string why;
+  auto screen = tools::openDefaultScreen(settings, why);
+  ASSERT_NE(screen, nullptr) << why;
+  EXPECT_FALSE(screen->keyReady());
+  tools::Page page{};
+  for (int k = 0; k < 2; ++k) screen->show(page, tools::defaultPalette(), tools::defaultRegisters());
+  ASSERT_TRUE(tools::finishRecording(why)) << why;
+
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+  ASSERT_NE(gif, nullptr);
+  EXPECT_EQ(DGifSlurp(gif), GIF_OK);
+  EXPECT_EQ(gif->ImageCount, 2);
+  DGifCloseFile(gif, nullptr);
+  tools::processRecording().reset();
+}
+
+// --fps 50: six shows cannot take less than five periods of 20 ms.
+TEST(Displays, FpsLimitsTheShows) {
+  tools::DisplaySettings settings;
+  settings.display = "none";
+  settings.fps = 50;
+  std::string why;
+  auto screen = tools::openDefaultScreen(settings, why);
+  ASSERT_NE(screen, nullptr) << why;
+  tools::Page page{};
+  auto start = std::chrono::steady_clock::now();
+  for (int k = 0; k < 6; ++k) screen->show(page, tools::defaultPalette(), tools::defaultRegisters());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+}
+
+}  // namespace
