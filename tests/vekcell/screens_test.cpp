@@ -1,0 +1,260 @@
+// vekcell's screens driven as a user drives them: frames in both views on the in-memory
+// device, the statistics screen, the run keys, and the random filler.
+#include "screens.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "board.h"
+#include "run.h"
+#include "support/script.h"
+#include "tools.h"
+
+namespace {
+
+using testing_support::pixel;
+using vek::bdlv;
+using vek::m;
+
+class Screens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    common::g = 2;
+    common::cyclic = 1;
+    common::pause = 0;
+    common::stats = 0;
+    common::gen = 0;
+    npage = 0;
+    vek::proj = 1;
+    std::memset(m, 0, sizeof m);
+    std::memset(vek::n, 0, sizeof vek::n);
+    vek::s1 = vek::s2 = vek::s3 = vek::s4 = 0;
+    vek::s12 = vek::s22 = vek::s32 = vek::s42 = 0;
+    vek::s13 = vek::s23 = vek::s33 = vek::s43 = 0;
+    tools::useInput(&script);
+  }
+  void TearDown() override {
+    closegraph();
+    tools::useInput(nullptr);
+  }
+  // The texts drawn on the page shown last, as "x,y,colour:text" lines.
+  static std::string shownTexts() {
+    const tools::Device& d = tools::device();
+    const tools::TextLayer& layer = d.texts[d.visual];
+    std::string s;
+    for (int i = 0; i < layer.count; i++) {
+      const tools::TextRun& r = layer.runs[i];
+      s += std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.color) + ":" +
+           r.text + "\n";
+    }
+    return s;
+  }
+
+  testing_support::ScriptInput script;
+  testing_support::RecordingDisplay display;
+};
+
+// Each cell sits at (4k, 4), far from the others; the colours are those of its disc in
+// the projection view and of its life and death discs in the component view (0 where
+// nothing is drawn, which leaves the background).
+TEST_F(Screens, PaintDrawsBothViews) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    bdlv c;
+    int projection, life, death;
+  };
+  const Case cases[] = {
+      {{0.5f, 0.5f}, 7, 7, 7},    {{1, 0}, 15, 15, 0},         {{0, 1}, 0, 0, 15},
+      {{0.25f, 0.75f}, 3, 3, 11}, {{0.05f, 0.05f}, 7, 0, 0},   {{2, 0}, 15, 15, 0},
+      {{1.06f, 0}, 15, 15, 0},    {{inf, 0}, 15, 15, 0},       {{1e30f, 1e30f}, 7, 15, 15},
+      {{nan, 0}, 0, 0, 0},        {{-0.5f, -1}, 11, 0, 0},     {{0, -0.0f}, 7, 0, 0},
+      {{0.9999f, 0.0666f}, 14, 14, 0},
+  };
+  const int count = sizeof cases / sizeof cases[0];
+  for (int k = 0; k < count; k++) m[4 * k][4] = cases[k].c;
+  IniGraphics();
+  vek::iniPalette();
+  vek::paint();
+  vek::proj = 0;
+  vek::paint();
+  ASSERT_EQ(display.frames.size(), 2u);
+  const auto& projection = display.frames[0];
+  const auto& component = display.frames[1];
+  for (int k = 0; k < count; k++) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(testing::Message() << "(" << c.c.l << ", " << c.c.d << ")");
+    const int x = 40 * k, y = 40;
+    EXPECT_EQ(pixel(projection, x + 5, y + 5), c.projection);
+    EXPECT_EQ(pixel(projection, x + 9, y + 5), c.projection);  // radius 4 across
+    EXPECT_EQ(pixel(projection, x + 5, y + 1), c.projection);  // and down
+    EXPECT_EQ(pixel(component, x + 1, y + 5), c.life);       // the life disc, left
+    EXPECT_EQ(pixel(component, x + 3, y + 5), c.life);
+    EXPECT_EQ(pixel(component, x + 7, y + 5), c.death);      // the death disc, right
+    EXPECT_EQ(pixel(component, x + 9, y + 5), c.death);
+    EXPECT_EQ(pixel(component, x + 7, y + 1), c.death);      // vertical radius 4
+    // The death disc is drawn last, also in colour 0 when its degree is small.
+    EXPECT_EQ(pixel(component, x + 5, y + 5), c.c.d > 0 ? c.death : c.life);
+  }
+  // Nothing outside the cells' squares.
+  EXPECT_EQ(pixel(projection, 10, 45), 0);
+  EXPECT_EQ(pixel(component, 0, 45), 0);
+
+  const std::string legend =
+      "0,330,15:VEK Game of Life\n"
+      "390,330,15:(V)EK/projection in FL  (S)tats\n"
+      "480,340,15:(P)ause  Esc to exit\n";
+  EXPECT_EQ(shownTexts(), legend);
+  for (const auto* f : {&projection, &component})
+    for (int x : {0, 320, 639}) EXPECT_EQ(pixel(*f, x, 320), 15) << x;
+}
+
+TEST_F(Screens, StatisticsScreenHasThirteenLines) {
+  const std::int16_t values[12] = {1, 2, 3, 4, 12, 22, 32, 42, 13, 23, 33, 2048};
+  std::int16_t* counters[12] = {&vek::s1,  &vek::s2,  &vek::s3,  &vek::s4,
+                                &vek::s12, &vek::s22, &vek::s32, &vek::s42,
+                                &vek::s13, &vek::s23, &vek::s33, &vek::s43};
+  for (int i = 0; i < 12; i++) *counters[i] = values[i];
+  common::gen = 40000;
+  common::stats = 1;
+  script.text("k");
+  IniGraphics();
+  vek::stts();
+  EXPECT_EQ(common::stats, 0);
+  EXPECT_TRUE(script.finished());  // the key was taken
+  EXPECT_EQ(display.frames.size(), 1u);
+  EXPECT_EQ(shownTexts(),
+            "0,0,15:VEK Life Stats\n"
+            "0,30,15:Number of Generations:\n250,30,15:40000\n"
+            "0,50,15:Number of life=1 :\n250,50,15:1\n"
+            "0,60,15:Number of life=0 :\n250,60,15:2\n"
+            "0,70,15:Number of 0.5<=life<1 :\n250,70,15:3\n"
+            "0,80,15:Number of 0<life<0.5 :\n250,80,15:4\n"
+            "0,90,15:Number of death=1 :\n250,90,15:12\n"
+            "0,100,15:Number of death=0 :\n250,100,15:22\n"
+            "0,110,15:Number of 0.5<=death<1 :\n250,110,15:32\n"
+            "0,120,15:Number of 0<death<0.5 :\n250,120,15:42\n"
+            "0,130,15:Number of projl=1 :\n250,130,15:13\n"
+            "0,140,15:Number of projl=0 :\n250,140,15:23\n"
+            "0,150,15:Number of 0.5<=projl<1 :\n250,150,15:33\n"
+            "0,160,15:Number of 0<projl<0.5 :\n250,160,15:2048\n"
+            "0,200,15:Press any key...\n");
+}
+
+// What each shown page was: 'S' the statistics screen, else a board frame of the stable
+// all-(0, 1) board, 'p' in the projection view (nothing drawn) or 'c' in the component
+// view (a death disc in every cell).
+std::string views(const std::vector<testing_support::ShownFrame>& frames) {
+  std::string s;
+  for (const auto& f : frames) {
+    if (pixel(f, 0, 320) != 15)
+      s += 'S';
+    else
+      s += pixel(f, 7, 5) == 15 ? 'c' : 'p';
+  }
+  return s;
+}
+
+// A session of two runs on the menu: v toggles the view (twice leaves it), V does
+// nothing, s shows the statistics screen, the key that dismisses it and the key that ends
+// a pause are taken without acting, and the view carries to the next run.
+TEST_F(Screens, RunKeys) {
+  script.text("2").text("0\n0\n").idle(2);  // two frames in the projection view
+  script.text("v").idle(1);
+  script.text("vv").idle(1);
+  script.text("V").idle(1);
+  script.text("s").idle(1).text("v");       // statistics, dismissed by v, then a frame
+  script.text("p").idle(1).text("v").idle(1);  // a held frame released by v, one more
+  script.text("\x1b");
+  script.text("2").text("0\n0\n").idle(1).text("\x1b");
+  testing::internal::CaptureStdout();
+  try {
+    common::menuLoop(vek::program);
+    FAIL() << "the menu did not end";
+  } catch (const tools::ProgramExit& e) {
+    EXPECT_EQ(e.code, 0);
+  }
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(views(display.frames), "ppcccSccc" "c");
+  EXPECT_EQ(display.opened, 2);
+  EXPECT_EQ(vek::proj, 0);
+}
+
+// The run loop's frame between two keys, through drawFrame: the view asked for, no key
+// wait, and proj and pause as they were.
+TEST_F(Screens, DrawFrameLeavesViewAndPause) {
+  for (auto& column : m)
+    for (bdlv& c : column) c = bdlv{0, 1};
+  common::pause = 1;
+  IniGraphics();
+  vek::drawFrame(true);
+  vek::drawFrame(false);
+  EXPECT_EQ(views(display.frames), "cp");
+  EXPECT_EQ(vek::proj, 1);
+  EXPECT_EQ(common::pause, 1);
+}
+
+// The ISO C sample generator, written out here so that the test does not lean on the
+// filler's own calls.
+struct IsoRand {
+  std::uint32_t next;
+  int random(int n) {
+    next = next * 1103515245u + 12345u;
+    return static_cast<int>((next / 65536) % 32768) * n / 32768;
+  }
+};
+
+TEST_F(Screens, RandomBoardFromFixedSeed) {
+  struct Case {
+    unsigned seed;
+    int pct, pct1;
+  };
+  for (Case c : {Case{7, 30, 40}, Case{12345, 100, 0}, Case{1, 0, 50}, Case{99, 100, 100}}) {
+    SCOPED_TRACE(c.seed);
+    tools::srand(c.seed);
+    script.text(std::to_string(c.pct) + "\n" + std::to_string(c.pct1) + "\n");
+    testing::internal::CaptureStdout();
+    vek::rnd();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Around what percentage should be with life cells? (0-100)\n"
+              "Around what percentage of it should be with (1,0)? (0-100)\n");
+    IsoRand r{c.seed};
+    int wrong = 0;
+    for (int x = 0; x < vek::MAXX; x++) {
+      for (int y = 0; y < vek::MAXY; y++) {
+        bdlv want{0, 1};
+        if (r.random(100) < c.pct) {
+          if (r.random(100) < c.pct1) {
+            want = bdlv{1, 0};
+          } else {
+            want.l = static_cast<float>(r.random(101) / 100.0);
+            want.d = static_cast<float>(r.random(101) / 100.0);
+          }
+        }
+        if (m[x][y].l != want.l || m[x][y].d != want.d) wrong++;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// Input that ends at a prompt leaves the board alone and starts no run.
+TEST_F(Screens, RandomBoardAtEndOfInput) {
+  m[3][3] = bdlv{0.5f, 0.5f};
+  common::g = '2';
+  script.text("50\n");
+  testing::internal::CaptureStdout();
+  vek::rnd();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(common::g, 2);
+  EXPECT_EQ(m[3][3].l, 0.5f);
+  EXPECT_EQ(m[0][0].d, 0.0f);
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+// Two-component pattern files: the byte-by-byte reader with its echo and its checks, the
+// menu's load entry, and the same reader for batch mode.
+#include "load.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "board.h"
+#include "run.h"
+#include "screens.h"
+#include "texts.h"
+#include "tools.h"
+
+namespace vek {
+
+char filename[12];
+
+namespace {
+
+constexpr int kEndOfData = -1;  // end of file, a byte 26, or a read error
+constexpr int kEndMark = 'E';
+
+// The file's bytes as the reader sees them: carriage returns dropped, a byte 26 ending the
+// data, and the number of the line being read (from 1, counted by line feeds).
+class ByteReader {
+ public:
+  explicit ByteReader(std::FILE* f) : f_(f) {}
+  int next() {
+    if (ended_) return kEndOfData;
+    int c;
+    do c = std::fgetc(f_);
+    while (c == '\r');
+    if (c == EOF || c == 26) {
+      ended_ = true;
+      return kEndOfData;
+    }
+    if (c == '\n') line_++;
+    return c;
+  }
+  int line() const { return line_; }
+  bool failed() const { return std::ferror(f_) != 0; }
+
+ private:
+  std::FILE* f_;
+  int line_ = 1;
+  bool ended_ = false;
+};
+
+// One line of a record. The reader keeps at most room bytes of it; the rest of the line
+// is still read, watching for the end mark.
+struct Field {
+  const char* what;  // for messages
+  int room;
+  char text[10];
+  int line;       // where the field stands
+  bool overlong;
+};
+
+// The four fields of a record and how its reading ended.
+struct Record {
+  Field fields[4] = {{"x", 2, {}, 0, false},
+                     {"y", 2, {}, 0, false},
+                     {"life degree", 9, {}, 0, false},
+                     {"death degree", 9, {}, 0, false}};
+  bool endMark = false;     // an E stood in one of its fields
+  bool dataEnded = false;   // the data ended before the record was complete
+};
+
+// Reads one field up to its line feed. Stops at the end mark (the E is kept in the field)
+// and at the end of the data.
+void readField(ByteReader& in, Field& f, Record& r) {
+  int pos = 0;
+  f.line = in.line();
+  for (int c = in.next();; c = in.next()) {
+    if (c == kEndOfData) {
+      r.dataEnded = true;
+      break;
+    }
+    if (c == '\n') break;
+    if (pos < f.room) {
+      f.text[pos] = static_cast<char>(c);
+    } else {
+      f.overlong = true;
+    }
+    pos++;
+    if (c == kEndMark) {
+      r.endMark = true;
+      break;
+    }
+  }
+  f.text[pos < f.room ? pos : f.room] = '\0';
+}
+
+Record readRecord(ByteReader& in) {
+  Record r;
+  for (Field& f : r.fields) {
+    if (r.endMark || r.dataEnded) break;
+    readField(in, f, r);
+  }
+  return r;
+}
+
+// Bytes from the file, made harmless for a message: control bytes become '?'.
+std::string printable(const char* text) {
+  std::string s(text);
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  return s;
+}
+
+// Stores a complete record in m, or says why it is skipped.
+void storeRecord(const char* name, const Record& r) {
+  const std::string where = std::string(name) + " line ";
+  for (const Field& f : r.fields) {
+    if (f.overlong) {
+      common::complain(program, where + std::to_string(f.line) + ": " + f.what + " is longer than " +
+                                    std::to_string(f.room) + " characters; record skipped");
+      return;
+    }
+  }
+  const Field& fx = r.fields[0];
+  const Field& fy = r.fields[1];
+  const int x = std::atoi(fx.text);
+  const int y = std::atoi(fy.text);
+  if (x < 0 || x >= MAXX) {
+    common::complain(program, where + std::to_string(fx.line) + ": x " + std::to_string(x) +
+                                  " is off the board (0..63); record skipped");
+    return;
+  }
+  if (y < 0 || y >= MAXY) {
+    common::complain(program, where + std::to_string(fy.line) + ": y " + std::to_string(y) +
+                                  " is off the board (0..31); record skipped");
+    return;
+  }
+  float degree[2];
+  for (int k = 0; k < 2; k++) {
+    const Field& f = r.fields[2 + k];
+    // Below this magnitude a double rounds to a finite float (FLT_MAX plus half its ulp,
+    // where ties go to the even infinity); testing first keeps the conversion defined.
+    const double v = std::atof(f.text);
+    if (!(std::fabs(v) < 0x1.ffffffp127)) {
+      common::complain(program, where + std::to_string(f.line) + ": " + f.what + " " +
+                                    printable(f.text) +
+                                    " is not a finite 32-bit number; record skipped");
+      return;
+    }
+    degree[k] = static_cast<float>(v);
+  }
+  m[x][y] = bdlv{degree[0], degree[1]};
+}
+
+void echoRecord(const Record& r, bool toStderr) {
+  const std::string text = std::string("x:") + r.fields[0].text + " y:" + r.fields[1].text +
+                           " v:" + r.fields[2].text + "," + r.fields[3].text;
+  if (toStderr) {
+    writeErrGlyphs(text);
+    writeErr("\n");
+  } else {
+    writeOutGlyphs(text);
+    writeOut("\n");
+  }
+}
+
+// Reports a file that cannot be read; the reason is added unless it is plainly a missing
+// file.
+void reportUnreadable(const char* name, int err) {
+  writeErr(texts::kFileMissing);
+  if (err != ENOENT) common::complain(program, std::string(name) + ": " + std::strerror(err));
+}
+
+void clearBoard() {
+  for (int x = 0; x < MAXX; x++)
+    for (int y = 0; y < MAXY; y++) m[x][y] = bdlv{0.0f, 1.0f};
+}
+
+// The reader shared by the menu and batch mode. In batch mode the echo goes to standard
+// error, which leaves standard output to the census.
+int readPattern(const char* name, bool batch) {
+  clearBoard();
+  std::FILE* f = std::fopen(name, "rb");
+  if (!f) {
+    reportUnreadable(name, errno);
+    if (!batch) getch();
+    return 1;
+  }
+  ByteReader in(f);
+  for (;;) {
+    const Record r = readRecord(in);
+    // A directory opens but cannot be read; a read error anywhere refuses the file.
+    if (in.failed()) {
+      const int err = errno;
+      std::fclose(f);
+      clearBoard();
+      reportUnreadable(name, err ? err : EIO);
+      if (!batch) getch();
+      return 1;
+    }
+    echoRecord(r, batch);
+    if (!r.endMark && !r.dataEnded) storeRecord(name, r);
+    if (r.dataEnded && !r.endMark) {
+      common::complain(program, std::string(name) +
+                                    ": the data ends before the end mark E; the records before it are used");
+    }
+    if (r.endMark || r.dataEnded) break;
+  }
+  std::fclose(f);
+  return 0;
+}
+
+}  // namespace
+
+int loadFile(const char* name) { return readPattern(name, false); }
+
+int loadBatch(const char* name) { return readPattern(name, true); }
+
+void loadEntry() {
+  if (!common::readFileName(program, filename)) {
+    common::g = 2;
+    return;
+  }
+  if (loadFile(filename)) common::g = 2;
+}
+
+}  // namespace vek

@@ -1,0 +1,176 @@
+// vekcell's screens: the random filler, the frame in the projection or component view,
+// the statistics screen, and the hooks that plug them into the shared loops.
+#include "screens.h"
+
+#include <string>
+
+#include "board.h"
+#include "load.h"
+#include "texts.h"
+#include "tools.h"
+
+namespace vek {
+
+std::int16_t proj = 1;
+
+namespace {
+
+constexpr int kBoardBottom = 320;  // the board fills the pixel rows above this line
+
+// A filled disc in the colour of v, or nothing when v is not drawn.
+void drawDisc(long double v, int x, int y, int xradius) {
+  const int color = colorIndex(v);
+  if (color < 0) return;
+  setcolor(color);
+  setfillstyle(1, color);
+  fillellipse(x, y, xradius, 4);
+}
+
+void drawLegend() {
+  setcolor(15);
+  line(0, kBoardBottom, tools::kWidth, kBoardBottom);
+  outtextxy(0, 330, texts::kTitle);
+  outtextxy(390, 330, texts::kLegendViews);
+  outtextxy(480, 340, texts::kLegendKeys);
+}
+
+// Projection view: one disc per cell. Component view: the life disc on the left, then
+// the death disc on the right, each drawn only when its own degree is above 0.
+void drawBoard(bool projection) {
+  for (int x = 0; x < MAXX; x++) {
+    for (int y = 0; y < MAXY; y++) {
+      const bdlv c = m[x][y];
+      if (projection) {
+        drawDisc(projl(c), 10 * x + 5, 10 * y + 5, 4);
+      } else {
+        drawDisc(c.l, 10 * x + 3, 10 * y + 5, 2);
+        drawDisc(c.d, 10 * x + 7, 10 * y + 5, 2);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int colorIndex(long double v) {
+  if (!(v > 0)) return -1;
+  // Formed in long double, which holds 15 times any float exactly; compared before the
+  // conversion so that a huge value or +inf never reaches int.
+  const long double product = 15 * v;
+  if (product >= 16) return 15;
+  return static_cast<int>(product);
+}
+
+void fill(int pct, int pct1) {
+  for (int x = 0; x < MAXX; x++) {
+    for (int y = 0; y < MAXY; y++) {
+      if (tools::random(100) < pct) {
+        if (tools::random(100) < pct1) {
+          m[x][y] = bdlv{1.0f, 0.0f};
+        } else {
+          // Two statements: the life draw comes before the death draw.
+          m[x][y].l = static_cast<float>(tools::random(101) * 0.01);
+          m[x][y].d = static_cast<float>(tools::random(101) * 0.01);
+        }
+      } else {
+        m[x][y] = bdlv{0.0f, 1.0f};
+      }
+    }
+  }
+}
+
+void rnd() {
+  std::int16_t pct = -1;
+  std::int16_t pct1 = -1;
+  if (!common::readPercentage(program, texts::kLifePrompt, pct) ||
+      !common::readPercentage(program, texts::kOneZeroPrompt, pct1)) {
+    common::g = 2;
+    return;
+  }
+  fill(pct, pct1);
+}
+
+void iniPalette() {
+  loadRamp();
+  clearHalo();
+}
+
+void paint() {
+  BeforePaint();
+  drawLegend();
+  drawBoard(proj != 0);
+  AfterPaint();
+  if (common::pause) {
+    getch();
+    common::pause = 0;
+  }
+}
+
+void stts() {
+  BeforePaint();
+  setcolor(15);
+  outtextxy(0, 0, texts::kStatsTitle);
+  outtextxy(0, 30, texts::kGenerations);
+  outtextxy(250, 30, std::to_string(common::gen).c_str());
+  const std::int16_t census[12] = {s1, s2, s3, s4, s12, s22, s32, s42, s13, s23, s33, s43};
+  for (int i = 0; i < 12; i++) {
+    outtextxy(0, 50 + 10 * i, texts::kCensusLabels[i]);
+    outtextxy(250, 50 + 10 * i, std::to_string(census[i]).c_str());
+  }
+  outtextxy(0, 200, texts::kPressAnyKey);
+  AfterPaint();
+  getch();
+  common::stats = 0;
+}
+
+void runKey(char key) {
+  if (key == 'v') proj = proj ? 0 : 1;
+}
+
+void drawFrame(bool componentView) {
+  const std::int16_t savedProj = proj;
+  const std::int16_t savedPause = common::pause;
+  proj = componentView ? 0 : 1;
+  common::pause = 0;
+  paint();
+  proj = savedProj;
+  common::pause = savedPause;
+}
+
+void writeCensus(std::FILE* out, std::int32_t gen) {
+  std::fprintf(out, "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d\n", static_cast<int>(gen), s1, s2,
+               s3, s4, s12, s22, s32, s42, s13, s23, s33, s43);
+}
+
+void writeDump(std::FILE* out) {
+  for (int x = 0; x < MAXX; x++)
+    for (int y = 0; y < MAXY; y++)
+      std::fprintf(out, "%d,%d,%.9g,%.9g\n", x, y, static_cast<double>(m[x][y].l),
+                   static_cast<double>(m[x][y].d));
+}
+
+const common::Program program = {
+    .name = "vekcell",
+    .welcome = texts::kWelcome,
+    .loadEntry = loadEntry,
+    .rnd = rnd,
+    .iniPalette = iniPalette,
+    .stts = stts,
+    .paint = paint,
+    .trans = trans,
+    .runKey = runKey,
+    .title = texts::kTitle,
+};
+
+const common::BatchProgram batchProgram = {
+    .censusHeader = "generation,s1,s2,s3,s4,s12,s22,s32,s42,s13,s23,s33,s43",
+    .dumpHeader = "x,y,l,d",
+    .load = loadBatch,
+    .fill = fill,
+    .trans = trans,
+    .writeCensus = writeCensus,
+    .writeDump = writeDump,
+    .drawFrame = drawFrame,
+};
+
+}  // namespace vek

@@ -1,0 +1,44 @@
+// vekcell's menu hooks and screens: the random board, the frame in either view, the
+// statistics screen, and what the program plugs into the shared menu, run and batch loops.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "batch.h"
+#include "run.h"
+
+namespace vek {
+
+// Nonzero: paint shows the projection view; zero: the component view. Toggled by run key
+// v, kept from one run to the next.
+extern std::int16_t proj;
+
+// The palette index a value is drawn in, or -1 when it is not drawn (v <= 0 or NaN).
+// The index is 15 * v truncated; any value whose index would pass 15 draws in 15.
+int colorIndex(long double v);
+
+// Menu key 2: both prompts, then fill. Sets common::g to 2 when the input ends at a prompt.
+void rnd();
+// Fills every cell of m from the percentages: random(100) < pct makes a life cell, which
+// random(100) < pct1 makes (1, 0), else l and d are random(101) / 100 each; other cells
+// become (0, 1). One, two or four draws per cell.
+void fill(int pct, int pct1);
+// The colour ramp, then the halo clearing of n.
+void iniPalette();
+// One frame in the view proj selects; holds it until a key when common::pause is set.
+void paint();
+// The statistics screen; waits for a key and clears common::stats.
+void stts();
+// Run key v toggles proj; every other key does nothing here.
+void runKey(char key);
+
+// Batch hooks: the frame of either view without a key wait, one census row, the board.
+void drawFrame(bool componentView);
+void writeCensus(std::FILE* out, std::int32_t gen);
+void writeDump(std::FILE* out);
+
+extern const common::Program program;
+extern const common::BatchProgram batchProgram;
+
+}  // namespace vek
