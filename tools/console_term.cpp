@@ -70,8 +70,10 @@ bool saveOnce() {
 }
 
 void setMode(const termios& mode) {
-  changed = 1;  // before the change, so that a signal in between still restores
+  changed = 1;  // before the change, so that a signal during it still restores
   ::tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+  // A signal that came just before the change has restored already: do it again.
+  if (pending) restoreTerminal();
 }
 
 // Keys without echo and without waiting for Enter; ISIG stays so Ctrl-C still signals.
@@ -81,8 +83,8 @@ void enterRaw() {
   mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   mode.c_cc[VMIN] = 1;
   mode.c_cc[VTIME] = 0;
-  setMode(mode);
   raw = 1;
+  setMode(mode);
 }
 
 // The terminal's own line editing with echo, for a typed line.

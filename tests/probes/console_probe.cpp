@@ -1,6 +1,8 @@
 // Runs console operations named by the letters of its argument, in order, and prints
 // what each gave, so that tests can drive the console over a real pipe, file or
-// terminal: k getch, h kbhit, w readWord, i readInt, c clrscr then textcolor(9).
+// terminal: k getch, h kbhit, w readWord, i readInt, c clrscr then textcolor(9), and
+// b: ten seconds of work that never looks for a signal, like a program that is stuck.
+#include <chrono>
 #include <string>
 
 #include "backend.h"
@@ -28,6 +30,13 @@ void runOp(char op) {
         case IntRead::end: writeOut("int end\n"); break;
       }
       break;
+    case 'b': {
+      writeOut("busy\n");
+      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (std::chrono::steady_clock::now() < end) {
+      }
+      break;
+    }
     case 'c':
       clrscr();
       textcolor(9);

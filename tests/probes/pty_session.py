@@ -107,11 +107,35 @@ def sighup_while_raw(probe):
     s.finish(signal.SIGHUP)
 
 
+def second_signal_while_stuck(probe):
+    # The first signal restores the terminal at once, even though the program does not
+    # get round to ending; a second one ends it without waiting.
+    s = Session(probe, "kb")
+    s.send(b"a")
+    s.expect("key 97\r\nbusy\r\n")
+    s.expect_raw()
+    s.proc.send_signal(signal.SIGTERM)
+    end = time.monotonic() + 5
+    while s.stty("-g") != s.before:
+        if time.monotonic() > end:
+            raise AssertionError("first signal did not restore the terminal")
+        time.sleep(0.05)
+    if s.proc.poll() is not None:
+        raise AssertionError("a busy program ended at the first signal")
+    s.proc.send_signal(signal.SIGTERM)
+    try:
+        s.proc.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        raise AssertionError("second signal did not end the program")
+    s.finish(signal.SIGTERM)
+
+
 SCENARIOS = {
     "keys_and_line": keys_and_line,
     "sigterm_while_raw": sigterm_while_raw,
     "ctrl_c_while_raw": ctrl_c_while_raw,
     "sighup_while_raw": sighup_while_raw,
+    "second_signal_while_stuck": second_signal_while_stuck,
 }
 
 if __name__ == "__main__":

@@ -31,7 +31,7 @@ TEST_P(Terminal, ModeIsRestored) {
 
 INSTANTIATE_TEST_SUITE_P(Sessions, Terminal,
                          ::testing::Values("keys_and_line", "sigterm_while_raw", "ctrl_c_while_raw",
-                                           "sighup_while_raw"),
+                                           "sighup_while_raw", "second_signal_while_stuck"),
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
