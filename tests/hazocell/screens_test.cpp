@@ -1,0 +1,223 @@
+// The board frame, the statistics screen, the palette and the random filler, drawn on
+// the in-memory device and recorded as shown.
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "backend.h"
+#include "hazo_test.h"
+#include "screens.h"
+
+namespace {
+
+using hazo::m;
+using hazo_test::showsText;
+using testing_support::pixel;
+
+class Screens : public hazo_test::HazoTest {
+ protected:
+  void openGraphics() {
+    IniGraphics();
+    hazo::iniPalette();
+  }
+  testing_support::RecordingDisplay display;
+};
+
+// The colour index of a degree: floor(15 v), capped at 15.
+TEST(ColourIndex, TruncatesAndCaps) {
+  struct Case {
+    float v;
+    int index;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  for (Case c : {Case{1e-30f, 0}, {1.0f / 30, 0}, {1.0f / 15, 1}, {0.5f, 7}, {0.99999994f, 14},
+                 {1, 15}, {1.0666666f, 15}, {16.0f / 15, 15}, {1.5f, 15}, {3e38f, 15}, {inf, 15}}) {
+    SCOPED_TRACE(c.v);
+    EXPECT_EQ(hazo::colourIndex(c.v), c.index);
+  }
+}
+
+// A disc of radius 4 in the cell's colour index for degrees above 0, nothing otherwise.
+TEST_F(Screens, PaintDrawsDiscsInTheirColours) {
+  openGraphics();
+  struct Case {
+    int x, y;
+    float v;
+    int centre;  // palette index at the cell centre
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {{0, 0, 1, 15},     {1, 0, 1.0f / 30, 0}, {2, 0, 0.5f, 7},    {3, 0, 1.5f, 15},
+                        {4, 0, -0.5f, 0},  {5, 0, -0.0f, 0},     {6, 0, nan, 0},     {7, 0, inf, 15},
+                        {8, 0, -inf, 0},   {9, 0, 0.2f, 3},      {63, 31, 1, 15},    {20, 10, 0.7f, 10}};
+  for (const Case& c : cases) m[c.x][c.y] = c.v;
+  hazo::paint();
+  ASSERT_FALSE(display.frames.empty());
+  const auto& f = display.frames.back();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " v " << c.v);
+    int cx = 10 * c.x + 5, cy = 10 * c.y + 5;
+    EXPECT_EQ(pixel(f, cx, cy), c.centre);
+    for (auto [dx, dy] : {std::pair{4, 0}, {-4, 0}, {0, 4}, {0, -4}}) EXPECT_EQ(pixel(f, cx + dx, cy + dy), c.centre);
+    EXPECT_EQ(pixel(f, cx + 4, cy + 4), 0) << "outside the disc";
+  }
+  EXPECT_EQ(pixel(f, 25, 15), 0) << "an empty cell";
+}
+
+// The legend matches the same texts and line drawn by hand on a cleared page.
+TEST_F(Screens, PaintDrawsTheLegend) {
+  openGraphics();
+  hazo::paint();
+  const auto& f = display.frames.back();
+  BeforePaint();
+  setcolor(15);
+  line(0, 320, 640, 320);
+  outtextxy(0, 330, "Hazo Game of Life");
+  outtextxy(502, 330, "(P)ause   (S)tats");
+  outtextxy(550, 340, "Esc to exit");
+  const tools::Page& scratch = tools::device().pages[npage];
+  for (int y = 0; y < tools::kHeight; y++)
+    for (int x = 0; x < tools::kWidth; x++)
+      ASSERT_EQ(pixel(f, x, y), scratch[y * tools::kWidth + x]) << x << "," << y;
+}
+
+// Frames alternate between the pages, starting on npage; pause holds one frame for a key.
+TEST_F(Screens, PaintFlipsPagesAndHonoursPause) {
+  openGraphics();
+  npage = 1;
+  hazo::paint();
+  EXPECT_EQ(tools::device().visual, 1);
+  EXPECT_EQ(npage, 0);
+  common::pause = 1;
+  script.text("x");
+  hazo::paint();
+  EXPECT_EQ(tools::device().visual, 0);
+  EXPECT_EQ(npage, 1);
+  EXPECT_EQ(common::pause, 0);
+  EXPECT_TRUE(script.finished());
+}
+
+TEST_F(Screens, DrawFrameNeverWaits) {
+  openGraphics();
+  common::pause = 1;
+  script.text("x");
+  m[1][1] = 1;
+  hazo::drawFrame(false);
+  EXPECT_EQ(pixel(display.frames.back(), 15, 15), 15);
+  EXPECT_EQ(common::pause, 1);
+  EXPECT_FALSE(script.finished());
+}
+
+TEST_F(Screens, StatisticsScreen) {
+  openGraphics();
+  common::gen = 40000;
+  common::stats = 1;
+  hazo::s1 = 3;
+  hazo::s2 = 2040;
+  hazo::s3 = 4;
+  hazo::s4 = 1;
+  script.text("k");
+  hazo::stts();
+  EXPECT_EQ(common::stats, 0);
+  EXPECT_TRUE(script.finished()) << "one key dismisses it";
+  const auto& f = display.frames.back();
+  struct Text {
+    int x, y;
+    const char* text;
+  };
+  for (Text t : {Text{0, 0, "Hazo Life Stats"}, {0, 30, "Number of Generations:"}, {190, 30, "40000"},
+                 {0, 50, "Number of cells=1:"}, {190, 50, "3"}, {0, 70, "Number of cells=0:"},
+                 {190, 70, "2040"}, {0, 90, "Number of 0.5<=cells<1:"}, {190, 90, "4"},
+                 {0, 110, "Number of 0<cells<0.5:"}, {190, 110, "1"}, {0, 200, "Press any key..."}}) {
+    SCOPED_TRACE(t.text);
+    EXPECT_TRUE(showsText(f, t.x, t.y, t.text, t.x == 190));
+  }
+}
+
+// The palette clears whatever the halo holds back to +0.0.
+TEST_F(Screens, IniPaletteClearsTheHalo) {
+  for (int x = 0; x <= 64; x++) hazo::n[x][32] = 1;
+  for (int y = 0; y <= 32; y++) hazo::n[64][y] = -0.0f;
+  openGraphics();
+  auto positiveZero = [](float v) { return v == 0 && !std::signbit(v); };
+  for (int x = 0; x <= 64; x++) EXPECT_TRUE(positiveZero(hazo::n[x][32])) << x;
+  for (int y = 0; y <= 32; y++) EXPECT_TRUE(positiveZero(hazo::n[64][y])) << y;
+}
+
+// The ISO C sample generator and random(n), computed here on their own.
+struct Generator {
+  std::uint32_t next;
+  int rand() {
+    next = next * 1103515245u + 12345u;
+    return static_cast<int>((next / 65536u) % 32768u);
+  }
+  int random(int n) { return rand() * n / 32768; }
+};
+
+// Both prompts answered from one line; every cell takes one, two or three draws.
+TEST_F(Screens, RndFillsFromTheGenerator) {
+  struct Case {
+    int pct, pct1;
+  };
+  for (Case c : {Case{30, 40}, {100, 0}, {0, 100}, {100, 100}}) {
+    SCOPED_TRACE(testing::Message() << c.pct << " " << c.pct1);
+    tools::srand(4321);
+    Generator gen{4321};
+    script.text(std::to_string(c.pct) + " " + std::to_string(c.pct1) + "\n");
+    testing::internal::CaptureStdout();
+    hazo::rnd();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Around what percentage should be with cells? (0-100)\n"
+              "Around what percentage of it should be with 1's? (0-100)\n");
+    for (int x = 0; x < 64; x++) {
+      for (int y = 0; y < 32; y++) {
+        float expected = 0;
+        if (gen.random(100) < c.pct) expected = gen.random(100) < c.pct1 ? 1.0f : static_cast<float>(gen.random(101) * 0.01);
+        ASSERT_EQ(m[x][y], expected) << x << "," << y;
+      }
+    }
+    EXPECT_EQ(tools::rand(), gen.rand()) << "no further draws";
+  }
+}
+
+// At the end of input rnd gives up without touching the board and no run starts.
+TEST_F(Screens, RndAtEndOfInput) {
+  m[2][2] = 0.5f;
+  common::g = '2';
+  for (const char* typed : {"", "50\n"}) {
+    SCOPED_TRACE(typed);
+    script.text(typed);
+    testing::internal::CaptureStdout();
+    hazo::rnd();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(common::g, 2);
+    EXPECT_EQ(m[2][2], 0.5f);
+  }
+}
+
+TEST_F(Screens, BatchRows) {
+  hazo::s1 = 3;
+  hazo::s2 = 2044;
+  hazo::s4 = 1;
+  m[0][1] = 0.1f;
+  m[0][2] = -0.0f;
+  m[63][31] = 1;
+  std::FILE* out = std::tmpfile();
+  hazo::writeCensus(out, 2147483647);
+  hazo::writeDump(out);
+  std::rewind(out);
+  char buf[65536];
+  buf[std::fread(buf, 1, sizeof buf - 1, out)] = '\0';
+  std::fclose(out);
+  std::string rows(buf);
+  EXPECT_THAT(rows, testing::StartsWith("2147483647,3,2044,0,1\n0,0,0\n0,1,0.100000001\n0,2,-0\n0,3,0\n"));
+  EXPECT_THAT(rows, testing::EndsWith("63,30,0\n63,31,1\n"));
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 2049);
+}
+
+}  // namespace
