@@ -121,4 +121,9 @@ std::string cp437GlyphsToUtf8(const std::string& text);
 // The 8 x 8 font: 8 rows of 8 bits for each byte, bit 7 the leftmost pixel.
 const std::array<std::uint8_t, 8>& glyph(unsigned char c);
 
+// What initgraph loads: palette index i -> register col(i), and the standard EGA set of
+// 64 registers described above.
+Palette defaultPalette();
+Registers defaultRegisters();
+
 }  // namespace tools

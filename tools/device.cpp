@@ -1,0 +1,239 @@
+// The in-memory graphics device: two pages of palette indexes that every drawing operation
+// writes, the palette and colour registers, and the opening and closing of the screen
+// that shows them.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "backend.h"
+#include "displays.h"
+
+namespace tools {
+namespace {
+
+// Result codes of graphresult.
+constexpr int kOk = 0;
+constexpr int kNoDisplay = -2;    // no screen could be opened
+constexpr int kInvalidMode = -10; // a driver or mode other than 3 and 1
+
+struct Graphics {
+  Device device;
+  DisplaySettings settings;
+  ScreenFactory factory;
+  std::unique_ptr<Screen> screen;
+  int result = kOk;
+  std::string failure;  // why the last initgraph failed
+};
+
+Graphics& graphics() {
+  static Graphics g;
+  return g;
+}
+
+// Colour arguments keep their low 4 bits, as the 16-colour hardware does.
+int colorIndex(int color) { return color & 15; }
+
+Page& activePage() { return graphics().device.pages[graphics().device.active]; }
+
+void plot(Page& page, int x, int y, int color) {
+  if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) return;
+  page[static_cast<std::size_t>(y) * kWidth + x] = static_cast<std::uint8_t>(color);
+}
+
+// Widest dx with dx²·yr² + dy²·xr² <= xr²·yr² on row dy of the ellipse, or -1 when row dy
+// is outside it. Exact in 128-bit integers for any int radii; the square root only
+// gives the first guess.
+long long halfWidth(long long dy, long long xr, long long yr) {
+  if (dy < -yr || dy > yr) return -1;
+  if (yr == 0) return xr;
+  using Wide = __int128;
+  auto inside = [&](long long dx) {
+    return Wide(dx) * dx * yr * yr + Wide(dy) * dy * xr * xr <= Wide(xr) * xr * yr * yr;
+  };
+  double ratio = static_cast<double>(dy) / static_cast<double>(yr);
+  auto w = static_cast<long long>(static_cast<double>(xr) * std::sqrt(std::max(0.0, 1.0 - ratio * ratio)));
+  w = std::clamp(w, 0LL, xr);
+  while (w < xr && inside(w + 1)) ++w;
+  while (w > 0 && !inside(w)) --w;
+  return w;
+}
+
+}  // namespace
+
+Device& device() { return graphics().device; }
+
+void Screen::wait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(std::max(ms, 0))); }
+
+void useScreenFactory(ScreenFactory factory) { graphics().factory = std::move(factory); }
+
+Screen* currentScreen() { return graphics().screen.get(); }
+
+void configureDisplay(const DisplaySettings& settings) { graphics().settings = settings; }
+
+}  // namespace tools
+
+using tools::graphics;
+
+void initgraph(int* graphdriver, int* graphmode, const char*) {
+  auto& g = graphics();
+  if (graphdriver == nullptr || graphmode == nullptr || *graphdriver != 3 || *graphmode != 1) {
+    g.result = tools::kInvalidMode;
+    g.failure = "only driver 3 (EGA) in mode 1 (640 x 350, 16 colours, two pages) is available";
+    return;
+  }
+  g.screen.reset();
+  std::string why;
+  std::unique_ptr<tools::Screen> screen =
+      g.factory ? g.factory(g.settings, why) : tools::openDefaultScreen(g.settings, why);
+  if (!screen) {
+    g.result = tools::kNoDisplay;
+    g.failure = why.empty() ? "no display could be opened" : why;
+    g.device.open = false;
+    return;
+  }
+  g.screen = std::move(screen);
+  tools::Device& d = g.device;
+  for (tools::Page& page : d.pages) page.fill(0);
+  for (tools::TextLayer& layer : d.texts) layer.count = 0;
+  d.palette = tools::defaultPalette();
+  d.registers = tools::defaultRegisters();
+  d.active = 0;
+  d.visual = 0;
+  d.color = 15;
+  d.fill = 15;
+  d.open = true;
+  g.result = tools::kOk;
+  g.failure.clear();
+}
+
+int graphresult() { return graphics().result; }
+
+const char* grapherrormsg(int errorcode) {
+  auto& g = graphics();
+  if (errorcode == tools::kOk) return "no error";
+  if (errorcode == g.result && !g.failure.empty()) return g.failure.c_str();
+  if (errorcode == tools::kNoDisplay) return "no display could be opened";
+  if (errorcode == tools::kInvalidMode) return "graphics mode not available";
+  return "graphics error";
+}
+
+void closegraph() {
+  auto& g = graphics();
+  g.screen.reset();
+  g.device.open = false;
+}
+
+// Pages are 0 and 1; other numbers keep their low bit.
+void setactivepage(int p) { graphics().device.active = p & 1; }
+
+void setvisualpage(int p) {
+  auto& g = graphics();
+  tools::Device& d = g.device;
+  d.visual = p & 1;
+  if (g.screen) g.screen->show(d.pages[d.visual], d.palette, d.registers);
+}
+
+void clearviewport() {
+  tools::Device& d = graphics().device;
+  d.pages[d.active].fill(0);
+  d.texts[d.active].count = 0;
+}
+
+void setcolor(int color) { graphics().device.color = tools::colorIndex(color); }
+
+// Only the solid pattern exists, so the pattern argument is not looked at.
+void setfillstyle(int, int color) { graphics().device.fill = tools::colorIndex(color); }
+
+// Row by row: a pixel is on the outline when its left or right neighbour, or the pixel
+// above or below it, falls outside the ellipse. Rows off the page are not visited, but
+// their widths still decide the outline of the rows next to them.
+void fillellipse(int x, int y, int xradius, int yradius) {
+  const tools::Device& d = graphics().device;
+  tools::Page& page = tools::activePage();
+  long long xr = xradius < 0 ? -static_cast<long long>(xradius) : xradius;
+  long long yr = yradius < 0 ? -static_cast<long long>(yradius) : yradius;
+  long long top = std::max<long long>(-yr, -static_cast<long long>(y));
+  long long bottom = std::min<long long>(yr, tools::kHeight - 1LL - y);
+  for (long long dy = top; dy <= bottom; ++dy) {
+    long long w = tools::halfWidth(dy, xr, yr);
+    long long above = tools::halfWidth(dy - 1, xr, yr);
+    long long below = tools::halfWidth(dy + 1, xr, yr);
+    long long left = std::max<long long>(-w, -static_cast<long long>(x));
+    long long right = std::min<long long>(w, tools::kWidth - 1LL - x);
+    for (long long dx = left; dx <= right; ++dx) {
+      long long adx = dx < 0 ? -dx : dx;
+      bool edge = adx == w || adx > above || adx > below;
+      tools::plot(page, static_cast<int>(x + dx), static_cast<int>(y + dy), edge ? d.color : d.fill);
+    }
+  }
+}
+
+// Bresenham's line in closed form: along the longer axis every step is one pixel, and the
+// other coordinate is the exact offset rounded half away from the start. Drawn from the
+// end with the smaller coordinate on the longer axis, so swapping the ends gives the same
+// pixels; only the steps that land on the page are visited.
+void line(int x1, int y1, int x2, int y2) {
+  const tools::Device& d = graphics().device;
+  tools::Page& page = tools::activePage();
+  long long ax = x1, ay = y1, bx = x2, by = y2;
+  bool xMajor = std::llabs(bx - ax) >= std::llabs(by - ay);
+  // Work in (u, v) with u the longer axis.
+  long long u0 = xMajor ? ax : ay, v0 = xMajor ? ay : ax;
+  long long u1 = xMajor ? bx : by, v1 = xMajor ? by : bx;
+  if (u1 < u0) {
+    std::swap(u0, u1);
+    std::swap(v0, v1);
+  }
+  long long steps = u1 - u0;
+  long long dv = v1 - v0;
+  long long uLimit = xMajor ? tools::kWidth - 1 : tools::kHeight - 1;
+  long long first = std::max(0LL, -u0);
+  long long last = std::min(steps, uLimit - u0);
+  for (long long i = first; i <= last; ++i) {
+    long long offset = 0;
+    if (steps > 0) {
+      using Wide = __int128;
+      Wide num = Wide(2) * i * (dv < 0 ? -dv : dv) + steps;
+      auto magnitude = static_cast<long long>(num / (Wide(2) * steps));
+      offset = dv < 0 ? -magnitude : magnitude;
+    }
+    long long u = u0 + i, v = v0 + offset;
+    long long px = xMajor ? u : v, py = xMajor ? v : u;
+    if (px < 0 || px >= tools::kWidth || py < 0 || py >= tools::kHeight) continue;
+    tools::plot(page, static_cast<int>(px), static_cast<int>(py), d.color);
+  }
+}
+
+void outtextxy(int x, int y, const char* text) {
+  if (text == nullptr) return;
+  tools::Device& d = graphics().device;
+  tools::Page& page = tools::activePage();
+  std::size_t length = std::strlen(text);
+  for (std::size_t k = 0; k < length; ++k) {
+    long long left = static_cast<long long>(x) + 8LL * static_cast<long long>(k);
+    if (left >= tools::kWidth) break;
+    if (left + 8 <= 0) continue;
+    const auto& rows = tools::glyph(static_cast<unsigned char>(text[k]));
+    for (int row = 0; row < 8; ++row) {
+      long long py = static_cast<long long>(y) + row;
+      if (py < 0 || py >= tools::kHeight) continue;
+      for (int bit = 0; bit < 8; ++bit) {
+        if ((rows[row] & (0x80 >> bit)) == 0) continue;
+        long long px = left + bit;
+        if (px >= 0 && px < tools::kWidth) tools::plot(page, static_cast<int>(px), static_cast<int>(py), d.color);
+      }
+    }
+  }
+  // Character displays read the text back from the page's layer.
+  tools::TextLayer& layer = d.texts[d.active];
+  tools::TextRun run{};
+  if (layer.count >= static_cast<int>(layer.runs.size()) || length >= sizeof run.text) return;
+  run.x = x;
+  run.y = y;
+  run.color = d.color;
+  std::memcpy(run.text, text, length + 1);
+  layer.runs[layer.count++] = run;
+}
