@@ -1,0 +1,228 @@
+// The two-component pattern reader on small files: what it stores, what it echoes, what
+// it says about records it skips, and the load entry of the menu.
+#include "load.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "board.h"
+#include "run.h"
+#include "screens.h"
+#include "support/script.h"
+#include "tools.h"
+
+namespace {
+
+using vek::bdlv;
+using vek::m;
+
+const std::string kFixtures = FIXTURES_DIR "/vekcell/";
+
+struct Cell {
+  int x, y;
+  bdlv c;
+};
+
+// Every cell is (0, 1) except those listed.
+void expectBoard(const std::vector<Cell>& cells) {
+  int wrong = 0;
+  for (int x = 0; x < vek::MAXX; x++) {
+    for (int y = 0; y < vek::MAXY; y++) {
+      bdlv want{0, 1};
+      for (const Cell& c : cells)
+        if (c.x == x && c.y == y) want = c.c;
+      if (std::memcmp(&m[x][y], &want, sizeof want) != 0 && ++wrong <= 5)
+        ADD_FAILURE() << "cell " << x << "," << y << " is (" << m[x][y].l << ", " << m[x][y].d
+                      << "), expected (" << want.l << ", " << want.d << ")";
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+// Replaces every {} in text with the file's name.
+std::string withName(std::string text, const std::string& name) {
+  for (std::size_t at; (at = text.find("{}")) != std::string::npos;) text.replace(at, 2, name);
+  return text;
+}
+
+class Load : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    common::g = 2;
+    common::cyclic = 1;
+    common::pause = 0;
+    common::stats = 0;
+    npage = 0;
+    vek::proj = 1;
+    for (auto& column : m)
+      for (bdlv& c : column) c = bdlv{0.7f, 0.7f};  // the reader must overwrite every cell
+    tools::useInput(&script);
+  }
+  void TearDown() override {
+    closegraph();
+    tools::useInput(nullptr);
+  }
+  // A file holding exactly these bytes, for the cases whose point is a byte.
+  static std::string writeTemp(const std::string& name, const std::string& bytes) {
+    const std::string path = ::testing::TempDir() + "vekcell_" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  struct Result {
+    int code;
+    std::string out, err;
+  };
+  static Result load(const std::string& path, int (*reader)(const char*) = vek::loadFile) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int code = reader(path.c_str());
+    std::string out = testing::internal::GetCapturedStdout();
+    return {code, out, testing::internal::GetCapturedStderr()};
+  }
+
+  testing_support::ScriptInput script;
+};
+
+constexpr const char* kExampleEcho = "x:10 y:5 v:1,0\nx:11 y:5 v:0.5,0.25\nx:E y: v:,\n";
+const std::vector<Cell> kExampleCells = {{10, 5, {1, 0}}, {11, 5, {0.5f, 0.25f}}};
+constexpr const char* kNoEndMark =
+    "vekcell: {}: the data ends before the end mark E; the records before it are used\n";
+
+TEST_F(Load, ReadsRecords) {
+  struct Case {
+    const char* name;
+    const char* fixture;  // a file in the fixtures, or null: write bytes
+    std::string bytes;
+    std::string echo, err;
+    std::vector<Cell> cells;
+  };
+  const Case cases[] = {
+      {"LF", "example.txt", "", kExampleEcho, "", kExampleCells},
+      {"CR LF", nullptr, "10\r\n5\r\n1\r\n0\r\n11\r\n5\r\n0.5\r\n0.25\r\nE\r\n", kExampleEcho, "",
+       kExampleCells},
+      {"CR inside a field", nullptr, "1\r0\n5\n1\n0\r\r\nE", "x:10 y:5 v:1,0\nx:E y: v:,\n", "",
+       {{10, 5, {1, 0}}}},
+      {"E inside a number", "e_inside_number.txt", "", "x:10 y:5 v:1E,\n", "", {}},
+      {"only E", "only_e.txt", "", "x:E y: v:,\n", "", {}},
+      {"empty x and y", "empty_x_and_y.txt", "", "x: y: v:0.5,0.25\nx:E y: v:,\n", "",
+       {{0, 0, {0.5f, 0.25f}}}},
+      {"two records, one cell", "two_records_one_cell.txt", "",
+       "x:3 y:4 v:1,0\nx:3 y:4 v:0.5,0.5\nx:E y: v:,\n", "", {{3, 4, {0.5f, 0.5f}}}},
+      {"degrees as read", "degrees_as_read.txt", "",
+       "x:1 y:2 v:1.5,-0.2\nx:3 y:4 v:5e-1, 0.25\nx:E y: v:,\n", "",
+       {{1, 2, {1.5f, -0.2f}}, {3, 4, {0.5f, 0.25f}}}},
+      {"no end mark", "no_end_mark.txt", "", "x:10 y:5 v:1,0\nx: y: v:,\n", kNoEndMark,
+       {{10, 5, {1, 0}}}},
+      {"byte 26", nullptr, "10\n5\n1\n0\n\x1a" "11\n5\n1\n0\nE\n", "x:10 y:5 v:1,0\nx: y: v:,\n",
+       kNoEndMark, {{10, 5, {1, 0}}}},
+      {"ends inside a record", nullptr, "10\n5\n1\n0\n11\n5\n0.5", "x:10 y:5 v:1,0\nx:11 y:5 v:0.5,\n",
+       kNoEndMark, {{10, 5, {1, 0}}}},
+      {"empty file", nullptr, "", "x: y: v:,\n", kNoEndMark, {}},
+      {"overlong fields", "overlong_field.txt", "",
+       "x:10 y:5 v:1,0\nx:3 y:4 v:0.1234567,0.5\nx:3 y:5 v:1,0\nx:E y: v:,\n",
+       "vekcell: {} line 1: x is longer than 2 characters; record skipped\n"
+       "vekcell: {} line 7: life degree is longer than 9 characters; record skipped\n",
+       {{3, 5, {1, 0}}}},
+      {"off the board", "off_board.txt", "",
+       "x:70 y:5 v:1,0\nx:3 y:40 v:1,0\nx:-1 y:0 v:1,0\nx:2 y:2 v:1,0\nx:E y: v:,\n",
+       "vekcell: {} line 1: x 70 is off the board (0..63); record skipped\n"
+       "vekcell: {} line 6: y 40 is off the board (0..31); record skipped\n"
+       "vekcell: {} line 9: x -1 is off the board (0..63); record skipped\n",
+       {{2, 2, {1, 0}}}},
+      {"not finite", "not_finite.txt", "",
+       "x:1 y:1 v:nan,0\nx:2 y:2 v:1,inf\nx:3 y:3 v:1e39,0\nx:4 y:4 v:-1e39,0\n"
+       "x:5 y:5 v:3.4e38,0\nx:E y: v:,\n",
+       "vekcell: {} line 3: life degree nan is not a finite 32-bit number; record skipped\n"
+       "vekcell: {} line 8: death degree inf is not a finite 32-bit number; record skipped\n"
+       "vekcell: {} line 11: life degree 1e39 is not a finite 32-bit number; record skipped\n"
+       "vekcell: {} line 15: life degree -1e39 is not a finite 32-bit number; record skipped\n",
+       {{5, 5, {static_cast<float>(3.4e38), 0}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    const std::string path = c.fixture ? kFixtures + c.fixture : writeTemp(c.name, c.bytes);
+    const Result r = load(path);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, c.echo);
+    EXPECT_EQ(r.err, withName(c.err, path));
+    expectBoard(c.cells);
+  }
+}
+
+// A file that cannot be read: the message, one key, result 1 and a board of (0, 1). A
+// directory opens but cannot be read, so it is said why.
+TEST_F(Load, FileThatCannotBeRead) {
+  struct Case {
+    std::string path, err;
+  };
+  const std::string dir = FIXTURES_DIR "/vekcell";
+  for (const Case& c : {Case{kFixtures + "no_such_file.txt", "The file doesn't exist\n"},
+                        Case{dir, "The file doesn't exist\nvekcell: " + dir + ": Is a directory\n"}}) {
+    SCOPED_TRACE(c.path);
+    SetUp();
+    script.text("k");
+    const Result r = load(c.path);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_TRUE(script.finished());  // the key was taken
+    expectBoard({});
+  }
+}
+
+// Batch mode echoes on standard error, which keeps standard output for the census, and
+// never waits for a key.
+TEST_F(Load, BatchReaderEchoesOnStandardError) {
+  Result r = load(kFixtures + "example.txt", vek::batchProgram.load);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, kExampleEcho);
+  expectBoard(kExampleCells);
+
+  script.text("k");
+  r = load(kFixtures + "no_such_file.txt", vek::batchProgram.load);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "The file doesn't exist\n");
+  EXPECT_FALSE(script.finished());
+}
+
+// Key 1 at the menu: a missing file brings the menu back without a run; a file of only E
+// starts a run whose projection view shows the legend alone.
+TEST_F(Load, MenuEntry) {
+  testing_support::RecordingDisplay display;
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(kFixtures);
+  script.text("1").text("missing.txt\n").text("k");
+  script.text("1").text("only_e.txt\n").idle(1).text("\x1b");
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  int code = -1;
+  try {
+    common::menuLoop(vek::program);
+  } catch (const tools::ProgramExit& e) {
+    code = e.code;
+  }
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(err, "The file doesn't exist\n");
+  EXPECT_NE(out.find("x:E y: v:,\n"), std::string::npos);
+  EXPECT_EQ(std::string(vek::filename), "only_e.txt");
+  EXPECT_EQ(display.opened, 1);
+  ASSERT_EQ(display.frames.size(), 1u);
+  for (int y = 0; y < 320; y++)
+    for (int x = 0; x < 640; x++)
+      if (testing_support::pixel(display.frames[0], x, y) != 0) {
+        ADD_FAILURE() << "pixel " << x << "," << y << " drawn on the board";
+        return;
+      }
+}
+
+}  // namespace
