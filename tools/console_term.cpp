@@ -118,19 +118,23 @@ void onSignal(int sig) {
   errno = savedErrno;
 }
 
+// How long the next poll may wait: a slice, or less when the deadline of a wait of waitMs
+// (negative: for ever) is nearer.
+int pollSlice(int waitMs, Clock::time_point deadline) {
+  if (waitMs < 0) return kSliceMs;
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  if (left <= 0) return 0;
+  return left < kSliceMs ? static_cast<int>(left) : kSliceMs;
+}
+
 // Waits up to ms milliseconds (negative: for ever) until standard input has a byte or
 // its end; checks for a signal every slice. True when a read would not block.
 bool waitReadable(int ms) {
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms);
   for (;;) {
     checkSignal();
-    int slice = kSliceMs;
-    if (ms >= 0) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      slice = static_cast<int>(left < 0 ? 0 : (left < kSliceMs ? left : kSliceMs));
-    }
     pollfd p{STDIN_FILENO, POLLIN, 0};
-    int r = ::poll(&p, 1, slice);
+    int r = ::poll(&p, 1, pollSlice(ms, deadline));
     if (r > 0) return true;  // POLLIN, or POLLHUP / POLLERR: the read tells which
     if (r < 0 && errno != EINTR) return true;  // let the read report the trouble
     if (ms >= 0 && Clock::now() >= deadline) {
@@ -252,11 +256,7 @@ class StdinInput : public Input {
       checkSignal();
       if (decoder_.hasKey()) return decoder_.takeKey();
       if (eof_) return 27;
-      int slice = kSliceMs;
-      if (waitMs >= 0) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        slice = static_cast<int>(left < 0 ? 0 : (left < kSliceMs ? left : kSliceMs));
-      }
+      int slice = pollSlice(waitMs, deadline);
       int escapeLeft = expireEscape();
       if (decoder_.hasKey()) continue;
       if (escapeLeft >= 0 && escapeLeft < slice) slice = escapeLeft;
@@ -309,8 +309,8 @@ class StdinInput : public Input {
 };
 
 Input* chosenInput = nullptr;
-// What readWord and readInt keep of the last line read.
-std::string rest;
+// What readWord and readInt keep of the last line read: never seen by getch.
+std::string keptLine;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -336,7 +336,7 @@ Input& currentInput() {
 
 void useInput(Input* input) {
   chosenInput = input;
-  rest.clear();
+  keptLine.clear();
 }
 
 }  // namespace tools
@@ -365,17 +365,17 @@ bool readWord(std::string& word) {
   for (;;) {
     tools::checkSignal();
     std::size_t start = 0;
-    while (start < tools::rest.size() && tools::isSpace(tools::rest[start])) ++start;
-    if (start < tools::rest.size()) {
+    while (start < tools::keptLine.size() && tools::isSpace(tools::keptLine[start])) ++start;
+    if (start < tools::keptLine.size()) {
       std::size_t end = start;
-      while (end < tools::rest.size() && !tools::isSpace(tools::rest[end])) ++end;
-      word = tools::rest.substr(start, end - start);
-      tools::rest.erase(0, end);
+      while (end < tools::keptLine.size() && !tools::isSpace(tools::keptLine[end])) ++end;
+      word = tools::keptLine.substr(start, end - start);
+      tools::keptLine.erase(0, end);
       return true;
     }
-    tools::rest.clear();
-    if (!tools::currentInput().nextLine(tools::rest)) {
-      tools::rest.clear();
+    tools::keptLine.clear();
+    if (!tools::currentInput().nextLine(tools::keptLine)) {
+      tools::keptLine.clear();
       return false;
     }
   }
@@ -390,7 +390,7 @@ IntRead readInt(long& value, std::string* badWord) {
   for (std::size_t k = i; k < word.size(); ++k) digits = digits && word[k] >= '0' && word[k] <= '9';
   if (!digits) {
     if (badWord) *badWord = word;
-    tools::rest.clear();
+    tools::keptLine.clear();
     return IntRead::notANumber;
   }
   // Accumulate toward the sign so that the most negative long is reachable.
