@@ -22,6 +22,7 @@ namespace {
 // plain colours; and the way back. The restore hook keeps a pointer, so these stay put.
 constexpr char kEnterTerminal[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J";
 constexpr char kLeaveTerminal[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+constexpr char kClear[] = "\x1b[0m\x1b[2J";
 
 // Worst case of one cell: a cursor move, both colours and a three-byte glyph.
 constexpr std::size_t kMaxBytesPerCell = 48;
@@ -121,6 +122,7 @@ class TerminalScreen : public Screen {
     std::fflush(stdout);
     writeAll(kEnterTerminal, sizeof kEnterTerminal - 1);
     setTerminalRestoreSequence(kLeaveTerminal);
+    resized();  // takes the size the first frame is drawn at
   }
   ~TerminalScreen() override {
     setTerminalRestoreSequence("");
@@ -130,6 +132,11 @@ class TerminalScreen : public Screen {
   // would land on the normal screen, so they are dropped.
   void show(const Page& page, const Palette& palette, const Registers& registers) override {
     if (restoredBySignal()) return;
+    if (resized()) {
+      // The terminal may have reflowed or cleared the picture: start again from blank.
+      writeAll(kClear, sizeof kClear - 1);
+      encoder_.invalidate();
+    }
     const std::string& bytes = encoder_.encode(page, textsOf(page), palette, registers);
     writeAll(bytes.data(), bytes.size());
   }
@@ -138,6 +145,13 @@ class TerminalScreen : public Screen {
   // The signal handler writes the restore sequence, but only if it came while this
   // screen was open.
   bool restoredBySignal() const { return signalAtOpen_ == 0 && pendingSignal() != 0; }
+  bool resized() {
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return false;
+    bool changed = size.ws_col != size_.ws_col || size.ws_row != size_.ws_row;
+    size_ = size;
+    return changed;
+  }
   // The texts drawn on the page being shown; a page that is not the device's own (a
   // copy) takes the texts of the visible page.
   static const TextLayer& textsOf(const Page& page) {
@@ -147,6 +161,7 @@ class TerminalScreen : public Screen {
     return d.texts[d.visual & 1];
   }
   int signalAtOpen_;
+  winsize size_{};
   TermFrameEncoder encoder_;
 };
 
