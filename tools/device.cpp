@@ -61,6 +61,28 @@ long long halfWidth(long long dy, long long xr, long long yr) {
   return w;
 }
 
+// The half widths of every row of the last ellipse, for rows dy = -yr-1 .. yr+1, so the
+// 2048 equal discs of a frame compute their rows once. Taller ellipses work row by row.
+class EllipseRows {
+ public:
+  static constexpr long long kMaxCached = 512;
+  long long width(long long dy) const {
+    if (yr_ > kMaxCached) return halfWidth(dy, xr_, yr_);
+    return widths_[static_cast<std::size_t>(dy + yr_ + 1)];
+  }
+  void use(long long xr, long long yr) {
+    if (xr == xr_ && yr == yr_) return;
+    xr_ = xr;
+    yr_ = yr;
+    if (yr > kMaxCached) return;
+    for (long long dy = -yr - 1; dy <= yr + 1; ++dy) widths_[static_cast<std::size_t>(dy + yr + 1)] = halfWidth(dy, xr, yr);
+  }
+
+ private:
+  long long xr_ = -1, yr_ = -1;
+  std::array<long long, 2 * kMaxCached + 3> widths_{};
+};
+
 }  // namespace
 
 Device& device() { return graphics().device; }
@@ -151,22 +173,25 @@ void setfillstyle(int, int color) { graphics().device.fill = tools::colorIndex(c
 // above or below it, falls outside the ellipse. Rows off the page are not visited, but
 // their widths still decide the outline of the rows next to them.
 void fillellipse(int x, int y, int xradius, int yradius) {
+  static tools::EllipseRows rows;
   const tools::Device& d = graphics().device;
   tools::Page& page = tools::activePage();
   long long xr = xradius < 0 ? -static_cast<long long>(xradius) : xradius;
   long long yr = yradius < 0 ? -static_cast<long long>(yradius) : yradius;
+  rows.use(xr, yr);
   long long top = std::max<long long>(-yr, -static_cast<long long>(y));
   long long bottom = std::min<long long>(yr, tools::kHeight - 1LL - y);
   for (long long dy = top; dy <= bottom; ++dy) {
-    long long w = tools::halfWidth(dy, xr, yr);
-    long long above = tools::halfWidth(dy - 1, xr, yr);
-    long long below = tools::halfWidth(dy + 1, xr, yr);
+    long long w = rows.width(dy);
+    long long above = rows.width(dy - 1);
+    long long below = rows.width(dy + 1);
     long long left = std::max<long long>(-w, -static_cast<long long>(x));
     long long right = std::min<long long>(w, tools::kWidth - 1LL - x);
+    auto row = static_cast<std::size_t>(y + dy) * tools::kWidth;
     for (long long dx = left; dx <= right; ++dx) {
       long long adx = dx < 0 ? -dx : dx;
       bool edge = adx == w || adx > above || adx > below;
-      tools::plot(page, static_cast<int>(x + dx), static_cast<int>(y + dy), edge ? d.color : d.fill);
+      page[row + static_cast<std::size_t>(x + dx)] = static_cast<std::uint8_t>(edge ? d.color : d.fill);
     }
   }
 }
