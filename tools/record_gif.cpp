@@ -65,13 +65,14 @@ void GifRecorder::add(const std::string& path, int fps, const Page& page, const 
   std::array<std::uint8_t, 48> colors = colorsOf(palette, registers);
   if (state_ == State::idle) {
     if (!open(path, fps, colors)) return;
+    startAt_ = at;
+    recordedCs_ = 0;
   } else if (holding_) {
     writeHeldFrame(delayUntil(at));
     if (state_ != State::open) return;
   }
   for (std::size_t i = 0; i < page.size(); ++i) held_[i] = page[i] & 15;
   heldColors_ = colors;
-  heldAt_ = at;
   holding_ = true;
 }
 
@@ -125,10 +126,12 @@ bool GifRecorder::open(const std::string& path, int fps, const std::array<std::u
   return true;
 }
 
+// Delays are rounded on the recording's own timeline, from its first frame, so that
+// rounding each one to whole centiseconds does not add up to drift.
 int GifRecorder::delayUntil(RecordClock::time_point at) const {
   if (fixedDelayCs_ > 0) return fixedDelayCs_;
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at - heldAt_).count();
-  long long cs = (ms + 5) / 10;
+  auto us = std::chrono::duration_cast<std::chrono::microseconds>(at - startAt_).count();
+  long long cs = (us + 5000) / 10000 - recordedCs_;
   return static_cast<int>(std::clamp<long long>(cs, 1, kMaxDelayCs));
 }
 
@@ -136,6 +139,7 @@ int GifRecorder::delayUntil(RecordClock::time_point at) const {
 // own colour map only when its colours are not the global ones.
 void GifRecorder::writeHeldFrame(int delayCs) {
   holding_ = false;
+  recordedCs_ += delayCs;
   GraphicsControlBlock gcb{};
   gcb.DisposalMode = DISPOSE_DO_NOT;
   gcb.UserInputFlag = false;

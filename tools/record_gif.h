@@ -21,7 +21,7 @@ using RecordClock = std::chrono::steady_clock;
 
 // An animated GIF of 640 x 350 pages in 16 colours, written frame by frame. A frame is
 // held back until the next one comes (or finish), because its delay is the time until
-// then; with a fixed pace every delay is 100 / fps centiseconds instead. The first frame's
+// then, in whole centiseconds on a timeline that does not drift; with a fixed pace every delay is 100 / fps centiseconds instead. The first frame's
 // colours are the global colour map; a frame whose colours differ carries its own.
 // A write error stops the recording for good; finish reports it.
 class GifRecorder {
@@ -61,7 +61,8 @@ class GifRecorder {
   // The held frame: palette indexes 0..15 and its 16 colours as 8-bit RGB.
   std::vector<unsigned char> held_;
   std::array<std::uint8_t, 48> heldColors_{};
-  RecordClock::time_point heldAt_{};
+  RecordClock::time_point startAt_{};  // the first frame
+  long long recordedCs_ = 0;           // the delays written so far
   bool holding_ = false;
 };
 

@@ -116,6 +116,30 @@ TEST_F(RecordGif, RealTimeDelaysRunToTheNextFrame) {
   EXPECT_EQ(read.delay(2), 1);
 }
 
+// Sixty frames a second do not fit whole centiseconds, but the delays still add up to
+// the real time: one second is 100 cs, not 60 frames of 2 cs.
+TEST_F(RecordGif, RealTimeDelaysDoNotDrift) {
+  std::string path = tempPath("sixty.gif");
+  tools::GifRecorder recorder;
+  Frame f;
+  auto t0 = tools::RecordClock::now();
+  for (int k = 0; k < 60; ++k)
+    recorder.add(path, 0, f.page, f.palette, f.registers, t0 + std::chrono::microseconds(k * 1000000LL / 60));
+  std::string why;
+  ASSERT_TRUE(recorder.finish(t0 + std::chrono::seconds(1), why)) << why;
+
+  GifRead read(path);
+  ASSERT_TRUE(read.ok);
+  ASSERT_EQ(read.gif->ImageCount, 60);
+  int total = 0;
+  for (int k = 0; k < 60; ++k) {
+    EXPECT_GE(read.delay(k), 1) << "frame " << k;
+    EXPECT_LE(read.delay(k), 2) << "frame " << k;
+    total += read.delay(k);
+  }
+  EXPECT_EQ(total, 100);
+}
+
 // A file that cannot be made or written gives false and says why; nothing waits.
 TEST_F(RecordGif, WriteFailuresAreReported) {
   struct Case { const char* path; const char* why; };
