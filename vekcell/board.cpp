@@ -2,6 +2,9 @@
 // generation step of both rules with its census.
 #include "board.h"
 
+#include <bit>
+#include <cstdint>
+
 #include "run.h"
 
 namespace vek {
@@ -31,79 +34,74 @@ Neighbours neighbours(int x, int y) {
   return k;
 }
 
-// Adds the eight neighbours' field in the fixed order in long double (x87 extended) and
-// rounds once to float: rounding after each add could change the census.
-template <float bdlv::*field>
-float around(int x, int y) {
+// The life and death sums of (x, y): each adds its field of the eight neighbours in the
+// fixed order in long double (x87 extended) and is rounded once to float, because
+// rounding after each add could change the census. The two chains are independent, so
+// computing them side by side lets the additions overlap.
+struct Sums {
+  float v, w;
+};
+
+inline Sums sums(int x, int y) {
   const Neighbours k = neighbours(x, y);
-  long double v = n[k.x1][k.y1].*field;
-  v += n[k.x1][y].*field;
-  v += n[k.x1][k.y2].*field;
-  v += n[x][k.y1].*field;
-  v += n[x][k.y2].*field;
-  v += n[k.x2][k.y1].*field;
-  v += n[k.x2][y].*field;
-  v += n[k.x2][k.y2].*field;
-  return static_cast<float>(v);
+  const bdlv* order[8] = {&n[k.x1][k.y1], &n[k.x1][y], &n[k.x1][k.y2], &n[x][k.y1],
+                          &n[x][k.y2],    &n[k.x2][k.y1], &n[k.x2][y], &n[k.x2][k.y2]};
+  long double v = order[0]->l;
+  long double w = order[0]->d;
+  for (int i = 1; i < 8; i++) {
+    v += order[i]->l;
+    w += order[i]->d;
+  }
+  return Sums{static_cast<float>(v), static_cast<float>(w)};
+}
+
+// c ? a : b without a branch, bit for bit: on a mixed board the rules' tests cannot be
+// predicted, and the compiler turns the plain conditional back into jumps.
+inline float pick(bool c, float a, float b) {
+  const std::uint32_t mask = 0u - static_cast<std::uint32_t>(c);
+  return std::bit_cast<float>((std::bit_cast<std::uint32_t>(a) & mask) |
+                              (std::bit_cast<std::uint32_t>(b) & ~mask));
 }
 
 // New life degree from the life sum v; a live cell (old l > 0) always gets one, another
-// cell only when 2 < v < 4. The tests are made in this order; their intervals do not
-// overlap.
-float lifeRule(bool live, float v, float l0) {
-  float l = l0;
-  if (live) {
-    if (v <= 1 || v >= 4) l = 0;
-    if (1 < v && v < 2) l = v - 1;
-    if (2 <= v && v <= 3) l = 1;
-    if (3 < v && v < 4) l = 4 - v;
-  } else {
-    if (2 < v && v <= 3) l = v - 2;
-    if (3 < v && v < 4) l = 4 - v;
-  }
-  return l;
+// cell only when 2 < v < 4. The tests are made in this order and their intervals do not
+// overlap; a NaN sum passes none and leaves l0.
+inline float lifeRule(bool live, float v, float l0) {
+  float live1 = l0;
+  live1 = pick((v <= 1) | (v >= 4), 0.0f, live1);
+  live1 = pick((1 < v) & (v < 2), v - 1, live1);
+  live1 = pick((2 <= v) & (v <= 3), 1.0f, live1);
+  live1 = pick((3 < v) & (v < 4), 4 - v, live1);
+  float other = l0;
+  other = pick((2 < v) & (v <= 3), v - 2, other);
+  other = pick((3 < v) & (v < 4), 4 - v, other);
+  return pick(live, live1, other);
 }
 
 // New death degree from the death sum w, the branch chosen by the old life degree.
-float deathRule(bool live, float w, float d0) {
-  float d = d0;
-  if (live) {
-    if (w <= 4 || w >= 7) d = 1;
-    if (6 < w && w < 7) d = 7 - w;
-    if (5 <= w && w <= 6) d = 0;
-    if (4 < w && w < 5) d = w - 4;
-  } else {
-    if (5 <= w && w < 6) d = 6 - w;
-    if (4 < w && w < 5) d = w - 4;
-  }
-  return d;
+inline float deathRule(bool live, float w, float d0) {
+  float live1 = d0;
+  live1 = pick((w <= 4) | (w >= 7), 1.0f, live1);
+  live1 = pick((6 < w) & (w < 7), 7 - w, live1);
+  live1 = pick((5 <= w) & (w <= 6), 0.0f, live1);
+  live1 = pick((4 < w) & (w < 5), w - 4, live1);
+  float other = d0;
+  other = pick((5 <= w) & (w < 6), 6 - w, other);
+  other = pick((4 < w) & (w < 5), w - 4, other);
+  return pick(live, live1, other);
 }
 
-// One census row: = 1, otherwise = 0, otherwise >= 0.5, otherwise the rest. A NaN fails
-// every test and lands in the rest.
+// The census class of a value: 0 for = 1, else 1 for = 0, else 2 for >= 0.5, else 3 (NaN
+// included). Formed from the three tests without branches: = 1 implies >= 0.5, and = 0
+// excludes both.
 template <typename T>
-void countValue(T v, std::int16_t& one, std::int16_t& zero, std::int16_t& half,
-                std::int16_t& rest) {
-  if (v == 1)
-    common::bump(one);
-  else if (v == 0)
-    common::bump(zero);
-  else if (v >= 0.5f)
-    common::bump(half);
-  else
-    common::bump(rest);
+inline int censusClass(T v) {
+  return 3 - (v >= 0.5f) - 2 * (v == 1) - 2 * (v == 0);
 }
-
-void clearCensus() {
-  s1 = s2 = s3 = s4 = 0;
-  s12 = s22 = s32 = s42 = 0;
-  s13 = s23 = s33 = s43 = 0;
-}
-
 }  // namespace
 
-float aroundl(int x, int y) { return around<&bdlv::l>(x, y); }
-float aroundd(int x, int y) { return around<&bdlv::d>(x, y); }
+float aroundl(int x, int y) { return sums(x, y).v; }
+float aroundd(int x, int y) { return sums(x, y).w; }
 
 long double projl(bdlv c) {
   long double p = static_cast<long double>(c.l) - c.d;
@@ -117,23 +115,32 @@ void clearHalo() {
 }
 
 void trans() {
-  clearCensus();
   for (int i = 0; i < MAXX; i++)
     for (int j = 0; j < MAXY; j++) n[i][j] = m[i][j];
+  // Tallied in ints and stored in the 16-bit counters once; each is at most 2048.
+  int tally[3][4] = {};
   for (int i = 0; i < MAXX; i++) {
+    // A column's sums first, then its rules: each sum is a long chain of dependent x87
+    // additions, and kept apart from the rules the chains of neighbouring cells overlap
+    // (this halves the step).
+    Sums s[MAXY];
+    for (int j = 0; j < MAXY; j++) s[j] = sums(i, j);
     for (int j = 0; j < MAXY; j++) {
       // Both rules branch on the old life degree, read from n: the new l never reaches
       // the death rule.
-      const bool live = n[i][j].l > 0;
-      const float v = aroundl(i, j);
-      m[i][j].l = lifeRule(live, v, n[i][j].l);
-      const float w = aroundd(i, j);
-      m[i][j].d = deathRule(live, w, n[i][j].d);
-      countValue(m[i][j].l, s1, s2, s3, s4);
-      countValue(m[i][j].d, s12, s22, s32, s42);
-      countValue(projl(m[i][j]), s13, s23, s33, s43);
+      const bdlv old = n[i][j];
+      const bool live = old.l > 0;
+      const bdlv c{lifeRule(live, s[j].v, old.l), deathRule(live, s[j].w, old.d)};
+      m[i][j] = c;
+      tally[0][censusClass(c.l)]++;
+      tally[1][censusClass(c.d)]++;
+      tally[2][censusClass(projl(c))]++;
     }
   }
+  std::int16_t* counters[3][4] = {
+      {&s1, &s2, &s3, &s4}, {&s12, &s22, &s32, &s42}, {&s13, &s23, &s33, &s43}};
+  for (int row = 0; row < 3; row++)
+    for (int k = 0; k < 4; k++) *counters[row][k] = static_cast<std::int16_t>(tally[row][k]);
 }
 
 }  // namespace vek
