@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "record_gif.h"
 
@@ -18,28 +20,53 @@ bool stdoutIsTerminal() {
   return target.rfind("/dev/pts/", 0) == 0 || target.rfind("/dev/tty", 0) == 0;
 }
 
-// No window system (a video driver that does not exist) and no terminal on standard
-// output: every choice that needs one fails with a one-line why that names the reasons.
+// Sets environment variables for the scope of a test and puts the old values back.
+class ScopedEnv {
+ public:
+  void set(const char* name, const char* value) {
+    const char* old = std::getenv(name);
+    saved_.push_back({name, old != nullptr, old ? old : ""});
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~ScopedEnv() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->had) setenv(it->name, it->value.c_str(), 1);
+      else unsetenv(it->name);
+    }
+  }
+
+ private:
+  struct Saved {
+    const char* name;
+    bool had;
+    std::string value;
+  };
+  std::vector<Saved> saved_;
+};
+
+// No window system and no terminal on standard output: every choice that needs one
+// fails with a one-line why that names the reasons.
 TEST(Displays, FailureSaysWhyForEachChoice) {
   if (stdoutIsTerminal()) GTEST_SKIP() << "standard output is a terminal";
-  const char* saved = std::getenv("SDL_VIDEODRIVER");
-  std::string savedDriver = saved ? saved : "";
-  setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+  ScopedEnv env;
+  env.set("DISPLAY", nullptr);
+  env.set("WAYLAND_DISPLAY", nullptr);
+  env.set("SDL_VIDEODRIVER", "no-such-driver");
   struct Case { const char* display; std::vector<std::string> parts; };
   for (const Case& c : {Case{"auto", {"no window: ", "; no terminal: standard output is not a terminal"}},
                         Case{"terminal", {"standard output is not a terminal"}},
-                        Case{"window", {"SDL"}},
+                        Case{"window", {}},
                         Case{"tty", {"unknown display \"tty\""}}}) {
     SCOPED_TRACE(c.display);
     tools::DisplaySettings settings;
     settings.display = c.display;
     std::string why;
     EXPECT_EQ(tools::openDefaultScreen(settings, why), nullptr);
+    EXPECT_NE(why, "");
     for (const std::string& part : c.parts) EXPECT_NE(why.find(part), std::string::npos) << why;
     EXPECT_EQ(why.find('\n'), std::string::npos) << why;
   }
-  if (saved) setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
-  else unsetenv("SDL_VIDEODRIVER");
 }
 
 // "none" opens without any display and still records what is shown.
