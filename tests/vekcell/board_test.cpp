@@ -31,7 +31,7 @@ void fillBoard(bdlv c) {
     for (bdlv& cell : column) cell = c;
 }
 
-class Board : public ::testing::Test {
+class VekBoard : public ::testing::Test {
  protected:
   void SetUp() override {
     common::cyclic = 1;
@@ -56,7 +56,7 @@ void setNeighbourSum(int x, int y, float sum, float bdlv::*field) {
 
 // One cell (10, 10) with old degrees (l0, d0) among neighbours whose life degrees add up
 // to v and whose death degrees add up to w; the rest of the board is (0, 0).
-TEST_F(Board, RulesAtTheirBreakpoints) {
+TEST_F(VekBoard, RulesAtTheirBreakpoints) {
   struct Case {
     float l0, d0, v, w, l, d;
   };
@@ -100,7 +100,7 @@ TEST_F(Board, RulesAtTheirBreakpoints) {
 
 // A board whose cells are all alike stays alike; each row gives the cell before and after
 // one step and the census class (0: = 1, 1: = 0, 2: >= 0.5, 3: rest) of l, d and projl.
-TEST_F(Board, CensusOfUniformBoards) {
+TEST_F(VekBoard, CensusOfUniformBoards) {
   struct Case {
     bdlv before, after;
     int lifeClass, deathClass, projClass;
@@ -133,7 +133,7 @@ TEST_F(Board, CensusOfUniformBoards) {
 
 // The halo clearing sets exactly the 97 cells of column 64 and row 32, the corner
 // included, and trans never writes them.
-TEST_F(Board, HaloIsClearedAndStaysClear) {
+TEST_F(VekBoard, HaloIsClearedAndStaysClear) {
   for (auto& column : n)
     for (bdlv& cell : column) cell = bdlv{7, 7};
   vek::clearHalo();
@@ -159,7 +159,7 @@ TEST_F(Board, HaloIsClearedAndStaysClear) {
 
 // Which cells of n the sums at (0, 0) read: each cell of n gets its own power of two, so
 // the sum names the cells it added.
-TEST_F(Board, NeighboursOfTheCornerWithAndWithoutWrap) {
+TEST_F(VekBoard, NeighboursOfTheCornerWithAndWithoutWrap) {
   struct At {
     int x, y;
   };
@@ -192,14 +192,14 @@ TEST_F(Board, NeighboursOfTheCornerWithAndWithoutWrap) {
 }
 
 // The sum is rounded once: added in float, 1 + 2^-24 + 2^-24 would stay 1.
-TEST_F(Board, SumIsRoundedOnce) {
+TEST_F(VekBoard, SumIsRoundedOnce) {
   n[9][9].l = 1;
   n[9][10].l = 0x1p-24f;
   n[9][11].l = 0x1p-24f;
   EXPECT_EQ(vek::aroundl(10, 10), 1 + 0x1p-23f);
 }
 
-TEST_F(Board, ProjectionIsUnrounded) {
+TEST_F(VekBoard, ProjectionIsUnrounded) {
   struct Case {
     bdlv c;
     long double p;
@@ -241,7 +241,7 @@ void expectBoard(const Expected& e) {
   EXPECT_EQ(census(), e.census);
 }
 
-TEST_F(Board, BlinkerOverFourSteps) {
+TEST_F(VekBoard, BlinkerOverFourSteps) {
   fillBoard(bdlv{0, 1});
   for (int x : {10, 11, 12}) m[x][10] = bdlv{1, 0};
   const Expected vertical{{0, 1},
@@ -262,7 +262,7 @@ TEST_F(Board, BlinkerOverFourSteps) {
 }
 
 // Uniform boards after one step, where edges and corners differ from the inside.
-TEST_F(Board, UniformBoardsAtTheEdges) {
+TEST_F(VekBoard, UniformBoardsAtTheEdges) {
   struct Case {
     const char* name;
     bdlv start;

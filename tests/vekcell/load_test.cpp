@@ -50,7 +50,7 @@ std::string withName(std::string text, const std::string& name) {
   return text;
 }
 
-class Load : public ::testing::Test {
+class VekLoad : public ::testing::Test {
  protected:
   void SetUp() override {
     common::g = 2;
@@ -93,7 +93,7 @@ const std::vector<Cell> kExampleCells = {{10, 5, {1, 0}}, {11, 5, {0.5f, 0.25f}}
 constexpr const char* kNoEndMark =
     "vekcell: {}: the data ends before the end mark E; the records before it are used\n";
 
-TEST_F(Load, ReadsRecords) {
+TEST_F(VekLoad, ReadsRecords) {
   struct Case {
     const char* name;
     const char* fixture;  // a file in the fixtures, or null: write bytes
@@ -157,7 +157,7 @@ TEST_F(Load, ReadsRecords) {
 
 // A file that cannot be read: the message, one key, result 1 and a board of (0, 1). A
 // directory opens but cannot be read, so it is said why.
-TEST_F(Load, FileThatCannotBeRead) {
+TEST_F(VekLoad, FileThatCannotBeRead) {
   struct Case {
     std::string path, err;
   };
@@ -178,7 +178,7 @@ TEST_F(Load, FileThatCannotBeRead) {
 
 // Batch mode echoes on standard error, which keeps standard output for the census, and
 // never waits for a key.
-TEST_F(Load, BatchReaderEchoesOnStandardError) {
+TEST_F(VekLoad, BatchReaderEchoesOnStandardError) {
   Result r = load(kFixtures + "example.txt", vek::batchProgram.load);
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "");
@@ -194,7 +194,7 @@ TEST_F(Load, BatchReaderEchoesOnStandardError) {
 
 // Key 1 at the menu: a missing file brings the menu back without a run; a file of only E
 // starts a run whose projection view shows the legend alone.
-TEST_F(Load, MenuEntry) {
+TEST_F(VekLoad, MenuEntry) {
   testing_support::RecordingDisplay display;
   const std::filesystem::path cwd = std::filesystem::current_path();
   std::filesystem::current_path(kFixtures);

@@ -22,7 +22,7 @@ using testing_support::pixel;
 using vek::bdlv;
 using vek::m;
 
-class Screens : public ::testing::Test {
+class VekScreens : public ::testing::Test {
  protected:
   void SetUp() override {
     common::g = 2;
@@ -63,7 +63,7 @@ class Screens : public ::testing::Test {
 // Each cell sits at (4k, 4), far from the others; the colours are those of its disc in
 // the projection view and of its life and death discs in the component view (0 where
 // nothing is drawn, which leaves the background).
-TEST_F(Screens, PaintDrawsBothViews) {
+TEST_F(VekScreens, PaintDrawsBothViews) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
   struct Case {
@@ -115,7 +115,7 @@ TEST_F(Screens, PaintDrawsBothViews) {
     for (int x : {0, 320, 639}) EXPECT_EQ(pixel(*f, x, 320), 15) << x;
 }
 
-TEST_F(Screens, StatisticsScreenHasThirteenLines) {
+TEST_F(VekScreens, StatisticsScreenHasThirteenLines) {
   const std::int16_t values[12] = {1, 2, 3, 4, 12, 22, 32, 42, 13, 23, 33, 2048};
   std::int16_t* counters[12] = {&vek::s1,  &vek::s2,  &vek::s3,  &vek::s4,
                                 &vek::s12, &vek::s22, &vek::s32, &vek::s42,
@@ -164,7 +164,7 @@ std::string views(const std::vector<testing_support::ShownFrame>& frames) {
 // A session of two runs on the menu: v toggles the view (twice leaves it), V does
 // nothing, s shows the statistics screen, the key that dismisses it and the key that ends
 // a pause are taken without acting, and the view carries to the next run.
-TEST_F(Screens, RunKeys) {
+TEST_F(VekScreens, RunKeys) {
   script.text("2").text("0\n0\n").idle(2);  // two frames in the projection view
   script.text("v").idle(1);
   script.text("vv").idle(1);
@@ -188,7 +188,7 @@ TEST_F(Screens, RunKeys) {
 
 // The run loop's frame between two keys, through drawFrame: the view asked for, no key
 // wait, and proj and pause as they were.
-TEST_F(Screens, DrawFrameLeavesViewAndPause) {
+TEST_F(VekScreens, DrawFrameLeavesViewAndPause) {
   for (auto& column : m)
     for (bdlv& c : column) c = bdlv{0, 1};
   common::pause = 1;
@@ -210,7 +210,7 @@ struct IsoRand {
   }
 };
 
-TEST_F(Screens, RandomBoardFromFixedSeed) {
+TEST_F(VekScreens, RandomBoardFromFixedSeed) {
   struct Case {
     unsigned seed;
     int pct, pct1;
@@ -245,7 +245,7 @@ TEST_F(Screens, RandomBoardFromFixedSeed) {
 }
 
 // Input that ends at a prompt leaves the board alone and starts no run.
-TEST_F(Screens, RandomBoardAtEndOfInput) {
+TEST_F(VekScreens, RandomBoardAtEndOfInput) {
   m[3][3] = bdlv{0.5f, 0.5f};
   common::g = '2';
   script.text("50\n");
