@@ -46,8 +46,6 @@ class TermFrameEncoder {
                             const Registers& registers);
   // The next encode rewrites every cell (the terminal was cleared).
   void invalidate() { valid_ = false; }
-  // The cell as the last encode left it.
-  const TermCell& cell(int column, int row) const { return shown_[row * kTermColumns + column]; }
 
  private:
   void layOut(const Page& page, const TextLayer& texts);
