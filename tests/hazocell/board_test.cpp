@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "hazo_test.h"
@@ -48,6 +49,8 @@ TEST_F(Board, RuleAtEveryBreakpoint) {
            {1, {1, 1, 1, 1}, 0},
            {1, {1, 1, 1, 1, 1, 1, 1}, 0},
            {0.5f, {1, 0.25f}, 0.25f},
+           {0.75f, {1, 1}, 1},
+           {0.75f, {1, 1, 1}, 1},
            {1.5f, {1, 1, 0.5f}, 1},
            // dead cells
            {d, {1, 0.5f}, d},
@@ -137,16 +140,25 @@ TEST_F(Board, CornerNeighboursWithAndWithoutWrap) {
 TEST_F(Board, SumIsExtendedAndRoundedOnce) {
   const float big = std::ldexp(1.0f, 70), tiny = std::ldexp(1.0f, -60), u = std::ldexp(1.0f, -24);
   struct Case {
-    const char* point;
-    float v[8];
+    std::string point;
+    std::vector<float> v;
     float sum;
   };
-  for (const Case& c : {
-           Case{"order: 2^70 - 2^70 first keeps the 1", {big, -big, 1, 0, 0, 0, 0, 0}, 1},
-           Case{"order: 2^70 + 1 loses the 1", {1, big, -big, 0, 0, 0, 0, 0}, 0},
-           Case{"64-bit significand keeps 2^-60", {1, tiny, -1, 0, 0, 0, 0, 0}, tiny},
-           Case{"one rounding at the end", {1, u, u, u, u, u, u, u}, 1 + std::ldexp(1.0f, -21)},
-       }) {
+  std::vector<Case> cases = {
+      {"2^70 + 1 loses the 1", {1, big, -big, 0, 0, 0, 0, 0}, 0},
+      {"64-bit significand keeps 2^-60", {1, tiny, -1, 0, 0, 0, 0, 0}, tiny},
+      {"one rounding at the end", {1, u, u, u, u, u, u, u}, 1 + std::ldexp(1.0f, -21)},
+  };
+  // The 1 survives only when 2^70 and -2^70 have cancelled before it is added: read
+  // neighbour k + 1 before neighbour k and it is lost.
+  for (int k = 1; k < 7; k++) {
+    Case c{"neighbour " + std::to_string(k + 1) + " after " + std::to_string(k), std::vector<float>(8, 0.0f), 1};
+    c.v[0] = big;
+    c.v[k] = -big;
+    c.v[k + 1] = 1;
+    cases.push_back(c);
+  }
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.point);
     auto cells = neighbours(0, 0);
     for (int i = 0; i < 8; i++) n[cells[i].first][cells[i].second] = c.v[i];

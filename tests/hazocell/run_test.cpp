@@ -24,36 +24,42 @@ const std::string kFullBoard = "2100 100\n";
 
 class Run : public hazo_test::HazoTest {
  protected:
-  // Runs the menu on the script, keeping standard output and error.
+  // Runs the menu on the script, keeping standard output and error and how it ended.
   void menu() {
+    exitCode = -1;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    common::menuLoop(hazo::program);
+    try {
+      common::menuLoop(hazo::program);
+    } catch (const tools::ProgramExit& e) {
+      exitCode = e.code;
+    }
     out = testing::internal::GetCapturedStdout();
     err = testing::internal::GetCapturedStderr();
   }
   testing_support::RecordingDisplay display;
   std::string out, err;
+  int exitCode = -1;  // -1: the menu returned
 };
 
 TEST_F(Run, MenuTextsAndCyclicToggle) {
   script.text("30");
   menu();
+  EXPECT_EQ(exitCode, -1);
   EXPECT_EQ(out, kMenuOn + kMenuOff);
   EXPECT_EQ(common::cyclic, 0);
   EXPECT_EQ(display.opened, 0);
 }
 
-TEST_F(Run, EscAtTheMenuEndsTheProgram) {
+// Esc ends the program at once with exit code 0; '0' returns from the menu.
+TEST_F(Run, EscAndZeroAtTheMenu) {
   script.text(kEsc + "0");
-  testing::internal::CaptureStdout();
-  try {
-    common::menuLoop(hazo::program);
-    ADD_FAILURE() << "the menu returned";
-  } catch (const tools::ProgramExit& e) {
-    EXPECT_EQ(e.code, 0);
-  }
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), kMenuOn);
+  menu();
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(out, kMenuOn);
+  menu();
+  EXPECT_EQ(exitCode, -1);
+  EXPECT_EQ(out, kMenuOn);
 }
 
 // A key sent as two bytes is two menu reads, each followed by the menu again.
@@ -66,6 +72,7 @@ TEST_F(Run, TwoByteKeyIsTwoReads) {
 TEST_F(Run, FailedLoadReturnsToTheMenu) {
   script.text("1no_file.txt\nk0");
   menu();
+  EXPECT_EQ(exitCode, -1);
   EXPECT_EQ(display.opened, 0);
   EXPECT_EQ(err, "The file doesn't exist\n");
   EXPECT_EQ(out, kMenuOn + "Please enter the file name\n" + kMenuOn);
@@ -100,6 +107,7 @@ TEST_F(Run, RunKeys) {
     c.keys(script);
     script.text("0");
     menu();
+    EXPECT_EQ(exitCode, -1) << "the run ended early";
     EXPECT_EQ(frameKinds(display.frames), c.kinds);
     EXPECT_TRUE(script.finished());
     EXPECT_EQ(common::pause, 0);
@@ -113,6 +121,7 @@ TEST_F(Run, FlagsCarryIntoTheNextRun) {
   script.text(kFullBoard).idle(1).text("ps" + kEsc);
   script.text("20 0\n").idle(1).text("ab" + kEsc + "0");
   menu();
+  EXPECT_EQ(exitCode, -1);
   EXPECT_EQ(frameKinds(display.frames), "BSB");
   EXPECT_TRUE(script.finished());
   EXPECT_EQ(display.opened, 2);
