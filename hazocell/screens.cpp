@@ -113,7 +113,16 @@ void writeDump(std::FILE* out) {
 void drawFrame(bool) { drawBoard(); }
 
 const common::Program program = {
-    "hazocell", texts::kWelcome, loadEntry, rnd, iniPalette, stts, paint, trans, nullptr,
+    .name = "hazocell",
+    .welcome = texts::kWelcome,
+    .loadEntry = loadEntry,
+    .rnd = rnd,
+    .iniPalette = iniPalette,
+    .stts = stts,
+    .paint = paint,
+    .trans = trans,
+    .runKey = nullptr,
+    .title = texts::kTitle,
 };
 
 const common::BatchProgram batchProgram = {
