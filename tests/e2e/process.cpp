@@ -75,7 +75,7 @@ Running::Running(const Launch& launch) : timeout_(launch.timeoutSeconds) {
   in_ = in[1];
   out_ = out[0];
   err_ = err[0];
-  signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGPIPE, SIG_IGN);
 }
 
 Running::~Running() {

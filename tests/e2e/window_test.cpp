@@ -24,21 +24,15 @@ e2e::Rgb ramp(int i) {
   return {to8(i), 0, to8(4 * i + 3)};
 }
 
-bool requireXvfb(const e2e::Xvfb& x) {
-  if (x.ok()) return true;
-  if (std::getenv("CI")) {
-    ADD_FAILURE() << "Xvfb is needed for the real-window test in CI";
-  } else {
-    GTEST_SKIP_("Xvfb not installed");
-  }
-  return false;
-}
 
 }  // namespace
 
 TEST(RealWindow, HazocellShowsDiscsInTheRampColours) {
   e2e::Xvfb xvfb;
-  if (!requireXvfb(xvfb)) return;
+  if (!xvfb.ok()) {
+    if (std::getenv("CI")) FAIL() << "Xvfb is needed for the real-window test in CI";
+    GTEST_SKIP() << "Xvfb not installed";
+  }
   e2e::Launch l;
   l.program = HAZOCELL_BIN;
   l.cwd = FIXTURES_DIR "/e2e";

@@ -1,6 +1,7 @@
 // Xvfb lifecycle and window screenshots through xwininfo and ImageMagick's import.
 #include "xvfb.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -75,7 +76,7 @@ bool captureWindow(const std::string& display, const std::string& title, Shot& s
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   std::string path = tempDir() + "/shot.ppm";
   int status = 0;
-  shell(env + "import -window " + id + " " + path + " 2>/dev/null", &status);
+  shell(env + "import -depth 8 -window " + id + " " + path + " 2>/dev/null", &status);
   if (status != 0) return false;
   std::ifstream f(path, std::ios::binary);
   std::string magic;
