@@ -58,3 +58,43 @@ TEST(RealWindow, HazocellShowsDiscsInTheRampColours) {
   auto o = program.wait();
   EXPECT_EQ(o.exitCode, 0) << o.err;
 }
+
+TEST(RealWindow, VekcellShowsBothViews) {
+  e2e::Xvfb xvfb;
+  if (!xvfb.ok()) {
+    if (std::getenv("CI")) FAIL() << "Xvfb is needed for the real-window test in CI";
+    GTEST_SKIP() << "Xvfb not installed";
+  }
+  e2e::Launch l;
+  l.program = VEKCELL_BIN;
+  l.cwd = FIXTURES_DIR "/e2e";
+  l.env = {"DISPLAY=" + xvfb.display()};
+  l.unset = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
+  e2e::Running program(l);
+  // vstill.txt: a block of (1, 0), a cell (0, 0.5) and a cell (0, 0.2), none of them changing.
+  program.write("1vstill.txt\n");
+  struct Case {
+    int x, y, px, step;
+  };
+  e2e::Shot shot;
+  ASSERT_TRUE(e2e::captureWindow(xvfb.display(), "VEK Game of Life", shot));
+  // Projection view: ((l - d) + 1) / 2 is 1, 0.25 and just under 0.4 (the float 0.2 is a
+  // little above 0.2), so step 5, not 6.
+  for (Case c : {Case{10, 10, 5, 15}, {11, 11, 5, 15}, {30, 5, 5, 3}, {40, 20, 5, 5}, {0, 0, 5, 0}}) {
+    SCOPED_TRACE("projection " + std::to_string(c.x) + "," + std::to_string(c.y));
+    EXPECT_EQ(pixelOfPage(shot, 10 * c.x + c.px, 10 * c.y + 5), ramp(c.step));
+  }
+  program.write("v");
+  ASSERT_TRUE(e2e::captureWindow(xvfb.display(), "VEK Game of Life", shot));
+  // Component view: the life disc on the left, the death disc on the right.
+  for (Case c : {Case{10, 10, 3, 15}, {10, 10, 7, 0}, {30, 5, 3, 0}, {30, 5, 7, 7}, {40, 20, 7, 3},
+                 {0, 0, 7, 15}}) {
+    SCOPED_TRACE("components " + std::to_string(c.x) + "," + std::to_string(c.y) + " +" +
+                 std::to_string(c.px));
+    EXPECT_EQ(pixelOfPage(shot, 10 * c.x + c.px, 10 * c.y + 5), ramp(c.step));
+  }
+  program.write("\x1b");
+  program.closeInput();
+  auto o = program.wait();
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+}

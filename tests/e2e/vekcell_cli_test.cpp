@@ -1,0 +1,107 @@
+// The built vekcell as a user meets it: a session scripted through a pipe and batch mode
+// with its thirteen-column census and its two-component dump.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "process.h"
+
+namespace {
+
+const std::string kMenuOn =
+    "Wellcome to VEK Life!\n\n1) Load from file\n2) Random\n3) Cyclic (On)\n0) Exit\n";
+const std::string kMenuOff =
+    "Wellcome to VEK Life!\n\n1) Load from file\n2) Random\n3) Cyclic (Off)\n0) Exit\n";
+const std::string kPrompts =
+    "Around what percentage should be with life cells? (0-100)\n"
+    "Around what percentage of it should be with (1,0)? (0-100)\n";
+const std::string kHeader = "generation,s1,s2,s3,s4,s12,s22,s32,s42,s13,s23,s33,s43\n";
+
+e2e::Launch vekcell(std::vector<std::string> args = {}) {
+  e2e::Launch l;
+  l.program = VEKCELL_BIN;
+  l.args = std::move(args);
+  l.cwd = FIXTURES_DIR "/e2e";
+  l.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+  return l;
+}
+
+}  // namespace
+
+TEST(VekcellSession, MenuLoadAndPromptsThroughAPipe) {
+  auto dummy = vekcell();
+  dummy.env.push_back("SDL_VIDEODRIVER=dummy");
+  struct Case {
+    const char* input;
+    std::string out;
+  };
+  for (const Case& c :
+       {Case{"3\x1b", kMenuOn + kMenuOff},
+        Case{"1vblink.txt\n0", kMenuOn + "Please enter the file name\n" +
+                                   "x:10 y:10 v:1,0\nx:11 y:10 v:1,0\nx:12 y:10 v:1,0\nx:E y: v:,\n" + kMenuOn},
+        Case{"230 10\n0", kMenuOn + kPrompts + kMenuOn},
+        Case{"1nothere.txt\nk0", kMenuOn + "Please enter the file name\n" + kMenuOn}}) {
+    SCOPED_TRACE(c.input);
+    auto o = e2e::run(dummy, c.input);
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.exitCode, 0);
+  }
+}
+
+TEST(VekcellSession, NoDisplayGivesTheFailureReport) {
+  auto o = e2e::run(vekcell(), "1vblink.txt\n");
+  EXPECT_NE(o.out.find("Error cargando gr\xC3\xA1" "ficos: \n"), std::string::npos);
+  EXPECT_EQ(o.exitCode, 1);
+}
+
+// The blinker of (1, 0) cells: its ends turn (1, 1) and the census settles after two steps.
+TEST(VekcellBatch, BlinkerCensusOverFourSteps) {
+  auto o = e2e::run(vekcell({"--batch", "--generations", "4", "--load", "vblink.txt"}), "");
+  EXPECT_EQ(o.out, kHeader +
+                       "1,3,2045,0,0,2047,1,0,0,1,2045,2,0\n"
+                       "2,3,2045,0,0,2048,0,0,0,0,2045,3,0\n"
+                       "3,3,2045,0,0,2048,0,0,0,0,2045,3,0\n"
+                       "4,3,2045,0,0,2048,0,0,0,0,2045,3,0\n");
+  EXPECT_EQ(o.err, "x:10 y:10 v:1,0\nx:11 y:10 v:1,0\nx:12 y:10 v:1,0\nx:E y: v:,\n");
+  EXPECT_EQ(o.exitCode, 0);
+}
+
+TEST(VekcellBatch, DumpOfTheFinalBoard) {
+  auto o = e2e::run(vekcell({"--batch", "--generations", "1", "--load", "vblink.txt", "--dump", "-"}), "");
+  ASSERT_EQ(o.exitCode, 0);
+  std::size_t at = o.out.find("x,y,l,d\n");
+  ASSERT_NE(at, std::string::npos);
+  std::string dump = o.out.substr(at);
+  EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 2049);
+  EXPECT_NE(dump.find("\n11,9,1,1\n11,10,1,0\n11,11,1,1\n"), std::string::npos);
+  EXPECT_NE(dump.find("\n0,0,0,1\n"), std::string::npos);
+}
+
+TEST(VekcellBatch, EmptyStartAndSeededRandomBoards) {
+  // With neither --load nor --random every field is +0.0: no cell is live, and the death
+  // rule turns every inner cell's death sum of 0 into nothing new.
+  auto empty = e2e::run(vekcell({"--batch", "--generations", "0", "--dump", "-"}), "");
+  ASSERT_EQ(empty.exitCode, 0);
+  EXPECT_NE(empty.out.find("\n63,31,0,0\n"), std::string::npos);
+
+  std::vector<std::string> args{"--batch", "--generations", "3", "--random", "50,20",
+                                "--seed", "99", "--dump", "-"};
+  auto a = e2e::run(vekcell(args), "");
+  ASSERT_EQ(a.exitCode, 0);
+  EXPECT_EQ(e2e::run(vekcell(args), "").out, a.out);
+}
+
+TEST(VekcellBatch, ExitCodes) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+  };
+  for (const Case& c : {Case{{"--batch", "--generations", "1", "--load", "nothere.txt"}, 1},
+                        Case{{"--batch", "--generations", "1", "--view", "sideways"}, 2},
+                        Case{{"--view", "components"}, 2},
+                        Case{{"--batch", "--generations", "1", "--view", "components"}, 0}}) {
+    SCOPED_TRACE(c.args.back());
+    EXPECT_EQ(e2e::run(vekcell(c.args), "").exitCode, c.exitCode);
+  }
+}
