@@ -1,0 +1,249 @@
+// The built programs' recordings read back with giflib: a batch recording holds every
+// generation exactly as it is drawn, a window run's recording survives SIGINT, and the
+// frame delays follow the pace that --fps sets.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "process.h"
+#include "xvfb.h"  // e2e::Rgb
+
+namespace {
+
+// Ramp step i is register (i, 0, 4i + 3) in 6-bit intensities, shown as round(v * 255 / 63).
+e2e::Rgb ramp(int i) {
+  auto to8 = [](int v) { return (v * 255 + 31) / 63; };
+  return {to8(i), 0, to8(4 * i + 3)};
+}
+
+// A value is drawn only when above 0, in step floor(15 v), which the palette caps at 15;
+// anything else leaves the background, step 0.
+e2e::Rgb colourOf(long double v) {
+  if (!(v > 0)) return ramp(0);
+  long double step = std::floor(15.0L * v);
+  return ramp(step > 15 ? 15 : static_cast<int>(step));
+}
+
+// An animated GIF as a viewer shows it: each frame drawn over the previous picture.
+struct Frame {
+  int delayCs = -1;
+  std::vector<e2e::Rgb> pixels;
+  e2e::Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * 640 + x]; }
+};
+struct Gif {
+  int width = 0, height = 0;
+  std::vector<Frame> frames;
+};
+
+// False, with why, when giflib cannot read the file as a whole.
+bool readGif(const std::string& path, Gif& gif, std::string& why) {
+  int error = 0;
+  GifFileType* file = DGifOpenFileName(path.c_str(), &error);
+  if (file == nullptr) {
+    why = std::string("DGifOpenFileName: ") + GifErrorString(error);
+    return false;
+  }
+  if (DGifSlurp(file) != GIF_OK) {
+    why = std::string("DGifSlurp: ") + GifErrorString(file->Error);
+    DGifCloseFile(file, &error);
+    return false;
+  }
+  gif.width = file->SWidth;
+  gif.height = file->SHeight;
+  std::vector<e2e::Rgb> canvas(static_cast<std::size_t>(gif.width) * gif.height, e2e::Rgb{0, 0, 0});
+  for (int k = 0; k < file->ImageCount; ++k) {
+    const SavedImage& image = file->SavedImages[k];
+    const GifImageDesc& d = image.ImageDesc;
+    const ColorMapObject* map = d.ColorMap ? d.ColorMap : file->SColorMap;
+    for (int y = 0; y < d.Height; ++y)
+      for (int x = 0; x < d.Width; ++x) {
+        int cx = d.Left + x, cy = d.Top + y;
+        int index = image.RasterBits[static_cast<std::size_t>(y) * d.Width + x];
+        if (map == nullptr || index >= map->ColorCount || cx >= gif.width || cy >= gif.height) continue;
+        const GifColorType& c = map->Colors[index];
+        canvas[static_cast<std::size_t>(cy) * gif.width + cx] = {c.Red, c.Green, c.Blue};
+      }
+    Frame frame;
+    GraphicsControlBlock gcb{};
+    if (DGifSavedExtensionToGCB(file, k, &gcb) == GIF_OK) frame.delayCs = gcb.DelayTime;
+    frame.pixels = canvas;
+    gif.frames.push_back(std::move(frame));
+  }
+  DGifCloseFile(file, &error);
+  return true;
+}
+
+e2e::Launch launch(const char* program, std::vector<std::string> args) {
+  e2e::Launch l;
+  l.program = program;
+  l.args = std::move(args);
+  l.cwd = FIXTURES_DIR "/e2e";
+  l.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+  return l;
+}
+
+// The board after some generations, from the program's own dump: one row of degrees per
+// cell, x outer and y inner, each degree read back exactly.
+std::vector<std::vector<float>> dumpedBoard(const e2e::Launch& start, int generations) {
+  e2e::Launch l = start;
+  l.args.insert(l.args.end(), {"--batch", "--generations", std::to_string(generations), "--dump", "-"});
+  e2e::Outcome o = e2e::run(l, "");
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+  std::vector<std::vector<float>> cells;
+  std::size_t at = o.out.find("\nx,y,");
+  if (at == std::string::npos) return cells;
+  std::istringstream rows(o.out.substr(o.out.find('\n', at + 1) + 1));
+  std::string row;
+  while (std::getline(rows, row)) {
+    std::vector<float> fields;
+    std::istringstream line(row);
+    std::string field;
+    while (std::getline(line, field, ',')) fields.push_back(std::strtof(field.c_str(), nullptr));
+    cells.push_back({fields.begin() + 2, fields.end()});
+  }
+  return cells;
+}
+
+// Where a view draws a cell and what value it draws there.
+struct Probe {
+  int dx;  // from the cell's left edge; every disc is centred on row 10 y + 5
+  long double (*value)(const std::vector<float>& degrees);
+};
+long double degree(const std::vector<float>& c) { return c[0]; }
+long double projection(const std::vector<float>& c) {
+  return ((static_cast<long double>(c[0]) - c[1]) + 1) / 2;
+}
+long double life(const std::vector<float>& c) { return c[0]; }
+long double death(const std::vector<float>& c) { return c[1]; }
+
+struct BatchCase {
+  const char* name;
+  const char* program;
+  std::vector<std::string> view;
+  std::vector<Probe> probes;
+};
+
+class BatchRecording : public testing::TestWithParam<BatchCase> {};
+
+// Seeded random boards give every ramp step; each frame k must show generation k.
+TEST_P(BatchRecording, EveryFrameShowsItsGeneration) {
+  const BatchCase& c = GetParam();
+  const int kGenerations = 6;
+  std::string dir = e2e::tempDir();
+  std::string path = dir + "/run.gif";
+  e2e::Launch start = launch(c.program, {"--random", "60,20", "--seed", "4242"});
+  e2e::Launch recorded = start;
+  recorded.args.insert(recorded.args.end(), c.view.begin(), c.view.end());
+  recorded.args.insert(recorded.args.end(),
+                       {"--batch", "--generations", std::to_string(kGenerations), "--record", path});
+  e2e::Outcome o = e2e::run(recorded, "");
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+
+  Gif gif;
+  std::string why;
+  ASSERT_TRUE(readGif(path, gif, why)) << why;
+  EXPECT_EQ(gif.width, 640);
+  EXPECT_EQ(gif.height, 350);
+  ASSERT_EQ(gif.frames.size(), static_cast<std::size_t>(kGenerations + 1));
+  for (int k = 0; k <= kGenerations; ++k) {
+    SCOPED_TRACE("frame " + std::to_string(k));
+    const Frame& frame = gif.frames[k];
+    EXPECT_EQ(frame.delayCs, 10);
+    auto board = dumpedBoard(start, k);
+    ASSERT_EQ(board.size(), 2048u);
+    int wrong = 0;
+    for (int x = 0; x < 64; ++x)
+      for (int y = 0; y < 32; ++y)
+        for (const Probe& p : c.probes) {
+          e2e::Rgb want = colourOf(p.value(board[x * 32 + y]));
+          e2e::Rgb got = frame.at(10 * x + p.dx, 10 * y + 5);
+          if (got != want && ++wrong <= 5)
+            ADD_FAILURE() << "cell " << x << "," << y << " +" << p.dx << ": got " << got.r << ","
+                          << got.g << "," << got.b << ", want " << want.r << "," << want.g << "," << want.b;
+        }
+    EXPECT_EQ(wrong, 0);
+    // The line under the board, in colour 15.
+    EXPECT_EQ(frame.at(320, 320), ramp(15));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, BatchRecording,
+    testing::Values(BatchCase{"hazocell", HAZOCELL_BIN, {}, {{5, degree}}},
+                    BatchCase{"vekcell_projection", VEKCELL_BIN, {}, {{5, projection}}},
+                    BatchCase{"vekcell_components", VEKCELL_BIN, {"--view", "components"}, {{3, life}, {7, death}}}),
+    [](const testing::TestParamInfo<BatchCase>& info) { return std::string(info.param.name); });
+
+// A window run on SDL's dummy driver, recording with this pace until SIGINT ends it.
+struct WindowRun {
+  e2e::Outcome outcome;
+  Gif gif;
+  bool read = false;
+  std::string why;
+  double seconds = 0;
+};
+WindowRun recordWindowRun(const char* program, const char* pattern, std::vector<std::string> pace,
+                          std::chrono::milliseconds length) {
+  WindowRun r;
+  std::string path = e2e::tempDir() + "/window.gif";
+  e2e::Launch l = launch(program, {"--display", "window", "--record", path});
+  l.args.insert(l.args.end(), pace.begin(), pace.end());
+  l.env = {"SDL_VIDEODRIVER=dummy"};
+  l.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+  l.timeoutSeconds = 30;
+  e2e::Running running(l);
+  running.write(std::string("1") + pattern + "\n");
+  auto begin = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(length);
+  running.signal(SIGINT);
+  r.outcome = running.wait();
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  r.read = readGif(path, r.gif, r.why);
+  return r;
+}
+
+TEST(WindowRecording, ValidAfterSigint) {
+  for (const char* program : {HAZOCELL_BIN, VEKCELL_BIN}) {
+    SCOPED_TRACE(program);
+    WindowRun r = recordWindowRun(program, program == std::string(HAZOCELL_BIN) ? "still.txt" : "vstill.txt",
+                                  {}, std::chrono::milliseconds(700));
+    EXPECT_EQ(r.outcome.signal, SIGINT) << "exit code " << r.outcome.exitCode << ": " << r.outcome.err;
+    ASSERT_TRUE(r.read) << r.why;
+    ASSERT_GE(r.gif.frames.size(), 1u);
+    EXPECT_EQ(r.gif.width, 640);
+    // still.txt and vstill.txt both have a block of step 15 at (10, 10).
+    EXPECT_EQ(r.gif.frames.back().at(105, 105), ramp(15));
+  }
+}
+
+// --fps N spaces the frames 100 / N centiseconds apart at the least; a shared machine may
+// make them later but never sooner, so the band is wide only upwards. The last frame's
+// delay runs until the signal and is left out.
+TEST(WindowRecording, FpsSetsTheFrameDelays) {
+  struct Case {
+    int fps;
+    double minCs, maxCs;
+  };
+  for (Case c : {Case{20, 4.5, 10}, Case{5, 19, 30}}) {
+    SCOPED_TRACE(c.fps);
+    WindowRun r = recordWindowRun(HAZOCELL_BIN, "blinker.txt", {"--fps", std::to_string(c.fps)},
+                                  std::chrono::milliseconds(1500));
+    ASSERT_TRUE(r.read) << r.why;
+    ASSERT_GE(r.gif.frames.size(), 4u);
+    double total = 0;
+    for (std::size_t k = 0; k + 1 < r.gif.frames.size(); ++k) total += r.gif.frames[k].delayCs;
+    double average = total / static_cast<double>(r.gif.frames.size() - 1);
+    EXPECT_GE(average, c.minCs);
+    EXPECT_LE(average, c.maxCs);
+  }
+}
+
+}  // namespace
