@@ -1,0 +1,343 @@
+// The built programs drawing in a real terminal: each runs in a private tmux server with
+// no window system, and the captured screen shows the legend at its places and blocks of
+// the ramp colours where the board has cells; on every way out the terminal is restored.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "process.h"
+
+namespace {
+
+// 24-bit colour 0xRRGGBB of ramp step i: register (i, 0, 4i + 3), round(v * 255 / 63).
+std::uint32_t ramp(int i) {
+  auto to8 = [](std::uint32_t v) { return (v * 255 + 31) / 63; };
+  return to8(i) << 16 | to8(4 * i + 3);
+}
+
+std::string quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// One character cell of a captured screen: its character (UTF-8) and foreground colour.
+struct Cell {
+  std::string ch = " ";
+  std::uint32_t fg = 0;
+};
+
+// The screen as capture-pane -e gives it: characters with the SGR escapes that colour
+// them, the colour state running on from one line to the next.
+struct Screen {
+  std::vector<std::vector<Cell>> rows;
+
+  Cell at(int column, int row) const {
+    if (row < 0 || row >= static_cast<int>(rows.size())) return {};
+    const auto& r = rows[row];
+    return column >= 0 && column < static_cast<int>(r.size()) ? r[column] : Cell{};
+  }
+  std::string text(int column, int row, std::size_t length) const {
+    std::string s;
+    for (std::size_t i = 0; i < length; ++i) s += at(column + static_cast<int>(i), row).ch;
+    return s;
+  }
+  // The colour a text shows in; 0 when it is not there.
+  std::uint32_t textColour(int column, int row, const std::string& text) const {
+    return this->text(column, row, text.size()) == text ? at(column, row).fg : 0;
+  }
+};
+
+void applySgr(const std::string& params, std::uint32_t& fg) {
+  std::vector<int> p;
+  std::string field;
+  for (char c : params + ";") {
+    if (c == ';' || c == ':') {
+      p.push_back(field.empty() ? 0 : std::atoi(field.c_str()));
+      field.clear();
+    } else {
+      field += c;
+    }
+  }
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    if (p[i] == 0 || p[i] == 39) fg = 0;
+    if ((p[i] == 38 || p[i] == 48) && i + 1 < p.size()) {
+      bool rgb = p[i + 1] == 2 && i + 4 < p.size();
+      if (p[i] == 38 && rgb) fg = static_cast<std::uint32_t>(p[i + 2] << 16 | p[i + 3] << 8 | p[i + 4]);
+      i += rgb ? 4 : 2;
+    }
+  }
+}
+
+Screen parseScreen(const std::string& captured) {
+  Screen s;
+  s.rows.emplace_back();
+  std::uint32_t fg = 0;
+  for (std::size_t i = 0; i < captured.size();) {
+    unsigned char c = static_cast<unsigned char>(captured[i]);
+    if (c == '\n') {
+      s.rows.emplace_back();
+      ++i;
+    } else if (c == 0x1b && i + 1 < captured.size() && captured[i + 1] == '[') {
+      std::size_t end = captured.find_first_of("ABCDEFGHJKSTfhlmnsu", i + 2);
+      if (end == std::string::npos) break;
+      if (captured[end] == 'm') applySgr(captured.substr(i + 2, end - i - 2), fg);
+      i = end + 1;
+    } else {
+      std::size_t size = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      s.rows.back().push_back(Cell{captured.substr(i, size), fg});
+      i += size;
+    }
+  }
+  return s;
+}
+
+bool waitFor(const std::function<bool()>& ready, int seconds = 15) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// A private tmux server with one pane of this size running a program with no window
+// system. The pane notes the terminal's settings before and after the program, the
+// program's process id and its exit status as the shell reports it, and then stays open
+// so that its screen can still be looked at.
+class Tmux {
+ public:
+  Tmux(int columns, int rows, const std::string& program, const std::vector<std::string>& args)
+      : dir_(e2e::tempDir()) {
+    static int sessions = 0;
+    socket_ = "cells-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++sessions);
+    std::string command = "sh -c 'echo $$ > \"$0\"; exec \"$@\"' " + quoted(dir_ + "/pid") + " " + quoted(program);
+    for (const auto& a : args) command.append(" ").append(quoted(a));
+    std::string script = "cd " + quoted(FIXTURES_DIR "/e2e") + " || exit\n";
+    script += "stty -g > " + quoted(dir_ + "/before") + "\n";
+    script += command + "\n";
+    script += "s=$?\n";
+    script += "stty -g > " + quoted(dir_ + "/after") + "\n";
+    script += "echo $s > " + quoted(dir_ + "/status.part") + "\n";
+    script += "mv " + quoted(dir_ + "/status.part") + " " + quoted(dir_ + "/status") + "\n";
+    script += "exec sleep 600\n";
+    e2e::writeFile(dir_ + "/pane.sh", script);
+    e2e::shell("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u TMUX " + tmux() + " -f /dev/null" +
+               " new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
+               quoted("sh " + quoted(dir_ + "/pane.sh")));
+  }
+  ~Tmux() { e2e::shell(tmux() + " kill-server 2>/dev/null"); }
+
+  // Types these characters as they are.
+  void type(const std::string& text) { e2e::shell(tmux() + " send-keys -t 0 -l " + quoted(text)); }
+  // Presses keys by tmux's names: Enter, Escape.
+  void press(const std::string& key) { e2e::shell(tmux() + " send-keys -t 0 " + key); }
+  Screen screen() { return parseScreen(e2e::shell(tmux() + " capture-pane -p -e -t 0")); }
+  // The pane's text with wrapped lines joined.
+  std::string text() { return e2e::shell(tmux() + " capture-pane -p -J -t 0"); }
+  std::string format(const std::string& f) { return e2e::shell(tmux() + " display -p -t 0 " + quoted(f)); }
+  // The exit status as the shell gave it ($?), once the program has ended; -1 until then.
+  int status() {
+    std::string s = e2e::readFile(dir_ + "/status");
+    return s.empty() ? -1 : std::atoi(s.c_str());
+  }
+  bool ended() {
+    return waitFor([&] { return status() >= 0; });
+  }
+  void signalProgram(int sig) { ::kill(std::atoi(e2e::readFile(dir_ + "/pid").c_str()), sig); }
+  // What stty -g said before and after the program.
+  std::string settingsBefore() { return e2e::readFile(dir_ + "/before"); }
+  std::string settingsAfter() { return e2e::readFile(dir_ + "/after"); }
+
+  bool waitForText(int column, int row, const std::string& text) {
+    return waitFor([&] { return screen().text(column, row, text.size()) == text; });
+  }
+
+ private:
+  std::string tmux() const { return "tmux -L " + socket_; }
+  std::string dir_;
+  std::string socket_;
+};
+
+bool haveTmux() { return e2e::haveCommand("tmux"); }
+
+#define REQUIRE_TMUX()                                                          \
+  do {                                                                          \
+    if (!haveTmux()) {                                                          \
+      if (std::getenv("CI")) FAIL() << "tmux is needed for the terminal tests"; \
+      GTEST_SKIP() << "tmux not installed";                                     \
+    }                                                                           \
+  } while (false)
+
+// The program is gone and has left the pane as it found it: the normal screen, the
+// cursor shown and the same terminal settings.
+void expectRestored(Tmux& t) {
+  EXPECT_EQ(t.format("#{alternate_on} #{cursor_flag}"), "0 1\n");
+  EXPECT_FALSE(t.settingsBefore().empty());
+  EXPECT_EQ(t.settingsAfter(), t.settingsBefore());
+}
+
+struct Text {
+  int column, row;
+  std::string text;
+};
+
+void expectTexts(const Screen& s, const std::vector<Text>& texts) {
+  for (const Text& t : texts) {
+    SCOPED_TRACE(t.text);
+    EXPECT_EQ(s.text(t.column, t.row, t.text.size()), t.text);
+    EXPECT_EQ(s.at(t.column, t.row).fg, ramp(15));
+  }
+}
+
+// A board cell's half (0 the left column, 1 the right) shows a block of ramp step
+// `step`, or a blank for -1.
+struct Half {
+  int x, y, half, step;
+};
+
+void expectHalves(const Screen& s, const std::vector<Half>& halves) {
+  for (const Half& h : halves) {
+    SCOPED_TRACE(std::to_string(h.x) + "," + std::to_string(h.y) + " half " + std::to_string(h.half));
+    Cell c = s.at(2 * h.x + h.half, h.y);
+    if (h.step < 0) {
+      EXPECT_EQ(c.ch, " ");
+    } else {
+      EXPECT_EQ(c.ch, "\u2588");
+      EXPECT_EQ(c.fg, ramp(h.step));
+    }
+  }
+}
+
+}  // namespace
+
+// No window system, so auto chooses the terminal. still.txt: a block of degree 1, one cell
+// of 0.2 (step 3) and one of 0.4 (step 6), none of them changing.
+TEST(TerminalDisplay, HazocellBoardStatisticsAndWayBack) {
+  REQUIRE_TMUX();
+  Tmux t(140, 40, HAZOCELL_BIN, {});
+  ASSERT_TRUE(t.waitForText(0, 0, "Wellcome to Hazo Life!")) << t.text();
+  t.type("1still.txt");
+  t.press("Enter");
+  ASSERT_TRUE(t.waitForText(0, 33, "Hazo Game of Life")) << t.text();
+  EXPECT_EQ(t.format("#{alternate_on} #{cursor_flag}"), "1 0\n");
+  Screen s = t.screen();
+  expectTexts(s, {{0, 33, "Hazo Game of Life"}, {100, 33, "(P)ause   (S)tats"}, {110, 34, "Esc to exit"}});
+  expectHalves(s, {{10, 10, 0, 15}, {10, 10, 1, 15}, {11, 11, 1, 15}, {30, 5, 0, 3}, {30, 5, 1, 3},
+                   {40, 20, 0, 6}, {40, 20, 1, 6}, {0, 0, 0, -1}, {50, 25, 1, -1}});
+  // The line under the board at pixel row 320 runs along the top of character row 32.
+  EXPECT_EQ(s.at(64, 32).ch, "\u2594");
+  EXPECT_EQ(s.at(64, 32).fg, ramp(15));
+
+  t.type("s");
+  ASSERT_TRUE(t.waitForText(0, 0, "Hazo Life Stats")) << t.text();
+  // The census of the board: 4 cells of 1, 2042 of 0, none in [0.5, 1), 2 below 0.5.
+  expectTexts(t.screen(), {{0, 3, "Number of Generations:"}, {0, 5, "Number of cells=1:"}, {38, 5, "4 "},
+                           {0, 7, "Number of cells=0:"}, {38, 7, "2042 "}, {0, 9, "Number of 0.5<=cells<1:"},
+                           {38, 9, "0 "}, {0, 11, "Number of 0<cells<0.5:"}, {38, 11, "2 "},
+                           {0, 20, "Press any key..."}});
+  t.type("x");
+  ASSERT_TRUE(t.waitForText(0, 33, "Hazo Game of Life")) << t.text();
+
+  t.press("Escape");
+  ASSERT_TRUE(t.waitForText(0, 0, "Wellcome to Hazo Life!")) << t.text();
+  EXPECT_EQ(t.format("#{alternate_on} #{cursor_flag}"), "0 1\n");
+  t.type("0");
+  ASSERT_TRUE(t.ended());
+  EXPECT_EQ(t.status(), 0);
+  expectRestored(t);
+}
+
+// vstill.txt: a block of (1, 0), a cell (0, 0.5) and a cell (0, 0.2); after the first step
+// every empty cell has death 1, which only the component view shows.
+TEST(TerminalDisplay, VekcellBothViews) {
+  REQUIRE_TMUX();
+  Tmux t(140, 40, VEKCELL_BIN, {"--display", "terminal"});
+  ASSERT_TRUE(t.waitForText(0, 0, "Wellcome to VEK Life!")) << t.text();
+  t.type("1vstill.txt");
+  t.press("Enter");
+  ASSERT_TRUE(t.waitForText(0, 33, "VEK Game of Life")) << t.text();
+  const std::vector<Text> legend = {
+      {0, 33, "VEK Game of Life"}, {78, 33, "(V)EK/projection in FL  (S)tats"}, {96, 34, "(P)ause  Esc to exit"}};
+  Screen s = t.screen();
+  expectTexts(s, legend);
+  // Projections 1, 0.25 and just under 0.4 (the float 0.2 is a little above 0.2): steps
+  // 15, 3 and 5, over both columns of the cell.
+  expectHalves(s, {{10, 10, 0, 15}, {11, 11, 1, 15}, {30, 5, 0, 3}, {30, 5, 1, 3}, {40, 20, 0, 5},
+                   {40, 20, 1, 5}, {0, 0, 0, -1}, {0, 0, 1, -1}});
+
+  t.type("v");
+  ASSERT_TRUE(waitFor([&] { return t.screen().at(1, 0).ch == "\u2588"; })) << t.text();
+  s = t.screen();
+  expectTexts(s, legend);
+  // The life disc in the left column, the death disc in the right.
+  expectHalves(s, {{10, 10, 0, 15}, {10, 10, 1, -1}, {30, 5, 0, -1}, {30, 5, 1, 7}, {40, 20, 0, -1},
+                   {40, 20, 1, 3}, {0, 0, 0, -1}, {0, 0, 1, 15}});
+
+  t.type("s");
+  ASSERT_TRUE(t.waitForText(0, 0, "VEK Life Stats")) << t.text();
+  expectTexts(t.screen(), {{0, 3, "Number of Generations:"}, {0, 5, "Number of life=1 :"}, {50, 5, "4 "},
+                           {0, 13, "Number of projl=1 :"}, {50, 13, "4 "}, {0, 16, "Number of 0<projl<0.5 :"},
+                           {50, 16, "2 "}, {0, 20, "Press any key..."}});
+  t.type("x");
+  ASSERT_TRUE(t.waitForText(0, 33, "VEK Game of Life")) << t.text();
+  t.press("Escape");
+  ASSERT_TRUE(t.waitForText(0, 0, "Wellcome to VEK Life!")) << t.text();
+  t.type("0");
+  ASSERT_TRUE(t.ended());
+  EXPECT_EQ(t.status(), 0);
+  expectRestored(t);
+}
+
+// A signal in the middle of a run: the program ends by it, as the shell reports, and the
+// terminal is back as it was.
+TEST(TerminalDisplay, RestoredAfterSigterm) {
+  REQUIRE_TMUX();
+  Tmux t(140, 40, HAZOCELL_BIN, {"--display", "terminal"});
+  ASSERT_TRUE(t.waitForText(0, 0, "Wellcome to Hazo Life!")) << t.text();
+  t.type("1blinker.txt");
+  t.press("Enter");
+  ASSERT_TRUE(t.waitForText(0, 33, "Hazo Game of Life")) << t.text();
+  t.signalProgram(SIGTERM);
+  ASSERT_TRUE(t.ended());
+  EXPECT_EQ(t.status(), 128 + SIGTERM);
+  expectRestored(t);
+}
+
+// When no display can open, graphics start fails with the report naming why, waits for a
+// key and ends with exit code 1, leaving the terminal as it was.
+TEST(TerminalDisplay, NoDisplayGivesTheFailureReport) {
+  REQUIRE_TMUX();
+  struct Case {
+    int columns, rows;
+    std::vector<std::string> args;
+    std::string why;
+  };
+  for (const Case& c : {Case{80, 24, {}, "fewer than the 128 x 35 needed"},
+                        Case{140, 40, {"--display", "window"}, "no window system is reachable"}}) {
+    SCOPED_TRACE(c.why);
+    Tmux t(c.columns, c.rows, HAZOCELL_BIN, c.args);
+    ASSERT_TRUE(waitFor([&] { return t.text().find("Wellcome to Hazo Life!") != std::string::npos; }));
+    t.type("1still.txt");
+    t.press("Enter");
+    ASSERT_TRUE(waitFor([&] { return t.text().find("Cualquier tecla para finalizar... ") != std::string::npos; }))
+        << t.text();
+    std::string report = t.text();
+    EXPECT_NE(report.find("Error cargando gr\u00e1ficos:"), std::string::npos) << report;
+    EXPECT_NE(report.find(c.why), std::string::npos) << report;
+    EXPECT_EQ(t.status(), -1);  // still waiting for the key
+    t.type("x");
+    ASSERT_TRUE(t.ended());
+    EXPECT_EQ(t.status(), 1);
+    expectRestored(t);
+  }
+}
