@@ -28,7 +28,9 @@ struct Graphics {
   std::string failure;  // why the last initgraph failed
 };
 
-Graphics& graphics() {
+// Inlined: every drawing call reaches the device through here, thousands of times a
+// frame.
+[[gnu::always_inline]] inline Graphics& graphics() {
   static Graphics g;
   return g;
 }
@@ -63,25 +65,90 @@ long long halfWidth(long long dy, long long xr, long long yr) {
 
 // The half widths of every row of the last ellipse, for rows dy = -yr-1 .. yr+1, so the
 // 2048 equal discs of a frame compute their rows once. Taller ellipses work row by row.
+// For the small ellipses of the board (at most 15 pixels wide) each row also keeps byte
+// masks over a 16-pixel window starting at dx = -xr, and the row's pixels in the current
+// colours, so that an ellipse away from the page edges is drawn with one 16-byte blend
+// per row.
 class EllipseRows {
  public:
   static constexpr long long kMaxCached = 512;
+  static constexpr long long kMaxMasked = 7;  // xr and yr up to this get row masks
+  using Bytes = std::uint8_t __attribute__((vector_size(16)));
   long long width(long long dy) const {
     if (yr_ > kMaxCached) return halfWidth(dy, xr_, yr_);
     return widths_[static_cast<std::size_t>(dy + yr_ + 1)];
   }
-  void use(long long xr, long long yr) {
-    if (xr == xr_ && yr == yr_) return;
+  bool masked() const { return xr_ <= kMaxMasked && yr_ <= kMaxMasked; }
+
+  // Makes these the radii of the rows, and color and fill the colours of the masked
+  // rows' ink.
+  void use(long long xr, long long yr, int color, int fill) {
+    if (xr != xr_ || yr != yr_) measure(xr, yr);
+    if (color != color_ || fill != fill_) paint(color, fill);
+  }
+
+  // Row dy (-yr..yr) of a masked ellipse, written over the 16 pixels at its row's
+  // window: the ellipse's pixels in their colours, the others as they were.
+  Bytes blend(long long dy, Bytes old) const {
+    const RowMask& row = masks_[static_cast<std::size_t>(dy + yr_)];
+    return row.ink | (old & row.keep);
+  }
+
+ private:
+  struct RowMask {
+    Bytes span, outline;  // the row's pixels; those of them on the outline
+    Bytes ink, keep;      // span in the current colours; the window outside span
+  };
+
+  __attribute__((noinline)) void measure(long long xr, long long yr) {
     xr_ = xr;
     yr_ = yr;
+    color_ = fill_ = -1;
     if (yr > kMaxCached) return;
     for (long long dy = -yr - 1; dy <= yr + 1; ++dy) widths_[static_cast<std::size_t>(dy + yr + 1)] = halfWidth(dy, xr, yr);
+    if (!masked()) return;
+    for (long long dy = -yr; dy <= yr; ++dy) {
+      RowMask& row = masks_[static_cast<std::size_t>(dy + yr)];
+      row = RowMask{};
+      const long long w = width(dy);
+      const long long inner = std::min(width(dy - 1), width(dy + 1));
+      for (long long dx = -w; dx <= w; ++dx) {
+        const long long adx = dx < 0 ? -dx : dx;
+        const auto k = static_cast<std::size_t>(dx + xr);
+        row.span[k] = 0xFF;
+        if (adx == w || adx > inner) row.outline[k] = 0xFF;
+      }
+      row.keep = ~row.span;
+    }
+  }
+
+  void paint(int color, int fill) {
+    color_ = color;
+    fill_ = fill;
+    if (!masked()) return;
+    const Bytes outline = Bytes{} + static_cast<std::uint8_t>(color);
+    const Bytes inside = Bytes{} + static_cast<std::uint8_t>(fill);
+    for (long long dy = -yr_; dy <= yr_; ++dy) {
+      RowMask& row = masks_[static_cast<std::size_t>(dy + yr_)];
+      row.ink = ((outline & row.outline) | (inside & ~row.outline)) & row.span;
+    }
   }
 
  private:
   long long xr_ = -1, yr_ = -1;
+  int color_ = -1, fill_ = -1;
   std::array<long long, 2 * kMaxCached + 3> widths_{};
+  std::array<RowMask, 2 * kMaxMasked + 1> masks_{};
 };
+
+// Fills the pixels from..to of one row (x offsets from the centre cx, clipped to the
+// page) with one index.
+void fillSpan(std::uint8_t* row, long long cx, long long from, long long to, int color) {
+  from = std::max(from, -cx);
+  to = std::min(to, kWidth - 1LL - cx);
+  if (from > to) return;
+  std::memset(row + cx + from, color, static_cast<std::size_t>(to - from + 1));
+}
 
 }  // namespace
 
@@ -169,30 +236,58 @@ void setcolor(int color) { graphics().device.color = tools::colorIndex(color); }
 // Only the solid pattern exists, so the pattern argument is not looked at.
 void setfillstyle(int, int color) { graphics().device.fill = tools::colorIndex(color); }
 
+namespace tools {
+namespace {
+
 // Row by row: a pixel is on the outline when its left or right neighbour, or the pixel
-// above or below it, falls outside the ellipse. Rows off the page are not visited, but
-// their widths still decide the outline of the rows next to them.
+// above or below it, falls outside the ellipse. So a row of half width w whose
+// neighbouring rows have half widths above and below is fill for |dx| <= min(above,
+// below, w - 1) and outline for the rest of -w..w. Rows off the page are not visited,
+// but their widths still decide the outline of the rows next to them.
+__attribute__((noinline)) void fillRows(Page& page, const EllipseRows& rows, long long cx, long long cy,
+                                        long long yr, int color, int fill) {
+  const long long top = std::max(-yr, -cy);
+  const long long bottom = std::min(yr, kHeight - 1LL - cy);
+  for (long long dy = top; dy <= bottom; ++dy) {
+    const long long w = rows.width(dy);
+    const long long f = std::min({rows.width(dy - 1), rows.width(dy + 1), w - 1});
+    std::uint8_t* row = page.data() + static_cast<std::size_t>(cy + dy) * kWidth;
+    if (f < 0) {
+      fillSpan(row, cx, -w, w, color);
+      continue;
+    }
+    fillSpan(row, cx, -w, -f - 1, color);
+    fillSpan(row, cx, -f, f, fill);
+    fillSpan(row, cx, f + 1, w, color);
+  }
+}
+
+}  // namespace
+}  // namespace tools
+
+// A small ellipse wholly on the page is drawn row by row as a 16-byte window from
+// x - xr, read, blended with the row's masks and written back: the window stays inside
+// the page (checked for the last row), and its pixels that are not the ellipse's are
+// written back unchanged. Every other ellipse goes span by span, clipped.
 void fillellipse(int x, int y, int xradius, int yradius) {
   static tools::EllipseRows rows;
-  const tools::Device& d = graphics().device;
-  tools::Page& page = tools::activePage();
-  long long xr = xradius < 0 ? -static_cast<long long>(xradius) : xradius;
-  long long yr = yradius < 0 ? -static_cast<long long>(yradius) : yradius;
-  rows.use(xr, yr);
-  long long top = std::max<long long>(-yr, -static_cast<long long>(y));
-  long long bottom = std::min<long long>(yr, tools::kHeight - 1LL - y);
-  for (long long dy = top; dy <= bottom; ++dy) {
-    long long w = rows.width(dy);
-    long long above = rows.width(dy - 1);
-    long long below = rows.width(dy + 1);
-    long long left = std::max<long long>(-w, -static_cast<long long>(x));
-    long long right = std::min<long long>(w, tools::kWidth - 1LL - x);
-    auto row = static_cast<std::size_t>(y + dy) * tools::kWidth;
-    for (long long dx = left; dx <= right; ++dx) {
-      long long adx = dx < 0 ? -dx : dx;
-      bool edge = adx == w || adx > above || adx > below;
-      page[row + static_cast<std::size_t>(x + dx)] = static_cast<std::uint8_t>(edge ? d.color : d.fill);
-    }
+  tools::Device& d = graphics().device;
+  tools::Page& page = d.pages[d.active];
+  const long long xr = xradius < 0 ? -static_cast<long long>(xradius) : xradius;
+  const long long yr = yradius < 0 ? -static_cast<long long>(yradius) : yradius;
+  const long long cx = x, cy = y;
+  rows.use(xr, yr, d.color, d.fill);
+  if (!rows.masked() || cx - xr < 0 || cx + xr >= tools::kWidth || cy - yr < 0 || cy + yr >= tools::kHeight ||
+      (cy + yr) * tools::kWidth + cx - xr + 16 > static_cast<long long>(page.size())) {
+    tools::fillRows(page, rows, cx, cy, yr, d.color, d.fill);
+    return;
+  }
+  std::uint8_t* at = page.data() + (cy - yr) * tools::kWidth + (cx - xr);
+  for (long long dy = -yr; dy <= yr; ++dy, at += tools::kWidth) {
+    tools::EllipseRows::Bytes old;
+    std::memcpy(&old, at, sizeof old);
+    old = rows.blend(dy, old);
+    std::memcpy(at, &old, sizeof old);
   }
 }
 
@@ -219,7 +314,7 @@ void line(int x1, int y1, int x2, int y2) {
   long long last = std::min(steps, uLimit - u0);
   for (long long i = first; i <= last; ++i) {
     long long offset = 0;
-    if (steps > 0) {
+    if (steps > 0 && dv != 0) {  // the board's lines are level: no division
       using Wide = __int128;
       Wide num = Wide(2) * i * (dv < 0 ? -dv : dv) + steps;
       auto magnitude = static_cast<long long>(num / (Wide(2) * steps));
