@@ -1,7 +1,6 @@
 // The built programs' recordings read back with giflib: a batch recording holds every
 // generation exactly as it is drawn, a window run's recording survives SIGINT, and the
 // frame delays follow the pace that --fps sets.
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,8 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "gif_read.h"
 #include "process.h"
-#include "xvfb.h"  // e2e::Rgb
+#include "xvfb.h"
 
 namespace {
 
@@ -30,55 +30,6 @@ e2e::Rgb colourOf(long double v) {
   if (!(v > 0)) return ramp(0);
   long double step = std::floor(15.0L * v);
   return ramp(step > 15 ? 15 : static_cast<int>(step));
-}
-
-// An animated GIF as a viewer shows it: each frame drawn over the previous picture.
-struct Frame {
-  int delayCs = -1;
-  std::vector<e2e::Rgb> pixels;
-  e2e::Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * 640 + x]; }
-};
-struct Gif {
-  int width = 0, height = 0;
-  std::vector<Frame> frames;
-};
-
-// False, with why, when giflib cannot read the file as a whole.
-bool readGif(const std::string& path, Gif& gif, std::string& why) {
-  int error = 0;
-  GifFileType* file = DGifOpenFileName(path.c_str(), &error);
-  if (file == nullptr) {
-    why = std::string("DGifOpenFileName: ") + GifErrorString(error);
-    return false;
-  }
-  if (DGifSlurp(file) != GIF_OK) {
-    why = std::string("DGifSlurp: ") + GifErrorString(file->Error);
-    DGifCloseFile(file, &error);
-    return false;
-  }
-  gif.width = file->SWidth;
-  gif.height = file->SHeight;
-  std::vector<e2e::Rgb> canvas(static_cast<std::size_t>(gif.width) * gif.height, e2e::Rgb{0, 0, 0});
-  for (int k = 0; k < file->ImageCount; ++k) {
-    const SavedImage& image = file->SavedImages[k];
-    const GifImageDesc& d = image.ImageDesc;
-    const ColorMapObject* map = d.ColorMap ? d.ColorMap : file->SColorMap;
-    for (int y = 0; y < d.Height; ++y)
-      for (int x = 0; x < d.Width; ++x) {
-        int cx = d.Left + x, cy = d.Top + y;
-        int index = image.RasterBits[static_cast<std::size_t>(y) * d.Width + x];
-        if (map == nullptr || index >= map->ColorCount || cx >= gif.width || cy >= gif.height) continue;
-        const GifColorType& c = map->Colors[index];
-        canvas[static_cast<std::size_t>(cy) * gif.width + cx] = {c.Red, c.Green, c.Blue};
-      }
-    Frame frame;
-    GraphicsControlBlock gcb{};
-    if (DGifSavedExtensionToGCB(file, k, &gcb) == GIF_OK) frame.delayCs = gcb.DelayTime;
-    frame.pixels = canvas;
-    gif.frames.push_back(std::move(frame));
-  }
-  DGifCloseFile(file, &error);
-  return true;
 }
 
 e2e::Launch launch(const char* program, std::vector<std::string> args) {
@@ -147,15 +98,15 @@ TEST_P(BatchRecording, EveryFrameShowsItsGeneration) {
   e2e::Outcome o = e2e::run(recorded, "");
   ASSERT_EQ(o.exitCode, 0) << o.err;
 
-  Gif gif;
+  e2e::Gif gif;
   std::string why;
-  ASSERT_TRUE(readGif(path, gif, why)) << why;
+  ASSERT_TRUE(e2e::readGif(path, gif, why)) << why;
   EXPECT_EQ(gif.width, 640);
   EXPECT_EQ(gif.height, 350);
   ASSERT_EQ(gif.frames.size(), static_cast<std::size_t>(kGenerations + 1));
   for (int k = 0; k <= kGenerations; ++k) {
     SCOPED_TRACE("frame " + std::to_string(k));
-    const Frame& frame = gif.frames[k];
+    const e2e::Frame& frame = gif.frames[k];
     EXPECT_EQ(frame.delayCs, 10);
     auto board = dumpedBoard(start, k);
     ASSERT_EQ(board.size(), 2048u);
@@ -185,10 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
 // A window run on SDL's dummy driver, recording with this pace until SIGINT ends it.
 struct WindowRun {
   e2e::Outcome outcome;
-  Gif gif;
+  e2e::Gif gif;
   bool read = false;
   std::string why;
-  double seconds = 0;
 };
 WindowRun recordWindowRun(const char* program, const char* pattern, std::vector<std::string> pace,
                           std::chrono::milliseconds length) {
@@ -201,12 +151,10 @@ WindowRun recordWindowRun(const char* program, const char* pattern, std::vector<
   l.timeoutSeconds = 30;
   e2e::Running running(l);
   running.write(std::string("1") + pattern + "\n");
-  auto begin = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(length);
   running.signal(SIGINT);
   r.outcome = running.wait();
-  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-  r.read = readGif(path, r.gif, r.why);
+  r.read = e2e::readGif(path, r.gif, r.why);
   return r;
 }
 
@@ -225,8 +173,7 @@ TEST(WindowRecording, ValidAfterSigint) {
 }
 
 // --fps N spaces the frames 100 / N centiseconds apart at the least; a shared machine may
-// make them later but never sooner, so the band is wide only upwards. The last frame's
-// delay runs until the signal and is left out.
+// make them later but never sooner, so the band is wide only upwards.
 TEST(WindowRecording, FpsSetsTheFrameDelays) {
   struct Case {
     int fps;
@@ -238,9 +185,7 @@ TEST(WindowRecording, FpsSetsTheFrameDelays) {
                                   std::chrono::milliseconds(1500));
     ASSERT_TRUE(r.read) << r.why;
     ASSERT_GE(r.gif.frames.size(), 4u);
-    double total = 0;
-    for (std::size_t k = 0; k + 1 < r.gif.frames.size(); ++k) total += r.gif.frames[k].delayCs;
-    double average = total / static_cast<double>(r.gif.frames.size() - 1);
+    double average = e2e::meanDelayCs(r.gif);
     EXPECT_GE(average, c.minCs);
     EXPECT_LE(average, c.maxCs);
   }

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "gif_read.h"
 #include "process.h"
 
 namespace {
@@ -298,19 +299,28 @@ TEST(TerminalDisplay, VekcellBothViews) {
   expectRestored(t);
 }
 
-// A signal in the middle of a run: the program ends by it, as the shell reports, and the
-// terminal is back as it was.
+// A signal in the middle of a recorded run: the program ends by it, as the shell reports,
+// the terminal is back as it was, and the recording is complete. The terminal shows at
+// most 60 frames a second when no pace is asked for.
 TEST(TerminalDisplay, RestoredAfterSigterm) {
   REQUIRE_TMUX();
-  Tmux t(140, 40, HAZOCELL_BIN, {"--display", "terminal"});
+  std::string gif = e2e::tempDir() + "/run.gif";
+  Tmux t(140, 40, HAZOCELL_BIN, {"--display", "terminal", "--record", gif});
   ASSERT_TRUE(t.waitForText(0, 0, "Wellcome to Hazo Life!")) << t.text();
   t.type("1blinker.txt");
   t.press("Enter");
   ASSERT_TRUE(t.waitForText(0, 33, "Hazo Game of Life")) << t.text();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   t.signalProgram(SIGTERM);
   ASSERT_TRUE(t.ended());
   EXPECT_EQ(t.status(), 128 + SIGTERM);
   expectRestored(t);
+
+  e2e::Gif recording;
+  std::string why;
+  ASSERT_TRUE(e2e::readGif(gif, recording, why)) << why;
+  ASSERT_GE(recording.frames.size(), 3u);
+  EXPECT_GE(e2e::meanDelayCs(recording), 1.5);
 }
 
 // When no display can open, graphics start fails with the report naming why, waits for a

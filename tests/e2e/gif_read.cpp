@@ -1,0 +1,53 @@
+// Reads a whole GIF with DGifSlurp and composes its frames, each over the last picture.
+#include "gif_read.h"
+
+#include <gif_lib.h>
+
+namespace e2e {
+
+bool readGif(const std::string& path, Gif& gif, std::string& why) {
+  int error = 0;
+  GifFileType* file = DGifOpenFileName(path.c_str(), &error);
+  if (file == nullptr) {
+    why = std::string("DGifOpenFileName: ") + GifErrorString(error);
+    return false;
+  }
+  if (DGifSlurp(file) != GIF_OK) {
+    why = std::string("DGifSlurp: ") + GifErrorString(file->Error);
+    DGifCloseFile(file, &error);
+    return false;
+  }
+  gif.width = file->SWidth;
+  gif.height = file->SHeight;
+  std::vector<Rgb> canvas(static_cast<std::size_t>(gif.width) * gif.height, Rgb{0, 0, 0});
+  for (int k = 0; k < file->ImageCount; ++k) {
+    const SavedImage& image = file->SavedImages[k];
+    const GifImageDesc& d = image.ImageDesc;
+    const ColorMapObject* map = d.ColorMap ? d.ColorMap : file->SColorMap;
+    for (int y = 0; y < d.Height; ++y)
+      for (int x = 0; x < d.Width; ++x) {
+        int cx = d.Left + x, cy = d.Top + y;
+        int index = image.RasterBits[static_cast<std::size_t>(y) * d.Width + x];
+        if (map == nullptr || index >= map->ColorCount || cx >= gif.width || cy >= gif.height) continue;
+        const GifColorType& c = map->Colors[index];
+        canvas[static_cast<std::size_t>(cy) * gif.width + cx] = {c.Red, c.Green, c.Blue};
+      }
+    Frame frame;
+    GraphicsControlBlock gcb{};
+    if (DGifSavedExtensionToGCB(file, k, &gcb) == GIF_OK) frame.delayCs = gcb.DelayTime;
+    frame.width = gif.width;
+    frame.pixels = canvas;
+    gif.frames.push_back(std::move(frame));
+  }
+  DGifCloseFile(file, &error);
+  return true;
+}
+
+double meanDelayCs(const Gif& gif) {
+  if (gif.frames.size() < 2) return 0;
+  double total = 0;
+  for (std::size_t k = 0; k + 1 < gif.frames.size(); ++k) total += gif.frames[k].delayCs;
+  return total / static_cast<double>(gif.frames.size() - 1);
+}
+
+}  // namespace e2e

@@ -1,0 +1,31 @@
+// Animated GIF files read back with giflib as a viewer shows them, for the tests of the
+// programs' recordings.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "xvfb.h"
+
+namespace e2e {
+
+// One frame: the whole picture after it is drawn over the previous one, and its delay.
+struct Frame {
+  int delayCs = -1;  // -1: the frame has no graphics control extension
+  int width = 0;
+  std::vector<Rgb> pixels;
+  Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+struct Gif {
+  int width = 0, height = 0;
+  std::vector<Frame> frames;
+};
+
+// False, with why, when giflib cannot read the file as a whole.
+bool readGif(const std::string& path, Gif& gif, std::string& why);
+
+// The mean delay of all frames but the last, whose delay runs until the program ended.
+double meanDelayCs(const Gif& gif);
+
+}  // namespace e2e
