@@ -2,6 +2,9 @@
 // generation step with its census.
 #include "board.h"
 
+#include <bit>
+#include <cstring>
+
 #include "run.h"
 
 namespace hazo {
@@ -48,7 +51,114 @@ void countCell(float v) {
     common::bump(s4);
 }
 
+// The sums in double, and why they give the same bits. A float of magnitude at least
+// 2^-22 has an exponent e >= -22 and so is an integer multiple of 2^(e-23), hence of
+// 2^-45. When every degree is 0 or such a float below 16, every partial sum of up to 9 of
+// them is a multiple of 2^-45 of magnitude below 144 < 2^8: it needs at most 53 bits and
+// is exact in double, as it is in the x87 sum of around. Both are then the exact real
+// sum, and rounding that once to float gives the same float. (Only the sign of a zero
+// sum can differ, and a zero sum reaches the rule's comparisons alone.) With every
+// partial sum exact, the order of the additions no longer matters either: the sums are
+// formed separably, column triples first, then three columns side by side minus the
+// centre, in loops the compiler vectorises.
+namespace {
+
+using F4 = float __attribute__((vector_size(16)));
+using I4 = std::int32_t __attribute__((vector_size(16)));
+
+constexpr std::int32_t kMagnitude = 0x7FFFFFFF;  // all bits but the sign
+constexpr std::int32_t kLowest = 0x34800000;     // 2^-22
+constexpr std::int32_t kBound = 0x41800000;      // 16; NaN and infinities lie above
+
+F4 load4(const float* p) {
+  F4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The vertical triple n[c][y-1] + n[c][y] + n[c][y+1] of every column c (0..63), at
+// index c + 1; indexes 0 and MAXX + 1 hold the columns left of 0 and right of 63.
+double triples[MAXX + 2][MAXY];
+
+// Built twice, for AVX2 and for the x86-64 baseline, like the other hot loops below; the
+// loader picks the one this processor runs.
+__attribute__((target_clones("avx2", "default"))) void sumTriples() {
+  const bool wrap = common::cyclic != 0;
+  for (int c = 0; c < MAXX; c++) {
+    const float* col = n[c];
+    double* t = triples[c + 1];
+    for (int y = 1; y < MAXY - 1; y++)
+      t[y] = static_cast<double>(col[y - 1]) + static_cast<double>(col[y]) + static_cast<double>(col[y + 1]);
+    // The rows above 0 and below 31: across the edge, or the zero halo row.
+    const double above = wrap ? col[MAXY - 1] : 0.0, below = wrap ? col[0] : 0.0;
+    t[0] = above + static_cast<double>(col[0]) + static_cast<double>(col[1]);
+    t[MAXY - 1] = static_cast<double>(col[MAXY - 2]) + static_cast<double>(col[MAXY - 1]) + below;
+  }
+  for (int y = 0; y < MAXY; y++) {
+    triples[0][y] = wrap ? triples[MAXX][y] : 0.0;  // the halo column
+    triples[MAXX + 1][y] = wrap ? triples[1][y] : 0.0;
+  }
+}
+
+// The rule for four cells at once: the same tests and differences as transExtended.
+F4 rule(F4 v, F4 x) {
+  const F4 zero = F4{} + 0.0f, half = F4{} + 0.5f, one = F4{} + 1.0f, two = F4{} + 2.0f,
+           three = F4{} + 3.0f, four = F4{} + 4.0f;
+  const F4 t1 = v - one, t2 = v - two, t4 = four - v;
+  F4 live = v < two ? t1 : (v <= three ? one : t4);
+  live = (v <= one) | (v >= four) ? zero : live;
+  F4 dead = x;
+  dead = (v > two) & (v <= three) ? t2 : dead;
+  dead = (v > three) & (v < four) ? t4 : dead;
+  return x >= half ? live : dead;
+}
+
+__attribute__((target_clones("avx2", "default"))) void transDouble() {
+  for (int i = 0; i < MAXX; i++) std::memcpy(n[i], m[i], sizeof m[i]);
+  sumTriples();
+  I4 ones{}, zeros{}, highs{};
+  for (int i = 0; i < MAXX; i++) {
+    float v[MAXY];
+    for (int j = 0; j < MAXY; j++)
+      v[j] = static_cast<float>(triples[i][j] + triples[i + 1][j] + triples[i + 2][j] - static_cast<double>(n[i][j]));
+    for (int j = 0; j < MAXY; j += 4) {
+      const F4 r = rule(load4(&v[j]), load4(&n[i][j]));
+      std::memcpy(&m[i][j], &r, sizeof r);
+      // Census masks are -1 where they hold.
+      const I4 isOne = r == 1.0f, isZero = r == 0.0f;
+      ones -= isOne;
+      zeros -= isZero;
+      highs -= (r >= 0.5f) & ~isOne;
+    }
+  }
+  const auto total = [](I4 c) { return static_cast<std::int16_t>(c[0] + c[1] + c[2] + c[3]); };
+  s1 = total(ones);
+  s2 = total(zeros);
+  s3 = total(highs);
+  s4 = static_cast<std::int16_t>(MAXX * MAXY - s1 - s2 - s3);
+}
+
+}  // namespace
+
+__attribute__((target_clones("avx2", "default"))) bool sumsExactInDouble() {
+  I4 outside{};
+  for (int i = 0; i < MAXX; i++) {
+    for (int j = 0; j < MAXY; j += 4) {
+      const I4 b = std::bit_cast<I4>(load4(&m[i][j])) & kMagnitude;
+      outside |= (b != 0) & ((b < kLowest) | (b >= kBound));
+    }
+  }
+  return (outside[0] | outside[1] | outside[2] | outside[3]) == 0;
+}
+
 void trans() {
+  if (sumsExactInDouble())
+    transDouble();
+  else
+    transExtended();
+}
+
+void transExtended() {
   s4 = s3 = s2 = s1 = 0;
   for (int i = 0; i < MAXX; i++)
     for (int j = 0; j < MAXY; j++) n[i][j] = m[i][j];
