@@ -82,6 +82,7 @@ bool readPercentage(const Program& program, const char* prompt, std::int16_t& pc
     std::string word;
     switch (readInt(value, &word)) {
       case IntRead::end:
+        complain(program, "percentage: the input ended; no random board");
         return false;
       case IntRead::notANumber:
         complain(program, "percentage \"" + word +
@@ -102,7 +103,10 @@ bool readPercentage(const Program& program, const char* prompt, std::int16_t& pc
 bool readFileName(const Program& program, char (&filename)[12]) {
   writeOut("Please enter the file name\n");
   std::string word;
-  if (!readWord(word)) return false;
+  if (!readWord(word)) {
+    complain(program, "file name: the input ended; nothing loaded");
+    return false;
+  }
   const char* why = nullptr;
   if (word.size() > sizeof filename - 1) {
     why = "longer than 11 characters";
