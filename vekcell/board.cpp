@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "run.h"
 
@@ -114,7 +115,187 @@ void clearHalo() {
   for (int y = 0; y <= MAXY; y++) n[MAXX][y] = bdlv{0.0f, 0.0f};
 }
 
+// The sums in double, and why they give the same bits. A float of magnitude at least
+// 2^-22 has an exponent e >= -22 and so is an integer multiple of 2^(e-23), hence of
+// 2^-45. When every degree is 0 or such a float below 16, every partial sum of up to 9 of
+// one component is a multiple of 2^-45 of magnitude below 144 < 2^8: it needs at most 53
+// bits and is exact in double, as it is in the x87 sums. Both are then the exact real sum,
+// and rounding that once to float gives the same float (only the sign of a zero sum can
+// differ, and a zero sum reaches the rules' comparisons alone). With every partial sum
+// exact, the order no longer matters: the sums are formed separably, column triples,
+// then three columns minus the centre, both components side by side.
+// The new degrees are then the old ones or rule results, differences of a sum and a small
+// integer that are multiples of 2^-23 in [0, 1]; so l - d is a multiple of 2^-45 below 32
+// in magnitude, and ((l - d) + 1) / 2 is exact in double as in long double: the census
+// of the projection compares the same value.
+namespace {
+
+static_assert(sizeof(bdlv) == 2 * sizeof(float), "a column is 2 * MAXY floats, l and d in turn");
+
+using F4 = float __attribute__((vector_size(16)));
+using I4 = std::int32_t __attribute__((vector_size(16)));
+using D4 = double __attribute__((vector_size(32)));
+using L4 = long long __attribute__((vector_size(32)));
+
+constexpr std::int32_t kMagnitude = 0x7FFFFFFF;  // all bits but the sign
+constexpr std::int32_t kLowest = 0x34800000;     // 2^-22
+constexpr std::int32_t kBound = 0x41800000;      // 16; NaN and infinities lie above
+
+F4 load4(const float* p) {
+  F4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Column c of a board as its 2 * MAXY floats: l, d of row 0, then of row 1, ...
+const float* floats(const bdlv* column) { return reinterpret_cast<const float*>(column); }
+
+// The vertical triples of every column c (0..63) at index c + 1, both components in
+// turn (index 2y for l, 2y + 1 for d); indexes 0 and MAXX + 1 hold the columns left of 0
+// and right of 63.
+double triples[MAXX + 2][2 * MAXY];
+
+// Built twice, for AVX2 and for the x86-64 baseline, like the other hot loops below; the
+// loader picks the one this processor runs.
+__attribute__((target_clones("avx2", "default"))) void sumTriples() {
+  const bool wrap = common::cyclic != 0;
+  constexpr int kLast = 2 * MAXY - 2;  // row 31's l
+  for (int c = 0; c < MAXX; c++) {
+    const float* col = floats(n[c]);
+    double* t = triples[c + 1];
+    for (int k = 2; k < kLast; k++)
+      t[k] = static_cast<double>(col[k - 2]) + static_cast<double>(col[k]) + static_cast<double>(col[k + 2]);
+    // The rows above 0 and below 31: across the edge, or the zero halo row.
+    for (int k = 0; k < 2; k++) {
+      const double above = wrap ? col[kLast + k] : 0.0, below = wrap ? col[k] : 0.0;
+      t[k] = above + static_cast<double>(col[k]) + static_cast<double>(col[k + 2]);
+      t[kLast + k] = static_cast<double>(col[kLast + k - 2]) + static_cast<double>(col[kLast + k]) + below;
+    }
+  }
+  for (int k = 0; k < 2 * MAXY; k++) {
+    triples[0][k] = wrap ? triples[MAXX][k] : 0.0;  // the halo column
+    triples[MAXX + 1][k] = wrap ? triples[1][k] : 0.0;
+  }
+}
+
+// The rules for four cells at once, the same tests in the same order as lifeRule and
+// deathRule.
+F4 lifeRules(I4 live, F4 v, F4 l0) {
+  const F4 zero = F4{} + 0.0f, one = F4{} + 1.0f, two = F4{} + 2.0f, three = F4{} + 3.0f, four = F4{} + 4.0f;
+  F4 live1 = l0;
+  live1 = (v <= one) | (v >= four) ? zero : live1;
+  live1 = (one < v) & (v < two) ? v - one : live1;
+  live1 = (two <= v) & (v <= three) ? one : live1;
+  live1 = (three < v) & (v < four) ? four - v : live1;
+  F4 other = l0;
+  other = (two < v) & (v <= three) ? v - two : other;
+  other = (three < v) & (v < four) ? four - v : other;
+  return live ? live1 : other;
+}
+
+F4 deathRules(I4 live, F4 w, F4 d0) {
+  const F4 zero = F4{} + 0.0f, one = F4{} + 1.0f, four = F4{} + 4.0f, five = F4{} + 5.0f, six = F4{} + 6.0f,
+           seven = F4{} + 7.0f;
+  F4 live1 = d0;
+  live1 = (w <= four) | (w >= seven) ? one : live1;
+  live1 = (six < w) & (w < seven) ? seven - w : live1;
+  live1 = (five <= w) & (w <= six) ? zero : live1;
+  live1 = (four < w) & (w < five) ? w - four : live1;
+  F4 other = d0;
+  other = (five <= w) & (w < six) ? six - w : other;
+  other = (four < w) & (w < five) ? w - four : other;
+  return live ? live1 : other;
+}
+
+// Census masks are -1 where they hold, so subtracting them counts.
+struct Tally {
+  I4 ones{}, zeros{}, highs{};
+  void count(F4 v) {
+    const I4 isOne = v == 1.0f;
+    ones -= isOne;
+    zeros -= v == 0.0f;
+    highs -= (v >= 0.5f) & ~isOne;
+  }
+};
+struct WideTally {
+  L4 ones{}, zeros{}, highs{};
+  void count(D4 v) {
+    const L4 isOne = v == 1.0;
+    ones -= isOne;
+    zeros -= v == 0.0;
+    highs -= (v >= 0.5) & ~isOne;
+  }
+};
+
+template <typename V>
+std::int16_t total(V c) {
+  long long sum = 0;
+  for (int k = 0; k < static_cast<int>(sizeof c / sizeof c[0]); k++) sum += c[k];
+  return static_cast<std::int16_t>(sum);
+}
+
+void store(std::int16_t& one, std::int16_t& zero, std::int16_t& high, std::int16_t& rest, std::int16_t a,
+           std::int16_t b, std::int16_t c) {
+  one = a;
+  zero = b;
+  high = c;
+  rest = static_cast<std::int16_t>(MAXX * MAXY - a - b - c);
+}
+
+__attribute__((target_clones("avx2", "default"))) void transDouble() {
+  for (int i = 0; i < MAXX; i++) std::memcpy(n[i], m[i], sizeof m[i]);
+  sumTriples();
+  Tally life, death;
+  WideTally projection;
+  for (int i = 0; i < MAXX; i++) {
+    const float* old = floats(n[i]);
+    float s[2 * MAXY];
+    for (int k = 0; k < 2 * MAXY; k++)
+      s[k] = static_cast<float>(triples[i][k] + triples[i + 1][k] + triples[i + 2][k] - static_cast<double>(old[k]));
+    for (int k = 0; k < 2 * MAXY; k += 8) {  // four cells
+      const F4 sa = load4(&s[k]), sb = load4(&s[k + 4]);
+      const F4 oa = load4(&old[k]), ob = load4(&old[k + 4]);
+      const F4 v = __builtin_shufflevector(sa, sb, 0, 2, 4, 6), w = __builtin_shufflevector(sa, sb, 1, 3, 5, 7);
+      const F4 l0 = __builtin_shufflevector(oa, ob, 0, 2, 4, 6), d0 = __builtin_shufflevector(oa, ob, 1, 3, 5, 7);
+      // Both rules branch on the old life degree: the new l never reaches the death rule.
+      const I4 live = l0 > 0.0f;
+      const F4 l = lifeRules(live, v, l0), d = deathRules(live, w, d0);
+      const F4 ra = __builtin_shufflevector(l, d, 0, 4, 1, 5), rb = __builtin_shufflevector(l, d, 2, 6, 3, 7);
+      std::memcpy(&m[i][k / 2], &ra, sizeof ra);
+      std::memcpy(&m[i][k / 2 + 2], &rb, sizeof rb);
+      life.count(l);
+      death.count(d);
+      const D4 p = ((__builtin_convertvector(l, D4) - __builtin_convertvector(d, D4)) + 1.0) / 2.0;
+      projection.count(p);
+    }
+  }
+  store(s1, s2, s3, s4, total(life.ones), total(life.zeros), total(life.highs));
+  store(s12, s22, s32, s42, total(death.ones), total(death.zeros), total(death.highs));
+  store(s13, s23, s33, s43, total(projection.ones), total(projection.zeros), total(projection.highs));
+}
+
+}  // namespace
+
+__attribute__((target_clones("avx2", "default"))) bool sumsExactInDouble() {
+  I4 outside{};
+  for (int i = 0; i < MAXX; i++) {
+    const float* col = floats(m[i]);
+    for (int k = 0; k < 2 * MAXY; k += 4) {
+      const I4 b = std::bit_cast<I4>(load4(&col[k])) & kMagnitude;
+      outside |= (b != 0) & ((b < kLowest) | (b >= kBound));
+    }
+  }
+  return (outside[0] | outside[1] | outside[2] | outside[3]) == 0;
+}
+
 void trans() {
+  if (sumsExactInDouble())
+    transDouble();
+  else
+    transExtended();
+}
+
+void transExtended() {
   for (int i = 0; i < MAXX; i++)
     for (int j = 0; j < MAXY; j++) n[i][j] = m[i][j];
   // Tallied in ints and stored in the 16-bit counters once; each is at most 2048.

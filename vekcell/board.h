@@ -42,5 +42,13 @@ long double projl(bdlv c);
 void clearHalo();
 // One generation step: m becomes the next generation and the twelve counters its census.
 void trans();
+// The same step by its definition, each sum added in long double cell by cell. trans
+// takes it whenever sumsExactInDouble is false, and tests hold the two routes to the
+// same bits.
+void transExtended();
+// Whether every degree of m, life and death, is 0 or finite with a magnitude in
+// [2^-22, 16): then every neighbourhood sum and every projection is exact in double, and
+// trans forms them so.
+bool sumsExactInDouble();
 
 }  // namespace vek
