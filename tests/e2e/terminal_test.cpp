@@ -239,6 +239,8 @@ TEST(TerminalDisplay, HazocellBoardStatisticsAndWayBack) {
   EXPECT_EQ(s.at(64, 32).ch, "\u2594");
   EXPECT_EQ(s.at(64, 32).fg, ramp(15));
 
+  // A cursor key arrives as Esc [ A but reads as 0 then 72, neither of which ends the run.
+  t.press("Up");
   t.type("s");
   ASSERT_TRUE(t.waitForText(0, 0, "Hazo Life Stats")) << t.text();
   // The census of the board: 4 cells of 1, 2042 of 0, none in [0.5, 1), 2 below 0.5.
