@@ -207,23 +207,24 @@ F4 deathRules(I4 live, F4 w, F4 d0) {
   return live ? live1 : other;
 }
 
-// Census masks are -1 where they hold, so subtracting them counts.
+// Census masks are -1 where they hold, so subtracting them counts. atLeastHalf counts the
+// ones too; they are taken off at the end.
 struct Tally {
-  I4 ones{}, zeros{}, highs{};
+  I4 ones{}, zeros{}, atLeastHalf{};
   void count(F4 v) {
-    const I4 isOne = v == 1.0f;
-    ones -= isOne;
+    ones -= v == 1.0f;
     zeros -= v == 0.0f;
-    highs -= (v >= 0.5f) & ~isOne;
+    atLeastHalf -= v >= 0.5f;
   }
 };
-struct WideTally {
-  L4 ones{}, zeros{}, highs{};
-  void count(D4 v) {
-    const L4 isOne = v == 1.0;
-    ones -= isOne;
-    zeros -= v == 0.0;
-    highs -= (v >= 0.5) & ~isOne;
+// The projection's classes from the exact difference l - d: ((l - d) + 1) / 2 is 1 when
+// it is 1, 0 when it is -1, and at least 0.5 when it is at least 0.
+struct ProjectionTally {
+  L4 ones{}, zeros{}, atLeastHalf{};
+  void count(D4 difference) {
+    ones -= difference == 1.0;
+    zeros -= difference == -1.0;
+    atLeastHalf -= difference >= 0.0;
   }
 };
 
@@ -246,7 +247,7 @@ __attribute__((target_clones("avx2", "default"))) void transDouble() {
   for (int i = 0; i < MAXX; i++) std::memcpy(n[i], m[i], sizeof m[i]);
   sumTriples();
   Tally life, death;
-  WideTally projection;
+  ProjectionTally projection;
   for (int i = 0; i < MAXX; i++) {
     const float* old = floats(n[i]);
     float s[2 * MAXY];
@@ -265,13 +266,13 @@ __attribute__((target_clones("avx2", "default"))) void transDouble() {
       std::memcpy(&m[i][k / 2 + 2], &rb, sizeof rb);
       life.count(l);
       death.count(d);
-      const D4 p = ((__builtin_convertvector(l, D4) - __builtin_convertvector(d, D4)) + 1.0) / 2.0;
-      projection.count(p);
+      projection.count(__builtin_convertvector(l, D4) - __builtin_convertvector(d, D4));
     }
   }
-  store(s1, s2, s3, s4, total(life.ones), total(life.zeros), total(life.highs));
-  store(s12, s22, s32, s42, total(death.ones), total(death.zeros), total(death.highs));
-  store(s13, s23, s33, s43, total(projection.ones), total(projection.zeros), total(projection.highs));
+  store(s1, s2, s3, s4, total(life.ones), total(life.zeros), total(life.atLeastHalf - life.ones));
+  store(s12, s22, s32, s42, total(death.ones), total(death.zeros), total(death.atLeastHalf - death.ones));
+  store(s13, s23, s33, s43, total(projection.ones), total(projection.zeros),
+        total(projection.atLeastHalf - projection.ones));
 }
 
 }  // namespace
