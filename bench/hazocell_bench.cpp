@@ -1,7 +1,9 @@
-// hazocell's hot paths: one generation step, and one frame on the in-memory device shown
-// on a screen that does nothing (no window, no recording).
+// hazocell's hot paths: one generation step, one frame on the in-memory device shown on a
+// screen that does nothing (no window, no recording), a whole frame with its step, and
+// batch mode's generations per second.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -61,5 +63,45 @@ void BM_HazoPaint(benchmark::State& state) {
   tools::useScreenFactory({});
 }
 BENCHMARK(BM_HazoPaint)->Arg(0)->Arg(1)->ArgName("full");
+
+// What a run does per generation: the frame (BeforePaint .. AfterPaint) and trans, from
+// the busy board each time.
+void BM_HazoFrame(benchmark::State& state) {
+  busyBoard();
+  tools::useScreenFactory([](const tools::DisplaySettings&, std::string&) { return std::make_unique<NullScreen>(); });
+  IniGraphics();
+  hazo::iniPalette();
+  common::pause = 0;
+  for (auto _ : state) {
+    std::memcpy(hazo::m, busy, sizeof busy);
+    hazo::paint();
+    hazo::trans();
+  }
+  closegraph();
+  tools::useScreenFactory({});
+}
+BENCHMARK(BM_HazoFrame);
+
+// Batch mode as --batch --generations 100000 --random 30,20 runs it: fill, then trans
+// and a census row per generation, into a buffered /dev/null.
+void BM_HazoBatch(benchmark::State& state) {
+  constexpr int kGenerations = 100000;
+  std::FILE* out = std::fopen("/dev/null", "w");
+  static char buffer[1 << 16];
+  std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
+  common::cyclic = 1;
+  hazo::clearHalo();
+  for (auto _ : state) {
+    tools::srand(1);
+    hazo::fill(30, 20);
+    for (int gen = 1; gen <= kGenerations; gen++) {
+      hazo::trans();
+      hazo::batchProgram.writeCensus(out, gen);
+    }
+  }
+  std::fclose(out);
+  state.SetItemsProcessed(state.iterations() * kGenerations);
+}
+BENCHMARK(BM_HazoBatch)->Unit(benchmark::kMillisecond);
 
 }  // namespace
