@@ -7,6 +7,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -31,6 +32,12 @@ e2e::Rgb colourOf(long double v) {
   long double step = std::floor(15.0L * v);
   return ramp(step > 15 ? 15 : static_cast<int>(step));
 }
+
+// A fresh directory for a test's files, removed with everything in it at the end.
+struct ScratchDir {
+  std::string path = e2e::tempDir();
+  ~ScratchDir() { std::filesystem::remove_all(path); }
+};
 
 e2e::Launch launch(const char* program, std::vector<std::string> args) {
   e2e::Launch l;
@@ -88,8 +95,8 @@ class BatchRecording : public testing::TestWithParam<BatchCase> {};
 TEST_P(BatchRecording, EveryFrameShowsItsGeneration) {
   const BatchCase& c = GetParam();
   const int kGenerations = 6;
-  std::string dir = e2e::tempDir();
-  std::string path = dir + "/run.gif";
+  ScratchDir dir;
+  std::string path = dir.path + "/run.gif";
   e2e::Launch start = launch(c.program, {"--random", "60,20", "--seed", "4242"});
   e2e::Launch recorded = start;
   recorded.args.insert(recorded.args.end(), c.view.begin(), c.view.end());
@@ -143,7 +150,8 @@ struct WindowRun {
 WindowRun recordWindowRun(const char* program, const char* pattern, std::vector<std::string> pace,
                           std::chrono::milliseconds length) {
   WindowRun r;
-  std::string path = e2e::tempDir() + "/window.gif";
+  ScratchDir dir;
+  std::string path = dir.path + "/window.gif";
   e2e::Launch l = launch(program, {"--display", "window", "--record", path});
   l.args.insert(l.args.end(), pace.begin(), pace.end());
   l.env = {"SDL_VIDEODRIVER=dummy"};

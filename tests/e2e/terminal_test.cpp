@@ -3,12 +3,12 @@
 // the ramp colours where the board has cells; on every way out the terminal is restored.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -102,6 +102,12 @@ Screen parseScreen(const std::string& captured) {
   return s;
 }
 
+// A fresh directory for a test's files, removed with everything in it at the end.
+struct ScratchDir {
+  std::string path = e2e::tempDir();
+  ~ScratchDir() { std::filesystem::remove_all(path); }
+};
+
 bool waitFor(const std::function<bool()>& ready, int seconds = 15) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!ready()) {
@@ -119,8 +125,6 @@ class Tmux {
  public:
   Tmux(int columns, int rows, const std::string& program, const std::vector<std::string>& args)
       : dir_(e2e::tempDir()) {
-    static int sessions = 0;
-    socket_ = "cells-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++sessions);
     std::string command = "sh -c 'echo $$ > \"$0\"; exec \"$@\"' " + quoted(dir_ + "/pid") + " " + quoted(program);
     for (const auto& a : args) command.append(" ").append(quoted(a));
     std::string script = "cd " + quoted(FIXTURES_DIR "/e2e") + " || exit\n";
@@ -136,7 +140,10 @@ class Tmux {
                " new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
                quoted("sh " + quoted(dir_ + "/pane.sh")));
   }
-  ~Tmux() { e2e::shell(tmux() + " kill-server 2>/dev/null"); }
+  ~Tmux() {
+    e2e::shell(tmux() + " kill-server 2>/dev/null");
+    std::filesystem::remove_all(dir_);
+  }
 
   // Types these characters as they are.
   void type(const std::string& text) { e2e::shell(tmux() + " send-keys -t 0 -l " + quoted(text)); }
@@ -164,9 +171,10 @@ class Tmux {
   }
 
  private:
-  std::string tmux() const { return "tmux -L " + socket_; }
+  // The server's socket lives in the session's own directory, so it is private and goes
+  // with it.
+  std::string tmux() const { return "tmux -S " + quoted(dir_ + "/tmux.sock"); }
   std::string dir_;
-  std::string socket_;
 };
 
 bool haveTmux() { return e2e::haveCommand("tmux"); }
@@ -306,7 +314,8 @@ TEST(TerminalDisplay, VekcellBothViews) {
 // most 60 frames a second when no pace is asked for.
 TEST(TerminalDisplay, RestoredAfterSigterm) {
   REQUIRE_TMUX();
-  std::string gif = e2e::tempDir() + "/run.gif";
+  ScratchDir dir;
+  std::string gif = dir.path + "/run.gif";
   Tmux t(140, 40, HAZOCELL_BIN, {"--display", "terminal", "--record", gif});
   ASSERT_TRUE(t.waitForText(0, 0, "Wellcome to Hazo Life!")) << t.text();
   t.type("1blinker.txt");
