@@ -104,8 +104,24 @@ void Running::closeInput() {
 
 void Running::signal(int sig) { kill(pid_, sig); }
 
+bool Running::waitForOutput(const std::string& text, int timeoutSeconds, bool onStderr) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  const std::string& seen = onStderr ? err_text_ : out_text_;
+  while (seen.find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline || (out_ < 0 && err_ < 0)) return false;
+    pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+    if (poll(fds, 2, 20) > 0) {
+      if (fds[0].revents) drain(out_, out_text_);
+      if (fds[1].revents) drain(err_, err_text_);
+    }
+  }
+  return true;
+}
+
 Outcome Running::wait() {
   Outcome o;
+  o.out = std::move(out_text_);
+  o.err = std::move(err_text_);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_);
   int status = 0;
   bool exited = false;

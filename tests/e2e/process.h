@@ -35,6 +35,9 @@ class Running {
   void write(const std::string& bytes);
   void closeInput();
   void signal(int sig);
+  // Collects output until standard output (or error) holds text; false after
+  // timeoutSeconds or when the program ended first. wait() returns what was collected too.
+  bool waitForOutput(const std::string& text, int timeoutSeconds = 20, bool onStderr = false);
   // Waits for the end (killing it after the launch's timeout).
   Outcome wait();
 
@@ -43,6 +46,7 @@ class Running {
   int in_ = -1, out_ = -1, err_ = -1;
   int timeout_;
   bool done_ = false;
+  std::string out_text_, err_text_;
 };
 
 std::string readFile(const std::string& path);
