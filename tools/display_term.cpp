@@ -136,7 +136,18 @@ class TerminalScreen : public Screen {
       // The terminal may have reflowed or cleared the picture: start again from blank.
       writeAll(kClear, sizeof kClear - 1);
       encoder_.invalidate();
+      if (tooSmall()) {
+        // Short lines, since the terminal does not wrap while it shows the picture.
+        char line[200];
+        int n = std::snprintf(line, sizeof line,
+                              "\x1b[HThe terminal has %d x %d characters,\x1b[2;1Hfewer than the %d x %d needed."
+                              "\x1b[3;1HEnlarge it, or press Esc.",
+                              size_.ws_col, size_.ws_row, kTermColumns, kTermRows);
+        writeAll(line, static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(sizeof line) - 1)));
+      }
     }
+    // Frames wait until the terminal is large enough again: they would not fit.
+    if (tooSmall()) return;
     const std::string& bytes = encoder_.encode(page, textsOf(page), palette, registers);
     writeAll(bytes.data(), bytes.size());
   }
@@ -145,6 +156,7 @@ class TerminalScreen : public Screen {
   // The signal handler writes the restore sequence, but only if it came while this
   // screen was open.
   bool restoredBySignal() const { return signalAtOpen_ == 0 && pendingSignal() != 0; }
+  bool tooSmall() const { return size_.ws_col < kTermColumns || size_.ws_row < kTermRows; }
   bool resized() {
     winsize size{};
     if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return false;

@@ -1,0 +1,355 @@
+// Faults the built programs survive: SIGINT, SIGTERM and SIGHUP wherever they come, a
+// terminal resized under a run, a recording or a census that cannot be written, and
+// 100000 generations whose census stays whole.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gif_read.h"
+#include "process.h"
+
+namespace {
+
+struct Target {
+  const char* name;
+  const char* bin;
+  const char* pattern;  // a still pattern in tests/fixtures/e2e in the program's form
+  const char* title;    // the first text of the legend
+};
+const Target kTargets[] = {{"hazocell", HAZOCELL_BIN, "still.txt", "Hazo Game of Life"},
+                           {"vekcell", VEKCELL_BIN, "vstill.txt", "VEK Game of Life"}};
+
+std::string shellQuoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+bool waitFor(const std::function<bool()>& ready, int seconds = 20) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+void pauseMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Where a signal finds the program, and how the test takes it there.
+enum class Where { menu, prompt, windowRun, terminalRun, recording };
+struct Place {
+  const char* name;
+  Where where;
+};
+const Place kPlaces[] = {{"Menu", Where::menu},
+                         {"Prompt", Where::prompt},
+                         {"WindowRun", Where::windowRun},
+                         {"TerminalRun", Where::terminalRun},
+                         {"Recording", Where::recording}};
+const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+std::string signalName(int sig) { return sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "SIGHUP"; }
+
+// A private tmux server with one 140 x 40 pane that runs the program from the fixtures and
+// notes stty -g before and after it, its process id and its exit status as the shell
+// reports it ($?), then stays open so that the pane can still be looked at.
+class Tmux {
+ public:
+  Tmux(const std::string& program, const std::vector<std::string>& args, bool dummyWindow)
+      : dir_(e2e::tempDir()) {
+    static int sessions = 0;
+    socket_ = "cells-faults-" + std::to_string(::getpid()) + "-" + std::to_string(++sessions);
+    std::string command = "sh -c 'echo $$ > \"$0\"; exec \"$@\"' " + shellQuoted(dir_ + "/pid") + " " + shellQuoted(program);
+    for (const auto& a : args) command += " " + shellQuoted(a);
+    std::string script = "cd " + shellQuoted(FIXTURES_DIR "/e2e") + " || exit\n";
+    if (dummyWindow) script += "export SDL_VIDEODRIVER=dummy\n";
+    script += "stty -g > " + shellQuoted(dir_ + "/before") + "\n" + command + "\ns=$?\n";
+    script += "stty -g > " + shellQuoted(dir_ + "/after") + "\n";
+    script += "echo $s > " + shellQuoted(dir_ + "/status.part") + " && mv " + shellQuoted(dir_ + "/status.part") + " " +
+              shellQuoted(dir_ + "/status") + "\nexec sleep 600\n";
+    e2e::writeFile(dir_ + "/pane.sh", script);
+    e2e::shell("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u TMUX " + tmux() +
+               " -f /dev/null new-session -d -x 140 -y 40 " + shellQuoted("sh " + shellQuoted(dir_ + "/pane.sh")));
+  }
+  ~Tmux() {
+    e2e::shell(tmux() + " kill-server 2>/dev/null");
+    e2e::shell("rm -rf " + shellQuoted(dir_));
+  }
+  void type(const std::string& text) { e2e::shell(tmux() + " send-keys -t 0 -l " + shellQuoted(text)); }
+  void press(const std::string& key) { e2e::shell(tmux() + " send-keys -t 0 " + key); }
+  std::string text() { return e2e::shell(tmux() + " capture-pane -p -J -t 0"); }
+  std::string format(const std::string& f) { return e2e::shell(tmux() + " display -p -t 0 " + shellQuoted(f)); }
+  bool shows(const std::string& s) {
+    return waitFor([&] { return text().find(s) != std::string::npos; });
+  }
+  bool alternate() {
+    return waitFor([&] { return format("#{alternate_on}") == "1\n"; });
+  }
+  void resize(int columns, int rows) {
+    e2e::shell(tmux() + " resize-window -t 0 -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+  }
+  void signalProgram(int sig) { ::kill(std::atoi(e2e::readFile(dir_ + "/pid").c_str()), sig); }
+  // $? once the program has ended, -1 when it has not within the wait.
+  int status() {
+    if (!waitFor([&] { return !e2e::readFile(dir_ + "/status").empty(); })) return -1;
+    return std::atoi(e2e::readFile(dir_ + "/status").c_str());
+  }
+  std::string before() { return e2e::readFile(dir_ + "/before"); }
+  std::string after() { return e2e::readFile(dir_ + "/after"); }
+  std::string dir() const { return dir_; }
+
+ private:
+  std::string tmux() const { return "tmux -L " + socket_; }
+  std::string dir_;
+  std::string socket_;
+};
+
+#define REQUIRE_TMUX()                                                    \
+  do {                                                                    \
+    if (!e2e::haveCommand("tmux")) {                                      \
+      if (std::getenv("CI")) FAIL() << "tmux is needed for these tests"; \
+      GTEST_SKIP() << "tmux not installed";                               \
+    }                                                                     \
+  } while (false)
+
+void expectValidGif(const std::string& path) {
+  e2e::Gif gif;
+  std::string why;
+  ASSERT_TRUE(e2e::readGif(path, gif, why)) << why;
+  EXPECT_EQ(gif.width, 640);
+  EXPECT_EQ(gif.height, 350);
+  EXPECT_GE(gif.frames.size(), 1u);
+}
+
+using SignalCase = std::tuple<int, int, int>;  // target, place, signal
+
+std::string caseName(const testing::TestParamInfo<SignalCase>& info) {
+  return std::string(kTargets[std::get<0>(info.param)].name) + "_" + kPlaces[std::get<1>(info.param)].name + "_" +
+         signalName(kSignals[std::get<2>(info.param)]);
+}
+
+class Signal : public testing::TestWithParam<SignalCase> {
+ protected:
+  const Target& target() const { return kTargets[std::get<0>(GetParam())]; }
+  Where where() const { return kPlaces[std::get<1>(GetParam())].where; }
+  int sig() const { return kSignals[std::get<2>(GetParam())]; }
+};
+
+// In a terminal: the program ends as killed by the signal ($? is 128 + n), the pane is
+// back on the normal screen with the settings it had, and a recording is a whole GIF.
+TEST_P(Signal, InATerminal) {
+  REQUIRE_TMUX();
+  const Target& t = target();
+  std::string gif = e2e::tempDir() + "/run.gif";
+  std::vector<std::string> args;
+  if (where() == Where::windowRun) args = {"--display", "window"};
+  if (where() == Where::terminalRun) args = {"--display", "terminal"};
+  if (where() == Where::recording) args = {"--display", "terminal", "--record", gif};
+  Tmux tmux(t.bin, args, where() == Where::windowRun);
+  ASSERT_TRUE(tmux.shows("0) Exit")) << tmux.text();
+  if (where() != Where::menu) {
+    tmux.type("1");
+    ASSERT_TRUE(tmux.shows("Please enter the file name")) << tmux.text();
+  }
+  if (where() == Where::prompt) pauseMs(200);  // into the line read
+  if (where() == Where::windowRun) {
+    tmux.type(t.pattern);
+    tmux.press("Enter");
+    ASSERT_TRUE(tmux.shows("x:E y: v:")) << tmux.text();
+    pauseMs(500);
+  }
+  if (where() == Where::terminalRun || where() == Where::recording) {
+    tmux.type(t.pattern);
+    tmux.press("Enter");
+    ASSERT_TRUE(tmux.shows(t.title)) << tmux.text();
+    pauseMs(300);
+  }
+  tmux.signalProgram(sig());
+  EXPECT_EQ(tmux.status(), 128 + sig());
+  EXPECT_EQ(tmux.format("#{alternate_on} #{cursor_flag}"), "0 1\n");
+  EXPECT_FALSE(tmux.before().empty());
+  EXPECT_EQ(tmux.after(), tmux.before());
+  if (where() == Where::recording) expectValidGif(gif);
+}
+
+// Through pipes: the process is reported killed by the signal itself, and a recording of a
+// window run or of batch mode is a whole GIF. (A terminal run needs a terminal.)
+TEST_P(Signal, ThroughPipes) {
+  if (where() == Where::terminalRun) GTEST_SKIP() << "needs a terminal";
+  const Target& t = target();
+  std::string dir = e2e::tempDir();
+  std::string gif = dir + "/run.gif";
+  e2e::Launch l;
+  l.program = t.bin;
+  l.cwd = FIXTURES_DIR "/e2e";
+  l.env = {"SDL_VIDEODRIVER=dummy"};
+  l.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+  l.timeoutSeconds = 30;
+  if (where() == Where::windowRun) l.args = {"--display", "window", "--record", gif};
+  // Batch mode for recording here, headless, with more generations than can ever run.
+  if (where() == Where::recording)
+    l.args = {"--batch", "--generations", "2147483647", "--record", gif, "--load", t.pattern};
+  e2e::Running program(l);
+  if (where() == Where::recording) {
+    ASSERT_TRUE(program.waitForOutput("x:E y: v:", 20, true));
+  } else {
+    ASSERT_TRUE(program.waitForOutput("0) Exit\n"));
+  }
+  if (where() == Where::prompt || where() == Where::windowRun) {
+    program.write("1");
+    ASSERT_TRUE(program.waitForOutput("Please enter the file name\n"));
+  }
+  if (where() == Where::windowRun) {
+    program.write(std::string(t.pattern) + "\n");
+    ASSERT_TRUE(program.waitForOutput("x:E y: v:"));
+  }
+  pauseMs(where() == Where::windowRun || where() == Where::recording ? 500 : 100);
+  program.signal(sig());
+  e2e::Outcome o = program.wait();
+  EXPECT_FALSE(o.timedOut);
+  EXPECT_EQ(o.signal, sig()) << "exit code " << o.exitCode << ": " << o.err.substr(0, 2000);
+  if (where() == Where::windowRun || where() == Where::recording) expectValidGif(gif);
+  e2e::shell("rm -rf " + shellQuoted(dir));
+}
+
+INSTANTIATE_TEST_SUITE_P(Everywhere, Signal,
+                         testing::Combine(testing::Range(0, 2), testing::Range(0, 5), testing::Range(0, 3)),
+                         caseName);
+
+class Fault : public testing::TestWithParam<int> {
+ protected:
+  const Target& target() const { return kTargets[GetParam()]; }
+};
+
+// A terminal that becomes too small for the picture gets a message in its place; once it
+// is large enough again the picture is drawn anew.
+TEST_P(Fault, TerminalResizedDuringARun) {
+  REQUIRE_TMUX();
+  const Target& t = target();
+  Tmux tmux(t.bin, {"--display", "terminal"}, false);
+  ASSERT_TRUE(tmux.shows("0) Exit")) << tmux.text();
+  tmux.type(std::string("1") + t.pattern);
+  tmux.press("Enter");
+  ASSERT_TRUE(tmux.shows(t.title)) << tmux.text();
+  tmux.resize(100, 30);
+  EXPECT_TRUE(tmux.shows("The terminal has 100 x 30 characters,\nfewer than the 128 x 35 needed.\n"
+                         "Enlarge it, or press Esc."))
+      << tmux.text();
+  tmux.resize(150, 45);
+  EXPECT_TRUE(waitFor([&] {
+    std::string s = tmux.text();
+    return s.find(t.title) != std::string::npos && s.find("Enlarge it") == std::string::npos;
+  })) << tmux.text();
+  tmux.press("Escape");
+  ASSERT_TRUE(tmux.shows("0) Exit")) << tmux.text();
+  tmux.type("0");
+  EXPECT_EQ(tmux.status(), 0);
+  EXPECT_EQ(tmux.after(), tmux.before());
+}
+
+// A recording that cannot be written, in a window run and in batch mode: the message,
+// exit code 1, and no hang.
+TEST_P(Fault, RecordingOnAFullDisk) {
+  const Target& t = target();
+  const std::string message =
+      std::string(t.name) + ": recording /dev/full: cannot write it: No space left on device; the recording is "
+                            "incomplete\n";
+  e2e::Launch l;
+  l.program = t.bin;
+  l.cwd = FIXTURES_DIR "/e2e";
+  l.env = {"SDL_VIDEODRIVER=dummy"};
+  l.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+  l.timeoutSeconds = 30;
+  {
+    SCOPED_TRACE("window run");
+    l.args = {"--display", "window", "--record", "/dev/full"};
+    e2e::Running program(l);
+    program.write(std::string("1") + t.pattern + "\n");
+    ASSERT_TRUE(program.waitForOutput("x:E y: v:"));
+    pauseMs(300);
+    program.write("\x1b" "0");
+    program.closeInput();
+    e2e::Outcome o = program.wait();
+    EXPECT_FALSE(o.timedOut);
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.err, message);
+  }
+  {
+    SCOPED_TRACE("batch");
+    l.args = {"--batch", "--generations", "100", "--record", "/dev/full", "--load", t.pattern};
+    e2e::Outcome o = e2e::run(l, "");
+    EXPECT_FALSE(o.timedOut);
+    EXPECT_EQ(o.exitCode, 1);
+    ASSERT_GE(o.err.size(), message.size());
+    EXPECT_EQ(o.err.substr(o.err.size() - message.size()), message);
+  }
+}
+
+// Batch mode with standard output closed or full: the census cannot be written, so it
+// says so and ends with exit code 1 soon, however many generations were asked for.
+TEST_P(Fault, CensusToAClosedOrFullStandardOutput) {
+  const Target& t = target();
+  struct Case {
+    const char* redirect;
+    const char* why;
+  };
+  for (Case c : {Case{">&-", "Bad file descriptor"}, Case{">/dev/full", "No space left on device"}}) {
+    SCOPED_TRACE(c.redirect);
+    std::string dir = e2e::tempDir();
+    int status = -1;
+    std::string code = e2e::shell("cd " + shellQuoted(FIXTURES_DIR "/e2e") + " && timeout 60 " + shellQuoted(t.bin) +
+                                      " --batch --generations 2147483647 --load " + t.pattern + " " + c.redirect +
+                                      " 2>" + shellQuoted(dir + "/err") + "; echo $?",
+                                  &status);
+    EXPECT_EQ(code, "1\n");
+    std::string err = e2e::readFile(dir + "/err");
+    const std::string message = std::string(t.name) + ": standard output: cannot write the census: " + c.why + "\n";
+    ASSERT_GE(err.size(), message.size()) << err;
+    EXPECT_EQ(err.substr(err.size() - message.size()), message);
+    e2e::shell("rm -rf " + shellQuoted(dir));
+  }
+}
+
+// 100000 generations in batch mode: a row for each, numbered in order, and in every row
+// each group of four census columns counts every one of the 2048 cells once.
+TEST_P(Fault, CensusOf100000GenerationsStaysWhole) {
+  const Target& t = target();
+  e2e::Launch l;
+  l.program = t.bin;
+  l.args = {"--batch", "--generations", "100000", "--seed", "5", "--random", "60,30"};
+  l.timeoutSeconds = 120;
+  e2e::Outcome o = e2e::run(l, "");
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  std::istringstream in(o.out);
+  std::string line;
+  std::getline(in, line);  // the header
+  long rows = 0;
+  long bad = 0;
+  std::string firstBad;
+  while (std::getline(in, line)) {
+    ++rows;
+    std::vector<long> v;
+    std::istringstream fields(line);
+    for (std::string f; std::getline(fields, f, ',');) v.push_back(std::atol(f.c_str()));
+    bool whole = v.size() % 4 == 1 && v.size() > 1 && v[0] == rows;
+    for (std::size_t g = 1; whole && g < v.size(); g += 4) whole = v[g] + v[g + 1] + v[g + 2] + v[g + 3] == 2048;
+    if (!whole && bad++ == 0) firstBad = line;
+  }
+  EXPECT_EQ(rows, 100000);
+  EXPECT_EQ(bad, 0) << "first: " << firstBad;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, Fault, testing::Range(0, 2),
+                         [](const testing::TestParamInfo<int>& info) { return std::string(kTargets[info.param].name); });
+
+}  // namespace
