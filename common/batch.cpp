@@ -72,10 +72,10 @@ int runBatch(const Options& options, const Program& program, const BatchProgram&
     gen = step;
     batch.writeCensus(stdout, gen);
     recordFrame(options, batch);
-    if ((step & 1023) == 0) {
-      tools::checkSignal();
-      if (std::ferror(stdout)) break;
-    }
+    // A signal is a flag read, cheap enough for every step; a frame being recorded makes a
+    // step slow enough that waiting for the next thousand would be felt.
+    tools::checkSignal();
+    if ((step & 1023) == 0 && std::ferror(stdout)) break;
   }
   if (options.dump && !writeDumpTo(program, batch, *options.dump)) return 1;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -42,7 +42,8 @@ TEST(RealWindow, HazocellShowsDiscsInTheRampColours) {
   // still.txt: a block of degree 1, one cell of 0.2 and one of 0.4, none of them changing.
   program.write("1still.txt\n");
   e2e::Shot shot;
-  ASSERT_TRUE(e2e::captureWindow(xvfb.display(), "Hazo Game of Life", shot));
+  ASSERT_TRUE(e2e::captureWindow(xvfb.display(), "Hazo Game of Life", shot,
+                                 [](const e2e::Shot& s) { return cellCentre(s, 10, 10) == ramp(15); }));
   EXPECT_EQ(shot.width * 350, shot.height * 640) << shot.width << "x" << shot.height;
   struct Case {
     int x, y, step;
@@ -77,7 +78,9 @@ TEST(RealWindow, VekcellShowsBothViews) {
     int x, y, px, step;
   };
   e2e::Shot shot;
-  ASSERT_TRUE(e2e::captureWindow(xvfb.display(), "VEK Game of Life", shot));
+  ASSERT_TRUE(e2e::captureWindow(xvfb.display(), "VEK Game of Life", shot, [](const e2e::Shot& s) {
+    return pixelOfPage(s, 105, 105) == ramp(15);
+  }));
   // Projection view: ((l - d) + 1) / 2 is 1, 0.25 and just under 0.4 (the float 0.2 is a
   // little above 0.2), so step 5, not 6.
   for (Case c : {Case{10, 10, 5, 15}, {11, 11, 5, 15}, {30, 5, 5, 3}, {40, 20, 5, 5}, {0, 0, 5, 0}}) {
@@ -85,7 +88,9 @@ TEST(RealWindow, VekcellShowsBothViews) {
     EXPECT_EQ(pixelOfPage(shot, 10 * c.x + c.px, 10 * c.y + 5), ramp(c.step));
   }
   program.write("v");
-  ASSERT_TRUE(e2e::captureWindow(xvfb.display(), "VEK Game of Life", shot));
+  ASSERT_TRUE(e2e::captureWindow(xvfb.display(), "VEK Game of Life", shot, [](const e2e::Shot& s) {
+    return pixelOfPage(s, 107, 105) == ramp(0);
+  }));
   // Component view: the life disc on the left, the death disc on the right.
   for (Case c : {Case{10, 10, 3, 15}, {10, 10, 7, 0}, {30, 5, 3, 0}, {30, 5, 7, 7}, {40, 20, 7, 3},
                  {0, 0, 7, 15}}) {

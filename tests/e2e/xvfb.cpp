@@ -55,25 +55,9 @@ Xvfb::~Xvfb() {
   }
 }
 
-bool captureWindow(const std::string& display, const std::string& title, Shot& shot,
-                   int timeoutSeconds) {
-  std::string env = "DISPLAY=" + display + " ";
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-  std::string id;
-  while (std::chrono::steady_clock::now() < deadline) {
-    int status = 0;
-    std::string info = shell(env + "xwininfo -name '" + title + "' 2>/dev/null", &status);
-    std::size_t at = info.find("Window id: ");
-    if (status == 0 && at != std::string::npos) {
-      std::istringstream in(info.substr(at + 11));
-      in >> id;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  if (id.empty()) return false;
-  // Give the program a moment to present its frames.
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+namespace {
+
+bool captureOnce(const std::string& env, const std::string& id, Shot& shot) {
   std::string path = tempDir() + "/shot.ppm";
   int status = 0;
   shell(env + "import -depth 8 -window " + id + " " + path + " 2>/dev/null", &status);
@@ -87,6 +71,35 @@ bool captureWindow(const std::string& display, const std::string& title, Shot& s
   shot.rgb.resize(static_cast<std::size_t>(shot.width) * shot.height * 3);
   f.read(reinterpret_cast<char*>(shot.rgb.data()), static_cast<std::streamsize>(shot.rgb.size()));
   return static_cast<bool>(f);
+}
+
+}  // namespace
+
+bool captureWindow(const std::string& display, const std::string& title, Shot& shot,
+                   const std::function<bool(const Shot&)>& ready, int timeoutSeconds) {
+  std::string env = "DISPLAY=" + display + " ";
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  std::string id;
+  while (id.empty() && std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    std::string info = shell(env + "xwininfo -name '" + title + "' 2>/dev/null", &status);
+    std::size_t at = info.find("Window id: ");
+    if (status == 0 && at != std::string::npos) {
+      std::istringstream in(info.substr(at + 11));
+      in >> id;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  if (id.empty()) return false;
+  bool captured = false;
+  while (std::chrono::steady_clock::now() < deadline) {
+    captured = captureOnce(env, id, shot);
+    if (captured && ready(shot)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  // The last picture stays in shot, so that the test can say what it showed.
+  return captured;
 }
 
 }  // namespace e2e

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,10 @@ struct Shot {
   }
 };
 
-// Waits up to timeoutSeconds for a window with this title, then captures it.
+// Waits up to timeoutSeconds for a window with this title, then captures it again and
+// again until ready says the picture is the one wanted (a window shows a black frame
+// before the program's first, and a new view comes a frame after its key).
 bool captureWindow(const std::string& display, const std::string& title, Shot& shot,
-                   int timeoutSeconds = 15);
+                   const std::function<bool(const Shot&)>& ready, int timeoutSeconds = 15);
 
 }  // namespace e2e
