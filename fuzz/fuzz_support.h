@@ -1,0 +1,69 @@
+// What the fuzz targets share: a scratch file that the pattern readers open by name, and
+// a check that stops the run with a message libFuzzer records as a finding.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+
+namespace fuzz {
+
+// A broken invariant: the message names it, abort makes libFuzzer keep the input.
+inline void check(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "fuzz: invariant broken: %s\n", what);
+  std::abort();
+}
+
+// The OR of n bytes. Left out of the coverage and address instrumentation: a scan of a
+// whole page, traced at every step, would cost more than the rest of a run.
+__attribute__((no_sanitize("coverage", "address"))) inline std::uint8_t bitsOf(
+    const std::uint8_t* bytes, std::size_t n) {
+  std::uint64_t words = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, bytes + i, 8);
+    words |= w;
+  }
+  for (; i < n; i++) words |= bytes[i];
+  std::uint8_t bits = 0;
+  for (int k = 0; k < 8; k++) bits |= static_cast<std::uint8_t>(words >> (8 * k));
+  return bits;
+}
+
+// The readers take a file name, so every input is written to one file first: in memory
+// (/dev/shm) where there is one, with a random part so that parallel jobs do not meet.
+// The file is removed at exit.
+class ScratchFile {
+ public:
+  explicit ScratchFile(const char* stem) {
+    std::filesystem::path dir = "/dev/shm";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) dir = std::filesystem::temp_directory_path();
+    std::random_device seed;
+    path_ = (dir / (std::string(stem) + "_" + std::to_string(seed()) + ".txt")).string();
+  }
+  ~ScratchFile() {
+    std::error_code ec;
+    std::filesystem::remove(path_, ec);
+  }
+  // The file's whole content becomes these bytes; its name.
+  const char* write(const std::uint8_t* data, std::size_t size) {
+    std::FILE* f = std::fopen(path_.c_str(), "wb");
+    check(f != nullptr, "cannot create the scratch file");
+    check(std::fwrite(data, 1, size, f) == size, "cannot write the scratch file");
+    check(std::fclose(f) == 0, "cannot close the scratch file");
+    return path_.c_str();
+  }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace fuzz

@@ -1,0 +1,66 @@
+// Fuzzes hazocell's pattern reader with arbitrary file contents, then steps and draws the
+// board it left: whatever the file held, nothing overruns, every stored degree is finite,
+// the halo stays 0 and the census covers all 2048 cells.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "backend.h"
+#include "board.h"
+#include "fuzz_support.h"
+#include "load.h"
+#include "run.h"
+#include "screens.h"
+#include "tools.h"
+
+namespace {
+
+void checkHalo() {
+  for (int x = 0; x <= hazo::MAXX; x++)
+    fuzz::check(hazo::n[x][hazo::MAXY] == 0.0f, "trans wrote into the halo row");
+  for (int y = 0; y <= hazo::MAXY; y++)
+    fuzz::check(hazo::n[hazo::MAXX][y] == 0.0f, "trans wrote into the halo column");
+}
+
+void checkCensus() {
+  fuzz::check(hazo::s1 + hazo::s2 + hazo::s3 + hazo::s4 == hazo::MAXX * hazo::MAXY,
+              "census does not cover the board");
+}
+
+// The frame just shown holds palette indexes only.
+void checkShownPage() {
+  const tools::Device& d = tools::device();
+  const tools::Page& page = d.pages[d.visual];
+  fuzz::check(fuzz::bitsOf(page.data(), page.size()) < 16, "a pixel is no palette index");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tools::DisplaySettings settings;
+  settings.display = "none";  // the in-memory pages only
+  tools::configureDisplay(settings);
+  IniGraphics();
+  hazo::iniPalette();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static fuzz::ScratchFile file("hazocell_fuzz");
+  const char* name = file.write(data, size);
+  fuzz::check(hazo::batchLoad(name) == 0, "a readable file was refused");
+  for (int x = 0; x < hazo::MAXX; x++)
+    for (int y = 0; y < hazo::MAXY; y++)
+      fuzz::check(std::isfinite(hazo::m[x][y]), "the reader stored a degree that is not finite");
+  hazo::drawFrame(false);
+  checkShownPage();
+  for (std::int16_t cyclic : {0, 1}) {
+    common::cyclic = cyclic;
+    hazo::trans();
+    checkHalo();
+    checkCensus();
+  }
+  hazo::drawFrame(false);
+  checkShownPage();
+  return 0;
+}

@@ -1,0 +1,72 @@
+// Fuzzes the command-line parser with argument lists split at NUL bytes, for both
+// programs. A command line that is accepted must hold only values the programs can use,
+// and one that hazocell accepts vekcell accepts the same way (it only knows --view more).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "options.h"
+
+namespace {
+
+constexpr std::size_t kMaxArgs = 64;
+
+bool oneOf(const std::string& s, std::initializer_list<const char*> values) {
+  for (const char* v : values)
+    if (s == v) return true;
+  return false;
+}
+
+void checkAccepted(const common::Options& o) {
+  if (o.help || o.version) return;
+  fuzz::check(o.cyclic == 0 || o.cyclic == 1, "--cyclic gave neither on nor off");
+  fuzz::check(o.fps >= -1 && o.fps <= 1000, "--fps out of 0..1000");
+  fuzz::check(oneOf(o.display, {"auto", "window", "terminal"}), "--display took an unknown mode");
+  fuzz::check(oneOf(o.view, {"projection", "components"}), "--view took an unknown view");
+  if (o.batch) {
+    fuzz::check(o.generations.has_value(), "--batch accepted without --generations");
+    fuzz::check(*o.generations >= 0, "--generations below 0");
+    fuzz::check(!(o.load && o.random), "--load and --random accepted together");
+  } else {
+    fuzz::check(!o.generations && !o.load && !o.random && !o.dump, "a batch option accepted without --batch");
+  }
+  if (o.load) fuzz::check(!o.load->empty(), "--load accepted an empty name");
+  if (o.dump) fuzz::check(!o.dump->empty(), "--dump accepted an empty name");
+  if (o.random) {
+    fuzz::check(o.random->first >= 0 && o.random->first <= 100, "--random PCT out of 0..100");
+    fuzz::check(o.random->second >= 0 && o.random->second <= 100, "--random PCT1 out of 0..100");
+  }
+}
+
+bool same(const common::Options& a, const common::Options& b) {
+  return a.help == b.help && a.version == b.version && a.seed == b.seed && a.cyclic == b.cyclic &&
+         a.batch == b.batch && a.generations == b.generations && a.load == b.load &&
+         a.random == b.random && a.dump == b.dump && a.display == b.display &&
+         a.record == b.record && a.fps == b.fps && a.view == b.view;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::string> args(1);
+  for (std::size_t i = 0; i < size; i++) {
+    if (data[i] != 0) {
+      args.back().push_back(static_cast<char>(data[i]));
+    } else if (args.size() < kMaxArgs) {
+      args.emplace_back();
+    }
+  }
+  if (size == 0) args.clear();
+
+  common::ParseResult plain = common::parseOptions(args, false);
+  common::ParseResult views = common::parseOptions(args, true);
+  for (const common::ParseResult* r : {&plain, &views})
+    if (r->error.empty()) checkAccepted(r->options);
+  if (plain.error.empty()) {
+    fuzz::check(views.error.empty(), "vekcell refused what hazocell accepted");
+    fuzz::check(same(plain.options, views.options), "the two programs read one command line apart");
+  }
+  return 0;
+}

@@ -1,0 +1,71 @@
+// Fuzzes vekcell's pattern reader with arbitrary file contents, then steps the board it
+// left and draws both views: nothing overruns, every stored degree is finite, the halo
+// stays (0, 0) and each of the three census rows covers all 2048 cells.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "backend.h"
+#include "board.h"
+#include "fuzz_support.h"
+#include "load.h"
+#include "run.h"
+#include "screens.h"
+#include "tools.h"
+
+namespace {
+
+bool zero(const vek::bdlv& c) { return c.l == 0.0f && c.d == 0.0f; }
+
+void checkHalo() {
+  for (int x = 0; x <= vek::MAXX; x++) fuzz::check(zero(vek::n[x][vek::MAXY]), "trans wrote into the halo row");
+  for (int y = 0; y <= vek::MAXY; y++) fuzz::check(zero(vek::n[vek::MAXX][y]), "trans wrote into the halo column");
+}
+
+void checkCensus() {
+  constexpr int kCells = vek::MAXX * vek::MAXY;
+  fuzz::check(vek::s1 + vek::s2 + vek::s3 + vek::s4 == kCells, "life census does not cover the board");
+  fuzz::check(vek::s12 + vek::s22 + vek::s32 + vek::s42 == kCells, "death census does not cover the board");
+  fuzz::check(vek::s13 + vek::s23 + vek::s33 + vek::s43 == kCells,
+              "projection census does not cover the board");
+}
+
+// Draws a view and checks that the frame shown holds palette indexes only.
+void drawAndCheck(bool componentView) {
+  vek::drawFrame(componentView);
+  const tools::Device& d = tools::device();
+  const tools::Page& page = d.pages[d.visual];
+  fuzz::check(fuzz::bitsOf(page.data(), page.size()) < 16, "a pixel is no palette index");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tools::DisplaySettings settings;
+  settings.display = "none";  // the in-memory pages only
+  tools::configureDisplay(settings);
+  IniGraphics();
+  vek::iniPalette();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static fuzz::ScratchFile file("vekcell_fuzz");
+  const char* name = file.write(data, size);
+  fuzz::check(vek::loadBatch(name) == 0, "a readable file was refused");
+  for (int x = 0; x < vek::MAXX; x++)
+    for (int y = 0; y < vek::MAXY; y++)
+      fuzz::check(std::isfinite(vek::m[x][y].l) && std::isfinite(vek::m[x][y].d),
+                  "the reader stored a degree that is not finite");
+  drawAndCheck(false);
+  drawAndCheck(true);
+  for (std::int16_t cyclic : {0, 1}) {
+    common::cyclic = cyclic;
+    vek::trans();
+    checkHalo();
+    checkCensus();
+  }
+  drawAndCheck(false);
+  drawAndCheck(true);
+  return 0;
+}
