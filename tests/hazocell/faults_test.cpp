@@ -1,0 +1,88 @@
+// Faults in a hazocell run: the window closed while a pause or the statistics screen waits
+// for a key, and the statistics screen after 100000 generations.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "hazo_test.h"
+#include "screens.h"
+#include "support/faults.h"
+
+namespace {
+
+using testing_support::CloseWindowWhenWaiting;
+using testing_support::ScriptInput;
+
+const std::string kMenu =
+    "Wellcome to Hazo Life!\n\n1) Load from file\n2) Random\n3) Cyclic (On)\n0) Exit\n";
+const std::string kPrompts =
+    "Around what percentage should be with cells? (0-100)\n"
+    "Around what percentage of it should be with 1's? (0-100)\n";
+
+class HazoFaults : public hazo_test::HazoTest {
+ protected:
+  void TearDown() override {
+    HazoTest::TearDown();
+    tools::useScreenFactory({});
+    tools::configureDisplay(tools::DisplaySettings{});
+  }
+  // Runs the menu, keeping standard output; returns how the program ended (-1: the menu
+  // returned).
+  int menu() {
+    testing::internal::CaptureStdout();
+    int code = -1;
+    try {
+      common::menuLoop(hazo::program);
+    } catch (const tools::ProgramExit& e) {
+      code = e.code;
+    }
+    out = testing::internal::GetCapturedStdout();
+    return code;
+  }
+  std::string out;
+};
+
+// Closing the window ends the wait as Esc would, the run ends after that step, and the
+// menu comes back and reads the console again.
+TEST_F(HazoFaults, WindowClosedWhileAKeyIsAwaited) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  tools::DisplaySettings settings;
+  settings.title = "Hazo Game of Life";
+  settings.display = "window";
+  tools::configureDisplay(settings);
+  for (const char* key : {"p", "s"}) {
+    SCOPED_TRACE(key);
+    ScriptInput before, after;
+    before.text(std::string("2100 100\n") + key);
+    after.text("0");
+    CloseWindowWhenWaiting input(before, after);
+    tools::useInput(&input);
+    common::pause = common::stats = 0;
+    EXPECT_EQ(menu(), -1);
+    EXPECT_TRUE(input.closed());
+    EXPECT_FALSE(input.stuck);
+    EXPECT_EQ(common::gen, 1);
+    EXPECT_EQ(common::pause, 0);
+    EXPECT_EQ(common::stats, 0);
+    EXPECT_EQ(out, kMenu + kPrompts + kMenu);
+  }
+}
+
+// The statistics screen after 100000 steps shows that count, and its census counts every
+// cell once.
+TEST_F(HazoFaults, StatisticsAfter100000Generations) {
+  tools::TextLayer kept;
+  tools::useScreenFactory([&kept](const tools::DisplaySettings&, std::string&) {
+    return std::make_unique<testing_support::StatsTextsScreen>("Hazo Life Stats", &kept);
+  });
+  tools::srand(11);
+  script.text("260 40\n").idle(100000).text("s").idle(1).text("k\x1b" "0");
+  EXPECT_EQ(menu(), -1);
+  EXPECT_EQ(testing_support::textAt(kept, 190, 30), "100000");
+  long sum = 0;
+  for (int y : {50, 70, 90, 110}) sum += std::atol(testing_support::textAt(kept, 190, y).c_str());
+  EXPECT_EQ(sum, 2048);
+}
+
+}  // namespace
