@@ -322,8 +322,10 @@ TEST_P(BadInput, InASession) {
   }
 }
 
-TEST_P(BadInput, InBatchMode) {
-  if (row->batchArgs == std::vector<std::string>{"-"}) GTEST_SKIP() << "a prompt only";
+// The rows that have a batch form.
+class BadInputInBatchMode : public BadInput {};
+
+TEST_P(BadInputInBatchMode, Load) {
   if (row->make == Make::unreadable && !memIsUnreadable()) GTEST_SKIP() << "/proc/self/mem reads here";
   std::vector<std::string> args = row->batchArgs;
   if (args.empty()) args = {"--batch", "--generations", "1", "--load", row->file};
@@ -353,12 +355,22 @@ TEST_P(BadInput, InBatchMode) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, BadInput,
-    testing::Combine(testing::Range(0, 2), testing::Range(0, static_cast<int>(table().size()))),
-    [](const testing::TestParamInfo<std::tuple<int, int>>& info) {
-      return std::string(kTargets[std::get<0>(info.param)].name) + "_" +
-             rowName(table()[static_cast<std::size_t>(std::get<1>(info.param))]);
-    });
+// Every row for each program; withBatchForm keeps the rows that have one.
+std::vector<std::tuple<int, int>> cases(bool withBatchForm) {
+  std::vector<std::tuple<int, int>> c;
+  for (int target = 0; target < 2; target++)
+    for (int row = 0; row < static_cast<int>(table().size()); row++)
+      if (!withBatchForm || table()[static_cast<std::size_t>(row)].batchArgs != std::vector<std::string>{"-"})
+        c.emplace_back(target, row);
+  return c;
+}
+
+std::string caseName(const testing::TestParamInfo<std::tuple<int, int>>& info) {
+  return std::string(kTargets[std::get<0>(info.param)].name) + "_" +
+         rowName(table()[static_cast<std::size_t>(std::get<1>(info.param))]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadInput, testing::ValuesIn(cases(false)), caseName);
+INSTANTIATE_TEST_SUITE_P(Table, BadInputInBatchMode, testing::ValuesIn(cases(true)), caseName);
 
 }  // namespace

@@ -183,9 +183,10 @@ TEST_P(Signal, InATerminal) {
 }
 
 // Through pipes: the process is reported killed by the signal itself, and a recording of a
-// window run or of batch mode is a whole GIF. (A terminal run needs a terminal.)
-TEST_P(Signal, ThroughPipes) {
-  if (where() == Where::terminalRun) GTEST_SKIP() << "needs a terminal";
+// window run or of batch mode is a whole GIF. A terminal run needs a terminal: not here.
+class SignalThroughPipes : public Signal {};
+
+TEST_P(SignalThroughPipes, EndsByIt) {
   const Target& t = target();
   std::string dir = e2e::tempDir();
   std::string gif = dir + "/run.gif";
@@ -222,9 +223,17 @@ TEST_P(Signal, ThroughPipes) {
   e2e::shell("rm -rf " + shellQuoted(dir));
 }
 
-INSTANTIATE_TEST_SUITE_P(Everywhere, Signal,
-                         testing::Combine(testing::Range(0, 2), testing::Range(0, 5), testing::Range(0, 3)),
-                         caseName);
+std::vector<SignalCase> signalCases(bool terminalRuns) {
+  std::vector<SignalCase> c;
+  for (int target = 0; target < 2; target++)
+    for (int place = 0; place < 5; place++)
+      for (int sig = 0; sig < 3; sig++)
+        if (terminalRuns || kPlaces[place].where != Where::terminalRun) c.emplace_back(target, place, sig);
+  return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(Everywhere, Signal, testing::ValuesIn(signalCases(true)), caseName);
+INSTANTIATE_TEST_SUITE_P(Everywhere, SignalThroughPipes, testing::ValuesIn(signalCases(false)), caseName);
 
 class Fault : public testing::TestWithParam<int> {
  protected:
