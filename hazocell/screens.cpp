@@ -106,7 +106,7 @@ void rnd() {
 // batch mode writes a row for every step.
 void writeCensus(std::FILE* out, std::int32_t gen) {
   char line[64];
-  char* end = line + sizeof line;
+  char* end = line + sizeof line - 1;  // room kept for the newline
   char* p = std::to_chars(line, end, gen).ptr;
   for (std::int16_t count : {s1, s2, s3, s4}) {
     *p++ = ',';

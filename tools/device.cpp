@@ -277,7 +277,8 @@ void fillellipse(int x, int y, int xradius, int yradius) {
   const long long yr = yradius < 0 ? -static_cast<long long>(yradius) : yradius;
   const long long cx = x, cy = y;
   rows.use(xr, yr, d.color, d.fill);
-  if (!rows.masked() || cx - xr < 0 || cx + xr >= tools::kWidth || cy - yr < 0 || cy + yr >= tools::kHeight ||
+  // (The radius test repeats masked() so that the compiler sees the row loop's bound.)
+  if (!rows.masked() || yr > tools::EllipseRows::kMaxMasked || cx - xr < 0 || cx + xr >= tools::kWidth || cy - yr < 0 || cy + yr >= tools::kHeight ||
       (cy + yr) * tools::kWidth + cx - xr + 16 > static_cast<long long>(page.size())) {
     tools::fillRows(page, rows, cx, cy, yr, d.color, d.fill);
     return;

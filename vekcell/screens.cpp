@@ -142,7 +142,7 @@ void drawFrame(bool componentView) {
 // batch mode writes a row for every step.
 void writeCensus(std::FILE* out, std::int32_t gen) {
   char line[128];
-  char* end = line + sizeof line;
+  char* end = line + sizeof line - 1;  // room kept for the newline
   char* p = std::to_chars(line, end, gen).ptr;
   for (std::int16_t count : {s1, s2, s3, s4, s12, s22, s32, s42, s13, s23, s33, s43}) {
     *p++ = ',';

@@ -2,6 +2,7 @@
 #include "xvfb.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,35 +18,42 @@
 
 namespace e2e {
 
+// Xvfb picks a free display number itself and writes it to the pipe (-displayfd), so tests
+// running side by side never share or fight over a server.
 Xvfb::Xvfb() {
   if (!haveCommand("Xvfb")) return;
-  for (int n = 90; n < 140; ++n) {
-    std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-    struct stat st;
-    if (stat(lock.c_str(), &st) == 0) continue;
-    std::string name = ":" + std::to_string(n);
-    int pid = fork();
-    if (pid == 0) {
-      int null = open("/dev/null", 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1600x900x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  int pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x900x24", "-nolisten", "tcp",
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string number;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (poll(&p, 1, 100) > 0) {
+      char c;
+      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+      number.push_back(c);
     }
-    std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-    for (int i = 0; i < 100; ++i) {
-      if (stat(socket.c_str(), &st) == 0) {
-        pid_ = pid;
-        display_ = name;
-        return;
-      }
-      if (waitpid(pid, nullptr, WNOHANG) == pid) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+  }
+  close(fds[0]);
+  if (number.empty()) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
+    return;
   }
+  pid_ = pid;
+  display_ = ":" + number;
 }
 
 Xvfb::~Xvfb() {
