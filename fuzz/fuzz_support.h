@@ -13,10 +13,12 @@
 
 namespace fuzz {
 
-// A broken invariant: the message names it, abort makes libFuzzer keep the input.
+// A broken invariant: the message names it, abort makes libFuzzer keep the input. The
+// message goes to standard output: the run closes standard error to silence the readers.
 inline void check(bool ok, const char* what) {
   if (ok) return;
-  std::fprintf(stderr, "fuzz: invariant broken: %s\n", what);
+  std::printf("fuzz: invariant broken: %s\n", what);
+  std::fflush(stdout);
   std::abort();
 }
 
