@@ -66,9 +66,10 @@ long long halfWidth(long long dy, long long xr, long long yr) {
 // The half widths of every row of the last ellipse, for rows dy = -yr-1 .. yr+1, so the
 // 2048 equal discs of a frame compute their rows once. Taller ellipses work row by row.
 // For the small ellipses of the board (at most 15 pixels wide) each row also keeps byte
-// masks over a 16-pixel window starting at dx = -xr, and the row's pixels in the current
-// colours, so that an ellipse away from the page edges is drawn with one 16-byte blend
-// per row.
+// masks over a 16-pixel window starting at dx = -xr, so that an ellipse away from the
+// page edges is drawn with one 16-byte blend per row. The masks do not depend on the
+// colours: the board's discs change colour from one to the next, and the blend forms the
+// ink from them as it goes.
 class EllipseRows {
  public:
   static constexpr long long kMaxCached = 512;
@@ -80,30 +81,33 @@ class EllipseRows {
   }
   bool masked() const { return xr_ <= kMaxMasked && yr_ <= kMaxMasked; }
 
-  // Makes these the radii of the rows, and color and fill the colours of the masked
-  // rows' ink.
-  void use(long long xr, long long yr, int color, int fill) {
+  // Makes these the radii of the rows.
+  void use(long long xr, long long yr) {
     if (xr != xr_ || yr != yr_) measure(xr, yr);
-    if (color != color_ || fill != fill_) paint(color, fill);
   }
 
   // Row dy (-yr..yr) of a masked ellipse, written over the 16 pixels at its row's
-  // window: the ellipse's pixels in their colours, the others as they were.
-  Bytes blend(long long dy, Bytes old) const {
+  // window: its outline in color and its inside in fill (each a colour in all 16
+  // bytes), the others as they were.
+  Bytes blend(long long dy, Bytes old, Bytes color, Bytes fill) const {
     const RowMask& row = masks_[static_cast<std::size_t>(dy + yr_)];
-    return row.ink | (old & row.keep);
+    return (old & row.keep) | (color & row.outline) | (fill & row.inside);
+  }
+  // The same when outline and inside share one colour, as on the board.
+  Bytes blend(long long dy, Bytes old, Bytes color) const {
+    const RowMask& row = masks_[static_cast<std::size_t>(dy + yr_)];
+    return (old & row.keep) | (color & row.span);
   }
 
  private:
   struct RowMask {
-    Bytes span, outline;  // the row's pixels; those of them on the outline
-    Bytes ink, keep;      // span in the current colours; the window outside span
+    Bytes span, outline, inside;  // the row's pixels; those on the outline; the others
+    Bytes keep;                   // the window outside span
   };
 
   __attribute__((noinline)) void measure(long long xr, long long yr) {
     xr_ = xr;
     yr_ = yr;
-    color_ = fill_ = -1;
     if (yr > kMaxCached) return;
     for (long long dy = -yr - 1; dy <= yr + 1; ++dy) widths_[static_cast<std::size_t>(dy + yr + 1)] = halfWidth(dy, xr, yr);
     if (!masked()) return;
@@ -118,25 +122,12 @@ class EllipseRows {
         row.span[k] = 0xFF;
         if (adx == w || adx > inner) row.outline[k] = 0xFF;
       }
+      row.inside = row.span & ~row.outline;
       row.keep = ~row.span;
     }
   }
 
-  void paint(int color, int fill) {
-    color_ = color;
-    fill_ = fill;
-    if (!masked()) return;
-    const Bytes outline = Bytes{} + static_cast<std::uint8_t>(color);
-    const Bytes inside = Bytes{} + static_cast<std::uint8_t>(fill);
-    for (long long dy = -yr_; dy <= yr_; ++dy) {
-      RowMask& row = masks_[static_cast<std::size_t>(dy + yr_)];
-      row.ink = ((outline & row.outline) | (inside & ~row.outline)) & row.span;
-    }
-  }
-
- private:
   long long xr_ = -1, yr_ = -1;
-  int color_ = -1, fill_ = -1;
   std::array<long long, 2 * kMaxCached + 3> widths_{};
   std::array<RowMask, 2 * kMaxMasked + 1> masks_{};
 };
@@ -271,12 +262,13 @@ __attribute__((noinline)) void fillRows(Page& page, const EllipseRows& rows, lon
 // written back unchanged. Every other ellipse goes span by span, clipped.
 void fillellipse(int x, int y, int xradius, int yradius) {
   static tools::EllipseRows rows;
+  using Bytes = tools::EllipseRows::Bytes;
   tools::Device& d = graphics().device;
   tools::Page& page = d.pages[d.active];
   const long long xr = xradius < 0 ? -static_cast<long long>(xradius) : xradius;
   const long long yr = yradius < 0 ? -static_cast<long long>(yradius) : yradius;
   const long long cx = x, cy = y;
-  rows.use(xr, yr, d.color, d.fill);
+  rows.use(xr, yr);
   // (The radius test repeats masked() so that the compiler sees the row loop's bound.)
   if (!rows.masked() || yr > tools::EllipseRows::kMaxMasked || cx - xr < 0 || cx + xr >= tools::kWidth || cy - yr < 0 || cy + yr >= tools::kHeight ||
       (cy + yr) * tools::kWidth + cx - xr + 16 > static_cast<long long>(page.size())) {
@@ -284,10 +276,13 @@ void fillellipse(int x, int y, int xradius, int yradius) {
     return;
   }
   std::uint8_t* at = page.data() + (cy - yr) * tools::kWidth + (cx - xr);
+  const Bytes color = Bytes{} + static_cast<std::uint8_t>(d.color);
+  const Bytes fill = Bytes{} + static_cast<std::uint8_t>(d.fill);
+  const bool oneColour = d.color == d.fill;
   for (long long dy = -yr; dy <= yr; ++dy, at += tools::kWidth) {
-    tools::EllipseRows::Bytes old;
+    Bytes old;
     std::memcpy(&old, at, sizeof old);
-    old = rows.blend(dy, old);
+    old = oneColour ? rows.blend(dy, old, color) : rows.blend(dy, old, color, fill);
     std::memcpy(at, &old, sizeof old);
   }
 }

@@ -47,25 +47,31 @@ class FillEllipseTest : public ::testing::Test {
 };
 
 // Small ellipses take a masked path when they lie wholly on the page and a clipped one
-// otherwise; both must give the defined pixels and leave every other pixel alone.
+// otherwise; both must give the defined pixels and leave every other pixel alone, with
+// an outline of its own colour and with one colour for outline and inside (the board's
+// discs, which the masked path draws apart).
 TEST_F(FillEllipseTest, MatchesTheDefinitionOnAndOffThePage) {
   const int xs[] = {0, 2, 4, 5, 6, 8, 320, 631, 633, 634, 635, 636, 639};
   const int ys[] = {0, 3, 4, 5, 7, 175, 342, 344, 345, 346, 349};
+  struct Colours { int color, fill; };
   tools::Page& page = tools::device().pages[tools::device().active];
-  for (int xr = 0; xr <= 9; ++xr) {
-    for (int yr = 0; yr <= 9; ++yr) {
-      for (int x : xs) {
-        for (int y : ys) {
-          page = background;
-          setcolor(9);
-          setfillstyle(1, 3);
-          fillellipse(x, y, xr, yr);
-          const tools::Page want = expected(background, x, y, xr, yr, 9, 3);
-          if (page == want) continue;
-          std::size_t k = 0;
-          while (page[k] == want[k]) ++k;
-          FAIL() << "radii " << xr << ", " << yr << " at " << x << ", " << y << ": pixel (" << k % 640 << ", "
-                 << k / 640 << ") is " << int(page[k]) << ", expected " << int(want[k]);
+  for (Colours c : {Colours{9, 3}, {6, 6}}) {
+    for (int xr = 0; xr <= 9; ++xr) {
+      for (int yr = 0; yr <= 9; ++yr) {
+        for (int x : xs) {
+          for (int y : ys) {
+            page = background;
+            setcolor(c.color);
+            setfillstyle(1, c.fill);
+            fillellipse(x, y, xr, yr);
+            const tools::Page want = expected(background, x, y, xr, yr, c.color, c.fill);
+            if (page == want) continue;
+            std::size_t k = 0;
+            while (page[k] == want[k]) ++k;
+            FAIL() << "colours " << c.color << ", " << c.fill << ", radii " << xr << ", " << yr << " at " << x
+                   << ", " << y << ": pixel (" << k % 640 << ", " << k / 640 << ") is " << int(page[k])
+                   << ", expected " << int(want[k]);
+          }
         }
       }
     }
