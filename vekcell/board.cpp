@@ -221,7 +221,9 @@ struct Tally {
 // it is 1, 0 when it is -1, and at least 0.5 when it is at least 0.
 struct ProjectionTally {
   L4 ones{}, zeros{}, atLeastHalf{};
-  void count(D4 difference) {
+  // By reference: a 32-byte vector passed by value travels differently in the AVX2 build
+  // of transDouble than in this baseline function, which garbles it where not inlined.
+  void count(const D4& difference) {
     ones -= difference == 1.0;
     zeros -= difference == -1.0;
     atLeastHalf -= difference >= 0.0;
@@ -229,7 +231,7 @@ struct ProjectionTally {
 };
 
 template <typename V>
-std::int16_t total(V c) {
+std::int16_t total(const V& c) {
   long long sum = 0;
   for (int k = 0; k < static_cast<int>(sizeof c / sizeof c[0]); k++) sum += c[k];
   return static_cast<std::int16_t>(sum);
