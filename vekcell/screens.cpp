@@ -18,9 +18,17 @@ namespace {
 
 constexpr int kBoardBottom = 320;  // the board fills the pixel rows above this line
 
-// A filled disc in the colour of v, or nothing when v is not drawn.
-void drawDisc(long double v, int x, int y, int xradius) {
-  const int color = colorIndex(v);
+// colorIndex of a degree, in double: 15 times a float is exact in double as in long
+// double, so the comparisons and the truncation see the same product, without the x87.
+int degreeColor(float v) {
+  if (!(v > 0)) return -1;
+  const double product = 15 * static_cast<double>(v);
+  if (product >= 16) return 15;
+  return static_cast<int>(product);
+}
+
+// A filled disc in this colour, or nothing when the colour is -1 (not drawn).
+void drawDisc(int color, int x, int y, int xradius) {
   if (color < 0) return;
   setcolor(color);
   setfillstyle(1, color);
@@ -42,10 +50,10 @@ void drawBoard(bool projection) {
     for (int y = 0; y < MAXY; y++) {
       const bdlv c = m[x][y];
       if (projection) {
-        drawDisc(projl(c), 10 * x + 5, 10 * y + 5, 4);
+        drawDisc(colorIndex(projl(c)), 10 * x + 5, 10 * y + 5, 4);
       } else {
-        drawDisc(c.l, 10 * x + 3, 10 * y + 5, 2);
-        drawDisc(c.d, 10 * x + 7, 10 * y + 5, 2);
+        drawDisc(degreeColor(c.l), 10 * x + 3, 10 * y + 5, 2);
+        drawDisc(degreeColor(c.d), 10 * x + 7, 10 * y + 5, 2);
       }
     }
   }
@@ -59,7 +67,13 @@ int colorIndex(long double v) {
   // conversion so that a huge value or +inf never reaches int.
   const long double product = 15 * v;
   if (product >= 16) return 15;
-  return static_cast<int>(product);
+  // Truncated by way of double, because converting a long double to int switches the x87
+  // rounding mode twice, slowly, for each disc. Rounding 0 < product < 16 to the nearest
+  // double never passes an integer below it, but can reach the one above; one exact
+  // comparison takes that back.
+  int index = static_cast<int>(static_cast<double>(product));
+  if (index > product) --index;
+  return index;
 }
 
 void fill(int pct, int pct1) {

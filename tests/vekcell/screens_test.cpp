@@ -76,6 +76,8 @@ TEST_F(VekScreens, PaintDrawsBothViews) {
       {{1.06f, 0}, 15, 15, 0},    {{inf, 0}, 15, 15, 0},       {{1e30f, 1e30f}, 7, 15, 15},
       {{nan, 0}, 0, 0, 0},        {{-0.5f, -1}, 11, 0, 0},     {{0, -0.0f}, 7, 0, 0},
       {{0.9999f, 0.0666f}, 14, 14, 0},
+      // The projection 1 - 2^-64, 15 times it just below 15, which a double rounds to 15.
+      {{1, 0x1p-63f}, 14, 15, 0},
   };
   const int count = sizeof cases / sizeof cases[0];
   for (int k = 0; k < count; k++) m[4 * k][4] = cases[k].c;
