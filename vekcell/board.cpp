@@ -132,19 +132,26 @@ namespace {
 
 static_assert(sizeof(bdlv) == 2 * sizeof(float), "a column is 2 * MAXY floats, l and d in turn");
 
-using F4 = float __attribute__((vector_size(16)));
-using I4 = std::int32_t __attribute__((vector_size(16)));
+using F8 = float __attribute__((vector_size(32)));
+using I8 = std::int32_t __attribute__((vector_size(32)));
 using D4 = double __attribute__((vector_size(32)));
 using L4 = long long __attribute__((vector_size(32)));
+
+// The hot loops are built for AVX2 and for the baseline, and the two builds pass a
+// 32-byte vector to a function differently, which garbles it wherever a call remains
+// (clang refuses such a call outright). So the helpers below take and give their
+// vectors by reference only, and are inlined.
+#define VEK_INLINE [[gnu::always_inline]] inline
 
 constexpr std::int32_t kMagnitude = 0x7FFFFFFF;  // all bits but the sign
 constexpr std::int32_t kLowest = 0x34800000;     // 2^-22
 constexpr std::int32_t kBound = 0x41800000;      // 16; NaN and infinities lie above
 
-F4 load4(const float* p) {
-  F4 v;
+// Eight floats from p, or their bits.
+template <typename V>
+VEK_INLINE void load8(V& v, const float* p) {
+  static_assert(sizeof v == 8 * sizeof(float));
   std::memcpy(&v, p, sizeof v);
-  return v;
 }
 
 // Column c of a board as its 2 * MAXY floats: l, d of row 0, then of row 1, ...
@@ -178,40 +185,40 @@ __attribute__((target_clones("avx2", "default"))) void sumTriples() {
   }
 }
 
-// The rules for four cells at once, the same tests in the same order as lifeRule and
+// The rules for eight cells at once, the same tests in the same order as lifeRule and
 // deathRule.
-F4 lifeRules(I4 live, F4 v, F4 l0) {
-  const F4 zero = F4{} + 0.0f, one = F4{} + 1.0f, two = F4{} + 2.0f, three = F4{} + 3.0f, four = F4{} + 4.0f;
-  F4 live1 = l0;
-  live1 = (v <= one) | (v >= four) ? zero : live1;
-  live1 = (one < v) & (v < two) ? v - one : live1;
-  live1 = (two <= v) & (v <= three) ? one : live1;
-  live1 = (three < v) & (v < four) ? four - v : live1;
-  F4 other = l0;
-  other = (two < v) & (v <= three) ? v - two : other;
-  other = (three < v) & (v < four) ? four - v : other;
-  return live ? live1 : other;
+VEK_INLINE void lifeRules(const I8& live, const F8& v, const F8& l0, F8& l) {
+  const F8 zero = F8{} + 0.0f, one = F8{} + 1.0f, two = F8{} + 2.0f, three = F8{} + 3.0f, four = F8{} + 4.0f;
+  F8 live1 = l0;
+  live1 = ((v <= one) | (v >= four)) ? zero : live1;
+  live1 = ((one < v) & (v < two)) ? v - one : live1;
+  live1 = ((two <= v) & (v <= three)) ? one : live1;
+  live1 = ((three < v) & (v < four)) ? four - v : live1;
+  F8 other = l0;
+  other = ((two < v) & (v <= three)) ? v - two : other;
+  other = ((three < v) & (v < four)) ? four - v : other;
+  l = live ? live1 : other;
 }
 
-F4 deathRules(I4 live, F4 w, F4 d0) {
-  const F4 zero = F4{} + 0.0f, one = F4{} + 1.0f, four = F4{} + 4.0f, five = F4{} + 5.0f, six = F4{} + 6.0f,
-           seven = F4{} + 7.0f;
-  F4 live1 = d0;
-  live1 = (w <= four) | (w >= seven) ? one : live1;
-  live1 = (six < w) & (w < seven) ? seven - w : live1;
-  live1 = (five <= w) & (w <= six) ? zero : live1;
-  live1 = (four < w) & (w < five) ? w - four : live1;
-  F4 other = d0;
-  other = (five <= w) & (w < six) ? six - w : other;
-  other = (four < w) & (w < five) ? w - four : other;
-  return live ? live1 : other;
+VEK_INLINE void deathRules(const I8& live, const F8& w, const F8& d0, F8& d) {
+  const F8 zero = F8{} + 0.0f, one = F8{} + 1.0f, four = F8{} + 4.0f, five = F8{} + 5.0f, six = F8{} + 6.0f,
+           seven = F8{} + 7.0f;
+  F8 live1 = d0;
+  live1 = ((w <= four) | (w >= seven)) ? one : live1;
+  live1 = ((six < w) & (w < seven)) ? seven - w : live1;
+  live1 = ((five <= w) & (w <= six)) ? zero : live1;
+  live1 = ((four < w) & (w < five)) ? w - four : live1;
+  F8 other = d0;
+  other = ((five <= w) & (w < six)) ? six - w : other;
+  other = ((four < w) & (w < five)) ? w - four : other;
+  d = live ? live1 : other;
 }
 
 // Census masks are -1 where they hold, so subtracting them counts. atLeastHalf counts the
 // ones too; they are taken off at the end.
 struct Tally {
-  I4 ones{}, zeros{}, atLeastHalf{};
-  void count(F4 v) {
+  I8 ones{}, zeros{}, atLeastHalf{};
+  VEK_INLINE void count(const F8& v) {
     ones -= v == 1.0f;
     zeros -= v == 0.0f;
     atLeastHalf -= v >= 0.5f;
@@ -221,9 +228,13 @@ struct Tally {
 // it is 1, 0 when it is -1, and at least 0.5 when it is at least 0.
 struct ProjectionTally {
   L4 ones{}, zeros{}, atLeastHalf{};
-  // By reference: a 32-byte vector passed by value travels differently in the AVX2 build
-  // of transDouble than in this baseline function, which garbles it where not inlined.
-  void count(const D4& difference) {
+  // The doubles are built lane by lane, which GCC makes one conversion each, where
+  // __builtin_convertvector gives it two half conversions and a shuffle.
+  VEK_INLINE void count(const F8& l, const F8& d) {
+    count(D4{l[0], l[1], l[2], l[3]} - D4{d[0], d[1], d[2], d[3]});
+    count(D4{l[4], l[5], l[6], l[7]} - D4{d[4], d[5], d[6], d[7]});
+  }
+  VEK_INLINE void count(const D4& difference) {
     ones -= difference == 1.0;
     zeros -= difference == -1.0;
     atLeastHalf -= difference >= 0.0;
@@ -231,7 +242,7 @@ struct ProjectionTally {
 };
 
 template <typename V>
-std::int16_t total(const V& c) {
+VEK_INLINE std::int16_t total(const V& c) {
   long long sum = 0;
   for (int k = 0; k < static_cast<int>(sizeof c / sizeof c[0]); k++) sum += c[k];
   return static_cast<std::int16_t>(sum);
@@ -255,20 +266,28 @@ __attribute__((target_clones("avx2", "default"))) void transDouble() {
     float s[2 * MAXY];
     for (int k = 0; k < 2 * MAXY; k++)
       s[k] = static_cast<float>(triples[i][k] + triples[i + 1][k] + triples[i + 2][k] - static_cast<double>(old[k]));
-    for (int k = 0; k < 2 * MAXY; k += 8) {  // four cells
-      const F4 sa = load4(&s[k]), sb = load4(&s[k + 4]);
-      const F4 oa = load4(&old[k]), ob = load4(&old[k + 4]);
-      const F4 v = __builtin_shufflevector(sa, sb, 0, 2, 4, 6), w = __builtin_shufflevector(sa, sb, 1, 3, 5, 7);
-      const F4 l0 = __builtin_shufflevector(oa, ob, 0, 2, 4, 6), d0 = __builtin_shufflevector(oa, ob, 1, 3, 5, 7);
+    for (int k = 0; k < 2 * MAXY; k += 16) {  // eight cells
+      F8 sa, sb, oa, ob;
+      load8(sa, &s[k]);
+      load8(sb, &s[k + 8]);
+      load8(oa, &old[k]);
+      load8(ob, &old[k + 8]);
+      const F8 v = __builtin_shufflevector(sa, sb, 0, 2, 4, 6, 8, 10, 12, 14);
+      const F8 w = __builtin_shufflevector(sa, sb, 1, 3, 5, 7, 9, 11, 13, 15);
+      const F8 l0 = __builtin_shufflevector(oa, ob, 0, 2, 4, 6, 8, 10, 12, 14);
+      const F8 d0 = __builtin_shufflevector(oa, ob, 1, 3, 5, 7, 9, 11, 13, 15);
       // Both rules branch on the old life degree: the new l never reaches the death rule.
-      const I4 live = l0 > 0.0f;
-      const F4 l = lifeRules(live, v, l0), d = deathRules(live, w, d0);
-      const F4 ra = __builtin_shufflevector(l, d, 0, 4, 1, 5), rb = __builtin_shufflevector(l, d, 2, 6, 3, 7);
+      const I8 live = l0 > 0.0f;
+      F8 l, d;
+      lifeRules(live, v, l0, l);
+      deathRules(live, w, d0, d);
+      const F8 ra = __builtin_shufflevector(l, d, 0, 8, 1, 9, 2, 10, 3, 11);
+      const F8 rb = __builtin_shufflevector(l, d, 4, 12, 5, 13, 6, 14, 7, 15);
       std::memcpy(&m[i][k / 2], &ra, sizeof ra);
-      std::memcpy(&m[i][k / 2 + 2], &rb, sizeof rb);
+      std::memcpy(&m[i][k / 2 + 4], &rb, sizeof rb);
       life.count(l);
       death.count(d);
-      projection.count(__builtin_convertvector(l, D4) - __builtin_convertvector(d, D4));
+      projection.count(l, d);
     }
   }
   store(s1, s2, s3, s4, total(life.ones), total(life.zeros), total(life.atLeastHalf - life.ones));
@@ -280,15 +299,19 @@ __attribute__((target_clones("avx2", "default"))) void transDouble() {
 }  // namespace
 
 __attribute__((target_clones("avx2", "default"))) bool sumsExactInDouble() {
-  I4 outside{};
+  I8 outside{};
   for (int i = 0; i < MAXX; i++) {
     const float* col = floats(m[i]);
-    for (int k = 0; k < 2 * MAXY; k += 4) {
-      const I4 b = std::bit_cast<I4>(load4(&col[k])) & kMagnitude;
+    for (int k = 0; k < 2 * MAXY; k += 8) {
+      I8 b;
+      load8(b, &col[k]);
+      b &= kMagnitude;
       outside |= (b != 0) & ((b < kLowest) | (b >= kBound));
     }
   }
-  return (outside[0] | outside[1] | outside[2] | outside[3]) == 0;
+  std::int32_t any = 0;
+  for (int k = 0; k < 8; k++) any |= outside[k];
+  return any == 0;
 }
 
 void trans() {
