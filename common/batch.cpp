@@ -3,6 +3,7 @@
 #include "batch.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -35,6 +36,20 @@ void recordFrame(const Options& options, const BatchProgram& batch) {
 }
 
 }  // namespace
+
+void writeCensusRow(std::FILE* out, std::int32_t gen, std::initializer_list<std::int16_t> counts) {
+  // 11 characters for gen and 7 (",-32768") for each count, and the newline.
+  char line[11 + 16 * 7 + 1];
+  char* end = line + sizeof line - 1;
+  char* p = std::to_chars(line, end, gen).ptr;
+  for (std::int16_t count : counts) {
+    if (end - p < 7) break;
+    *p++ = ',';
+    p = std::to_chars(p, end, count).ptr;
+  }
+  *p++ = '\n';
+  std::fwrite(line, 1, static_cast<std::size_t>(p - line), out);
+}
 
 int runBatch(const Options& options, const Program& program, const BatchProgram& batch) {
   if (options.seed) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 
 #include "options.h"
 #include "run.h"
@@ -28,6 +29,10 @@ struct BatchProgram {
   // recording a batch run. componentView selects vekcell's second view.
   void (*drawFrame)(bool componentView);
 };
+
+// Writes one census row, "gen,c1,c2,...", and a newline, formatted without printf and
+// written at once: batch mode writes a row for every step. At most 16 counts.
+void writeCensusRow(std::FILE* out, std::int32_t gen, std::initializer_list<std::int16_t> counts);
 
 int runBatch(const Options& options, const Program& program, const BatchProgram& batch);
 

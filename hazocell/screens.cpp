@@ -2,7 +2,6 @@
 // the board frame, the statistics screen, the random filler and the palette.
 #include "screens.h"
 
-#include <charconv>
 #include <string>
 
 #include "board.h"
@@ -102,19 +101,7 @@ void rnd() {
   fill(pct, pct1);
 }
 
-// Formatted into one buffer and written at once, without printf parsing its format:
-// batch mode writes a row for every step.
-void writeCensus(std::FILE* out, std::int32_t gen) {
-  char line[64];
-  char* end = line + sizeof line - 1;  // room kept for the newline
-  char* p = std::to_chars(line, end, gen).ptr;
-  for (std::int16_t count : {s1, s2, s3, s4}) {
-    *p++ = ',';
-    p = std::to_chars(p, end, count).ptr;
-  }
-  *p++ = '\n';
-  std::fwrite(line, 1, static_cast<std::size_t>(p - line), out);
-}
+void writeCensus(std::FILE* out, std::int32_t gen) { common::writeCensusRow(out, gen, {s1, s2, s3, s4}); }
 
 void writeDump(std::FILE* out) {
   for (int x = 0; x < MAXX; x++)

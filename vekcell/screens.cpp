@@ -2,7 +2,6 @@
 // the statistics screen, and the hooks that plug them into the shared loops.
 #include "screens.h"
 
-#include <charconv>
 #include <string>
 
 #include "board.h"
@@ -152,18 +151,8 @@ void drawFrame(bool componentView) {
   common::pause = savedPause;
 }
 
-// Formatted into one buffer and written at once, without printf parsing its format:
-// batch mode writes a row for every step.
 void writeCensus(std::FILE* out, std::int32_t gen) {
-  char line[128];
-  char* end = line + sizeof line - 1;  // room kept for the newline
-  char* p = std::to_chars(line, end, gen).ptr;
-  for (std::int16_t count : {s1, s2, s3, s4, s12, s22, s32, s42, s13, s23, s33, s43}) {
-    *p++ = ',';
-    p = std::to_chars(p, end, count).ptr;
-  }
-  *p++ = '\n';
-  std::fwrite(line, 1, static_cast<std::size_t>(p - line), out);
+  common::writeCensusRow(out, gen, {s1, s2, s3, s4, s12, s22, s32, s42, s13, s23, s33, s43});
 }
 
 void writeDump(std::FILE* out) {
