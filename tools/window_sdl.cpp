@@ -2,12 +2,16 @@
 // turns the window's keys into the console's bytes. The only file that includes SDL.
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "displays.h"
@@ -127,6 +131,33 @@ class KeyQueue {
   int size_ = 0;
 };
 
+// Whether this renderer draws on the processor: SDL's own software renderer, or OpenGL
+// on Mesa's software rasterisers, which scale and present a frame at many times the cost
+// of copying it to the window ourselves.
+bool softwareRenderer(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  if ((info.flags & SDL_RENDERER_SOFTWARE) != 0 || sameName(info.name, "software")) return true;
+  if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+  // The renderer's context is current here; GL_RENDERER names the rasteriser.
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (getString == nullptr) return false;
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const auto* name = reinterpret_cast<const char*>(getString(kGlRenderer));
+  if (name == nullptr) return false;
+  const std::string gl = name;
+  return gl.find("llvmpipe") != std::string::npos || gl.find("softpipe") != std::string::npos ||
+         gl.find("swrast") != std::string::npos;
+}
+
+// The window shows the page in one of two ways. With a renderer that has a graphics
+// processor behind it, the page goes into a streaming texture that the renderer scales
+// and presents at the vertical retrace. Where the renderer would draw on the processor
+// anyway, the page is scaled straight into the window's own surface instead, from
+// palette indexes through 16 pixel values, and the frames are paced to the display's
+// refresh rate, since that surface has no retrace to wait for. Either way the page keeps
+// its proportions, centred on black, with every pixel a sharp rectangle.
 class SdlWindow : public Screen {
  public:
   ~SdlWindow() override {
@@ -137,7 +168,8 @@ class SdlWindow : public Screen {
     if (SDL_WasInit(0) == 0) SDL_Quit();
   }
 
-  // Creates window, renderer and texture; false with why set when any of them fails.
+  // Creates window, renderer and texture, or the window and its surface; false with why
+  // set when any of them fails.
   bool open(const DisplaySettings& settings, std::string& why) {
     window_ = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                kDefaultWidth, kDefaultHeight, SDL_WINDOW_RESIZABLE);
@@ -153,6 +185,17 @@ class SdlWindow : public Screen {
       why = sdlFailure("SDL_CreateRenderer");
       return false;
     }
+    // A renderer the user names in SDL_RENDER_DRIVER is used whatever it is.
+    const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if ((asked == nullptr || *asked == '\0') && softwareRenderer(renderer_) && openSurface(settings)) {
+      SDL_StartTextInput();
+      present();
+      return true;
+    }
+    if (!renderer_) {
+      why = sdlFailure("SDL_CreateRenderer");
+      return false;
+    }
     if (SDL_RenderSetLogicalSize(renderer_, kWidth, kHeight) != 0) {
       why = sdlFailure("SDL_RenderSetLogicalSize");
       return false;
@@ -164,20 +207,26 @@ class SdlWindow : public Screen {
     }
     // Pixels stay sharp squares at any window size.
     SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-    pixels_.assign(static_cast<std::size_t>(kWidth) * kHeight, 0xFF000000u);
+    upload(Page{}, std::array<Rgb8, 16>{});
     SDL_StartTextInput();
-    present(true);
+    present();
     return true;
   }
 
   void show(const Page& page, const Palette& palette, const Registers& registers) override {
-    std::array<std::uint32_t, 16> argb{};
+    std::array<Rgb8, 16> colors{};
     for (int i = 0; i < 16; ++i) {
       const Rgb6& c = registers[palette[i] & 63];
-      argb[i] = 0xFF000000u | std::uint32_t(to8bit(c.r)) << 16 | std::uint32_t(to8bit(c.g)) << 8 | to8bit(c.b);
+      colors[i] = Rgb8{to8bit(c.r), to8bit(c.g), to8bit(c.b)};
     }
-    for (std::size_t k = 0; k < page.size(); ++k) pixels_[k] = argb[page[k] & 15];
-    present(true);
+    if (surfaceMode_) {
+      page_ = page;
+      colors_ = colors;
+      pace();
+    } else {
+      upload(page, colors);
+    }
+    present();
     pumpEvents();
   }
 
@@ -197,14 +246,133 @@ class SdlWindow : public Screen {
     pumpEvents();
   }
 
+  bool drawsOnSurface() const { return surfaceMode_; }
+
+  // The colour the window shows at (x, y) of its surface; false without one.
+  bool surfacePixel(int x, int y, std::uint8_t rgb[3]) const {
+    SDL_Surface* surface = surfaceMode_ ? SDL_GetWindowSurface(window_) : nullptr;
+    if (surface == nullptr || x < 0 || y < 0 || x >= surface->w || y >= surface->h) return false;
+    std::uint32_t value = 0;
+    std::memcpy(&value, static_cast<const std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(y) * surface->pitch + 4 * x, 4);
+    SDL_GetRGB(value, surface->format, &rgb[0], &rgb[1], &rgb[2]);
+    return true;
+  }
+
  private:
-  // Draws the frame kept in pixels_ (after upload when fresh) and presents it.
-  void present(bool upload) {
-    if (upload) SDL_UpdateTexture(texture_, nullptr, pixels_.data(), kWidth * 4);
+  struct Rgb8 {
+    std::uint8_t r, g, b;
+  };
+
+  // Gives up the renderer for the window's surface when that surface has 32-bit pixels;
+  // otherwise false, with the renderer made again (null when that failed).
+  bool openSurface(const DisplaySettings& settings) {
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    // Else SDL would back the surface with a renderer of its own, the same slow one.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr || surface->format->BytesPerPixel != 4) {
+      Uint32 vsync = settings.fps == 0 ? 0 : SDL_RENDERER_PRESENTVSYNC;
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
+      if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | vsync);
+      return false;
+    }
+    surfaceMode_ = true;
+    page_.fill(0);
+    colors_ = {};
+    if (settings.fps != 0) {
+      SDL_DisplayMode mode{};
+      int display = SDL_GetWindowDisplayIndex(window_);
+      int hz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
+      if (hz <= 0) hz = 60;
+      period_ = std::chrono::nanoseconds(1'000'000'000LL / hz);
+    }
+    return true;
+  }
+
+  // Converts the page into the texture through the 16 colours.
+  void upload(const Page& page, const std::array<Rgb8, 16>& colors) {
+    std::array<std::uint32_t, 16> argb{};
+    for (int i = 0; i < 16; ++i)
+      argb[i] = 0xFF000000u | std::uint32_t(colors[i].r) << 16 | std::uint32_t(colors[i].g) << 8 | colors[i].b;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+    for (int y = 0; y < kHeight; ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + static_cast<std::size_t>(y) * pitch);
+      const std::uint8_t* from = page.data() + static_cast<std::size_t>(y) * kWidth;
+      for (int x = 0; x < kWidth; ++x) row[x] = argb[from[x] & 15];
+    }
+    SDL_UnlockTexture(texture_);
+  }
+
+  // Waits for the next frame time of the display's refresh rate, so that a run without
+  // retrace goes at the display's pace (nothing when fps 0 asked for no limit).
+  void pace() {
+    if (period_.count() == 0) return;
+    const auto now = Clock::now();
+    if (next_ > now) std::this_thread::sleep_until(next_);
+    // A late frame starts the count afresh rather than hurrying to catch up.
+    next_ = std::max(next_, now) + period_;
+  }
+
+  // Draws the last page shown and presents it.
+  void present() {
+    if (surfaceMode_) {
+      drawSurface();
+      return;
+    }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
+  }
+
+  // The page scaled to the largest size with its proportions that fits the window,
+  // centred, nearest pixel: destination column x shows page column x * 640 / width, and
+  // each page row is converted once and copied to the rows that repeat it.
+  void drawSurface() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr || surface->format->BytesPerPixel != 4) return;
+    const int w = surface->w, h = surface->h;
+    if (w <= 0 || h <= 0) return;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    std::array<std::uint32_t, 16> pixel{};
+    for (int i = 0; i < 16; ++i) pixel[i] = SDL_MapRGB(surface->format, colors_[i].r, colors_[i].g, colors_[i].b);
+    const std::uint32_t black = SDL_MapRGB(surface->format, 0, 0, 0);
+    // The picture's size: the width fills the window unless the height would overflow it.
+    int pw = w, ph = static_cast<int>(static_cast<long long>(w) * kHeight / kWidth);
+    if (ph > h) {
+      ph = h;
+      pw = static_cast<int>(static_cast<long long>(h) * kWidth / kHeight);
+    }
+    const int left = (w - pw) / 2, top = (h - ph) / 2;
+    if (columns_.size() != static_cast<std::size_t>(pw)) {
+      columns_.resize(static_cast<std::size_t>(pw));
+      for (int x = 0; x < pw; ++x) columns_[x] = static_cast<int>(static_cast<long long>(x) * kWidth / pw);
+    }
+    auto* base = static_cast<std::uint8_t*>(surface->pixels);
+    auto row = [&](int y) { return reinterpret_cast<std::uint32_t*>(base + static_cast<std::size_t>(y) * surface->pitch); };
+    int lastSource = -1;
+    for (int y = 0; y < h; ++y) {
+      std::uint32_t* out = row(y);
+      if (y < top || y >= top + ph) {
+        std::fill(out, out + w, black);
+        continue;
+      }
+      const int source = static_cast<int>(static_cast<long long>(y - top) * kHeight / ph);
+      if (source == lastSource) {
+        std::memcpy(out, row(y - 1), static_cast<std::size_t>(w) * 4);
+        continue;
+      }
+      lastSource = source;
+      std::fill(out, out + left, black);
+      const std::uint8_t* from = page_.data() + static_cast<std::size_t>(source) * kWidth;
+      for (int x = 0; x < pw; ++x) out[left + x] = pixel[from[columns_[x]] & 15];
+      std::fill(out + left + pw, out + w, black);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurface(window_);
   }
 
   void pumpEvents() {
@@ -221,7 +389,7 @@ class SdlWindow : public Screen {
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) close();
         // A resized or uncovered window shows the last page again at once.
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-          present(false);
+          present();
         }
         break;
       case SDL_TEXTINPUT:
@@ -251,15 +419,34 @@ class SdlWindow : public Screen {
     keys_.clear();
   }
 
+  using Clock = std::chrono::steady_clock;
+
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
-  std::vector<std::uint32_t> pixels_;
   KeyQueue keys_;
   bool closed_ = false;
+  // The surface way: the last page and its colours, kept for redrawing, the page column
+  // of each picture column, and the pace.
+  bool surfaceMode_ = false;
+  Page page_{};
+  std::array<Rgb8, 16> colors_{};
+  std::vector<int> columns_;
+  Clock::duration period_{};
+  Clock::time_point next_{};
 };
 
 }  // namespace
+
+bool drawsOnWindowSurface(Screen* screen) {
+  auto* window = dynamic_cast<SdlWindow*>(screen);
+  return window != nullptr && window->drawsOnSurface();
+}
+
+bool windowSurfacePixel(Screen* screen, int x, int y, std::uint8_t rgb[3]) {
+  auto* window = dynamic_cast<SdlWindow*>(screen);
+  return window != nullptr && window->surfacePixel(x, y, rgb);
+}
 
 void postWindowQuit() {
   SDL_Event event{};

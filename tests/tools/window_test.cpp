@@ -78,6 +78,45 @@ TEST_P(DummyWindow, OpensShowsAndReadsEscAfterClose) {
 
 INSTANTIATE_TEST_SUITE_P(Fps, DummyWindow, ::testing::Values(-1, 0));
 
+// The dummy driver has only SDL's software renderer, so the window draws the page into
+// its own surface: at the default 1280 x 700 each page pixel is a 2 x 2 square of its
+// colour register's colour. Naming a renderer in SDL_RENDER_DRIVER keeps the renderer.
+TEST(Window, DrawsIntoItsSurfaceWhereTheRendererIsSoftware) {
+  EnvVar driver("SDL_VIDEODRIVER", "dummy");
+  EnvVar renderer("SDL_RENDER_DRIVER", nullptr);
+  std::string why;
+  std::unique_ptr<tools::Screen> screen = tools::openWindow(settings(0), why);
+  ASSERT_NE(screen, nullptr) << why;
+  ASSERT_TRUE(tools::drawsOnWindowSurface(screen.get()));
+
+  tools::Page page{};
+  tools::Palette palette = tools::defaultPalette();
+  tools::Registers registers = tools::defaultRegisters();
+  registers[palette[9]] = tools::Rgb6{1, 2, 62};
+  struct Case { int x, y, index; };
+  const Case cases[] = {{0, 0, 15}, {639, 0, 9}, {0, 349, 6}, {639, 349, 1}, {320, 175, 9}, {321, 175, 0}};
+  for (Case c : cases) page[static_cast<std::size_t>(c.y) * tools::kWidth + c.x] = static_cast<std::uint8_t>(c.index);
+  screen->show(page, palette, registers);
+  for (Case c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+    const tools::Rgb6& want = registers[palette[c.index]];
+    for (int k = 0; k < 4; ++k) {
+      std::uint8_t rgb[3] = {};
+      ASSERT_TRUE(tools::windowSurfacePixel(screen.get(), 2 * c.x + k % 2, 2 * c.y + k / 2, rgb));
+      EXPECT_EQ(int(rgb[0]), int(tools::to8bit(want.r)));
+      EXPECT_EQ(int(rgb[1]), int(tools::to8bit(want.g)));
+      EXPECT_EQ(int(rgb[2]), int(tools::to8bit(want.b)));
+    }
+  }
+  screen.reset();
+
+  EnvVar named("SDL_RENDER_DRIVER", "software");
+  screen = tools::openWindow(settings(0), why);
+  ASSERT_NE(screen, nullptr) << why;
+  EXPECT_FALSE(tools::drawsOnWindowSurface(screen.get()));
+  screen->show(page, palette, registers);
+}
+
 // SDL falls back to its invisible offscreen driver when it reaches no window system;
 // that is no display unless SDL_VIDEODRIVER asks for it.
 TEST(Window, RefusesAnInvisibleDriverNobodyAskedFor) {
