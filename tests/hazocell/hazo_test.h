@@ -11,6 +11,7 @@
 
 #include "board.h"
 #include "run.h"
+#include "support/run_state.h"
 #include "support/script.h"
 #include "tools.h"
 
@@ -19,13 +20,7 @@ namespace hazo_test {
 class HazoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    common::g = 2;
-    common::g2 = 2;
-    common::cyclic = 1;
-    common::pause = 0;
-    common::stats = 0;
-    common::gen = 0;
-    npage = 0;
+    testing_support::resetRunState();
     std::memset(hazo::m, 0, sizeof hazo::m);
     std::memset(hazo::n, 0, sizeof hazo::n);
     hazo::s1 = hazo::s2 = hazo::s3 = hazo::s4 = 0;

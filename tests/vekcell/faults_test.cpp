@@ -10,6 +10,7 @@
 #include "run.h"
 #include "screens.h"
 #include "support/faults.h"
+#include "support/run_state.h"
 #include "support/script.h"
 #include "tools.h"
 
@@ -26,13 +27,7 @@ const std::string kPrompts =
 class VekFaults : public ::testing::Test {
  protected:
   void SetUp() override {
-    common::g = 2;
-    common::g2 = 2;
-    common::cyclic = 1;
-    common::pause = 0;
-    common::stats = 0;
-    common::gen = 0;
-    npage = 0;
+    testing_support::resetRunState();
     vek::proj = 1;
     std::memset(vek::m, 0, sizeof vek::m);
     std::memset(vek::n, 0, sizeof vek::n);

@@ -13,6 +13,7 @@
 #include "board.h"
 #include "run.h"
 #include "screens.h"
+#include "support/run_state.h"
 #include "support/script.h"
 #include "tools.h"
 
@@ -53,11 +54,7 @@ std::string withName(std::string text, const std::string& name) {
 class VekLoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    common::g = 2;
-    common::cyclic = 1;
-    common::pause = 0;
-    common::stats = 0;
-    npage = 0;
+    testing_support::resetRunState();
     vek::proj = 1;
     for (auto& column : m)
       for (bdlv& c : column) c = bdlv{0.7f, 0.7f};  // the reader must overwrite every cell

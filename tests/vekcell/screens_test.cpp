@@ -13,6 +13,7 @@
 
 #include "board.h"
 #include "run.h"
+#include "support/run_state.h"
 #include "support/script.h"
 #include "tools.h"
 
@@ -25,12 +26,7 @@ using vek::m;
 class VekScreens : public ::testing::Test {
  protected:
   void SetUp() override {
-    common::g = 2;
-    common::cyclic = 1;
-    common::pause = 0;
-    common::stats = 0;
-    common::gen = 0;
-    npage = 0;
+    testing_support::resetRunState();
     vek::proj = 1;
     std::memset(m, 0, sizeof m);
     std::memset(vek::n, 0, sizeof vek::n);
