@@ -8,6 +8,7 @@
 #include "hazo_test.h"
 #include "screens.h"
 #include "support/faults.h"
+#include "support/run_state.h"
 
 namespace {
 
@@ -30,15 +31,9 @@ class HazoFaults : public hazo_test::HazoTest {
   // Runs the menu, keeping standard output; returns how the program ended (-1: the menu
   // returned).
   int menu() {
-    testing::internal::CaptureStdout();
-    int code = -1;
-    try {
-      common::menuLoop(hazo::program);
-    } catch (const tools::ProgramExit& e) {
-      code = e.code;
-    }
-    out = testing::internal::GetCapturedStdout();
-    return code;
+    testing_support::MenuSession session = testing_support::runMenu(hazo::program);
+    out = session.out;
+    return session.exitCode;
   }
   std::string out;
 };

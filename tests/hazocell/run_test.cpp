@@ -26,16 +26,10 @@ class Run : public hazo_test::HazoTest {
  protected:
   // Runs the menu on the script, keeping standard output and error and how it ended.
   void menu() {
-    exitCode = -1;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    try {
-      common::menuLoop(hazo::program);
-    } catch (const tools::ProgramExit& e) {
-      exitCode = e.code;
-    }
-    out = testing::internal::GetCapturedStdout();
-    err = testing::internal::GetCapturedStderr();
+    testing_support::MenuSession session = testing_support::runMenu(hazo::program);
+    exitCode = session.exitCode;
+    out = session.out;
+    err = session.err;
   }
   testing_support::RecordingDisplay display;
   std::string out, err;

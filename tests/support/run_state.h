@@ -2,6 +2,10 @@
 // program that drive them.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <string>
+
 #include "run.h"
 #include "tools.h"
 
@@ -17,6 +21,27 @@ inline void resetRunState() {
   common::stats = 0;
   common::gen = 0;
   npage = 0;
+}
+
+// How a menu session ended and what it wrote.
+struct MenuSession {
+  int exitCode = -1;  // -1: the menu returned (key 0)
+  std::string out, err;
+};
+
+// Runs program's menu loop on the input plugged in, keeping standard output and error.
+inline MenuSession runMenu(const common::Program& program) {
+  MenuSession session;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  try {
+    common::menuLoop(program);
+  } catch (const tools::ProgramExit& e) {
+    session.exitCode = e.code;
+  }
+  session.out = testing::internal::GetCapturedStdout();
+  session.err = testing::internal::GetCapturedStderr();
+  return session;
 }
 
 }  // namespace testing_support

@@ -42,15 +42,9 @@ class VekFaults : public ::testing::Test {
   // Runs the menu, keeping standard output; returns how the program ended (-1: the menu
   // returned).
   int menu() {
-    testing::internal::CaptureStdout();
-    int code = -1;
-    try {
-      common::menuLoop(vek::program);
-    } catch (const tools::ProgramExit& e) {
-      code = e.code;
-    }
-    out = testing::internal::GetCapturedStdout();
-    return code;
+    testing_support::MenuSession session = testing_support::runMenu(vek::program);
+    out = session.out;
+    return session.exitCode;
   }
   ScriptInput script;
   std::string out;

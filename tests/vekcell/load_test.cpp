@@ -197,16 +197,10 @@ TEST_F(VekLoad, MenuEntry) {
   std::filesystem::current_path(kFixtures);
   script.text("1").text("missing.txt\n").text("k");
   script.text("1").text("only_e.txt\n").idle(1).text("\x1b");
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  int code = -1;
-  try {
-    common::menuLoop(vek::program);
-  } catch (const tools::ProgramExit& e) {
-    code = e.code;
-  }
-  const std::string out = testing::internal::GetCapturedStdout();
-  const std::string err = testing::internal::GetCapturedStderr();
+  const testing_support::MenuSession session = testing_support::runMenu(vek::program);
+  const int code = session.exitCode;
+  const std::string& out = session.out;
+  const std::string& err = session.err;
   std::filesystem::current_path(cwd);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(err, "The file doesn't exist\n");
