@@ -16,6 +16,7 @@
 
 #include "gif_read.h"
 #include "process.h"
+#include "tmux.h"
 
 namespace {
 
@@ -28,20 +29,8 @@ struct Target {
 const Target kTargets[] = {{"hazocell", HAZOCELL_BIN, "still.txt", "Hazo Game of Life"},
                            {"vekcell", VEKCELL_BIN, "vstill.txt", "VEK Game of Life"}};
 
-std::string shellQuoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-bool waitFor(const std::function<bool()>& ready, int seconds = 20) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!ready()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
+using e2e::TmuxPane;
+using e2e::waitFor;
 
 void pauseMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -60,67 +49,8 @@ const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 std::string signalName(int sig) { return sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "SIGHUP"; }
 
-// A private tmux server with one 140 x 40 pane that runs the program from the fixtures and
-// notes stty -g before and after it, its process id and its exit status as the shell
-// reports it ($?), then stays open so that the pane can still be looked at.
-class Tmux {
- public:
-  Tmux(const std::string& program, const std::vector<std::string>& args, bool dummyWindow)
-      : dir_(e2e::tempDir()) {
-    static int sessions = 0;
-    socket_ = "cells-faults-" + std::to_string(::getpid()) + "-" + std::to_string(++sessions);
-    std::string command = "sh -c 'echo $$ > \"$0\"; exec \"$@\"' " + shellQuoted(dir_ + "/pid") + " " + shellQuoted(program);
-    for (const auto& a : args) command += " " + shellQuoted(a);
-    std::string script = "cd " + shellQuoted(FIXTURES_DIR "/e2e") + " || exit\n";
-    if (dummyWindow) script += "export SDL_VIDEODRIVER=dummy\n";
-    script += "stty -g > " + shellQuoted(dir_ + "/before") + "\n" + command + "\ns=$?\n";
-    script += "stty -g > " + shellQuoted(dir_ + "/after") + "\n";
-    script += "echo $s > " + shellQuoted(dir_ + "/status.part") + " && mv " + shellQuoted(dir_ + "/status.part") + " " +
-              shellQuoted(dir_ + "/status") + "\nexec sleep 600\n";
-    e2e::writeFile(dir_ + "/pane.sh", script);
-    e2e::shell("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u TMUX " + tmux() +
-               " -f /dev/null new-session -d -x 140 -y 40 " + shellQuoted("sh " + shellQuoted(dir_ + "/pane.sh")));
-  }
-  ~Tmux() {
-    e2e::shell(tmux() + " kill-server 2>/dev/null");
-    e2e::shell("rm -rf " + shellQuoted(dir_));
-  }
-  void type(const std::string& text) { e2e::shell(tmux() + " send-keys -t 0 -l " + shellQuoted(text)); }
-  void press(const std::string& key) { e2e::shell(tmux() + " send-keys -t 0 " + key); }
-  std::string text() { return e2e::shell(tmux() + " capture-pane -p -J -t 0"); }
-  std::string format(const std::string& f) { return e2e::shell(tmux() + " display -p -t 0 " + shellQuoted(f)); }
-  bool shows(const std::string& s) {
-    return waitFor([&] { return text().find(s) != std::string::npos; });
-  }
-  bool alternate() {
-    return waitFor([&] { return format("#{alternate_on}") == "1\n"; });
-  }
-  void resize(int columns, int rows) {
-    e2e::shell(tmux() + " resize-window -t 0 -x " + std::to_string(columns) + " -y " + std::to_string(rows));
-  }
-  void signalProgram(int sig) { ::kill(std::atoi(e2e::readFile(dir_ + "/pid").c_str()), sig); }
-  // $? once the program has ended, -1 when it has not within the wait.
-  int status() {
-    if (!waitFor([&] { return !e2e::readFile(dir_ + "/status").empty(); })) return -1;
-    return std::atoi(e2e::readFile(dir_ + "/status").c_str());
-  }
-  std::string before() { return e2e::readFile(dir_ + "/before"); }
-  std::string after() { return e2e::readFile(dir_ + "/after"); }
-  std::string dir() const { return dir_; }
-
- private:
-  std::string tmux() const { return "tmux -L " + socket_; }
-  std::string dir_;
-  std::string socket_;
-};
-
-#define REQUIRE_TMUX()                                                    \
-  do {                                                                    \
-    if (!e2e::haveCommand("tmux")) {                                      \
-      if (std::getenv("CI")) FAIL() << "tmux is needed for these tests"; \
-      GTEST_SKIP() << "tmux not installed";                               \
-    }                                                                     \
-  } while (false)
+// $? once the program has ended, -1 when it has not within the wait.
+int statusWhenEnded(TmuxPane& t) { return t.ended() ? t.status() : -1; }
 
 void expectValidGif(const std::string& path) {
   e2e::Gif gif;
@@ -155,7 +85,10 @@ TEST_P(Signal, InATerminal) {
   if (where() == Where::windowRun) args = {"--display", "window"};
   if (where() == Where::terminalRun) args = {"--display", "terminal"};
   if (where() == Where::recording) args = {"--display", "terminal", "--record", gif};
-  Tmux tmux(t.bin, args, where() == Where::windowRun);
+  // A window run uses SDL's dummy driver.
+  std::vector<std::string> env;
+  if (where() == Where::windowRun) env.push_back("SDL_VIDEODRIVER=dummy");
+  TmuxPane tmux(140, 40, t.bin, args, env);
   ASSERT_TRUE(tmux.shows("0) Exit")) << tmux.text();
   if (where() != Where::menu) {
     tmux.type("1");
@@ -175,7 +108,7 @@ TEST_P(Signal, InATerminal) {
     pauseMs(300);
   }
   tmux.signalProgram(sig());
-  EXPECT_EQ(tmux.status(), 128 + sig());
+  EXPECT_EQ(statusWhenEnded(tmux), 128 + sig());
   EXPECT_EQ(tmux.format("#{alternate_on} #{cursor_flag}"), "0 1\n");
   EXPECT_FALSE(tmux.before().empty());
   EXPECT_EQ(tmux.after(), tmux.before());
@@ -220,7 +153,7 @@ TEST_P(SignalThroughPipes, EndsByIt) {
   EXPECT_FALSE(o.timedOut);
   EXPECT_EQ(o.signal, sig()) << "exit code " << o.exitCode << ": " << o.err.substr(0, 2000);
   if (where() == Where::windowRun || where() == Where::recording) expectValidGif(gif);
-  e2e::shell("rm -rf " + shellQuoted(dir));
+  e2e::shell("rm -rf " + e2e::quoted(dir));
 }
 
 std::vector<SignalCase> signalCases(bool terminalRuns) {
@@ -245,7 +178,7 @@ class Fault : public testing::TestWithParam<int> {
 TEST_P(Fault, TerminalResizedDuringARun) {
   REQUIRE_TMUX();
   const Target& t = target();
-  Tmux tmux(t.bin, {"--display", "terminal"}, false);
+  TmuxPane tmux(140, 40, t.bin, {"--display", "terminal"});
   ASSERT_TRUE(tmux.shows("0) Exit")) << tmux.text();
   tmux.type(std::string("1") + t.pattern);
   tmux.press("Enter");
@@ -262,7 +195,7 @@ TEST_P(Fault, TerminalResizedDuringARun) {
   tmux.press("Escape");
   ASSERT_TRUE(tmux.shows("0) Exit")) << tmux.text();
   tmux.type("0");
-  EXPECT_EQ(tmux.status(), 0);
+  EXPECT_EQ(statusWhenEnded(tmux), 0);
   EXPECT_EQ(tmux.after(), tmux.before());
 }
 
@@ -316,16 +249,16 @@ TEST_P(Fault, CensusToAClosedOrFullStandardOutput) {
     SCOPED_TRACE(c.redirect);
     std::string dir = e2e::tempDir();
     int status = -1;
-    std::string code = e2e::shell("cd " + shellQuoted(FIXTURES_DIR "/e2e") + " && timeout 60 " + shellQuoted(t.bin) +
+    std::string code = e2e::shell("cd " + e2e::quoted(FIXTURES_DIR "/e2e") + " && timeout 60 " + e2e::quoted(t.bin) +
                                       " --batch --generations 2147483647 --load " + t.pattern + " " + c.redirect +
-                                      " 2>" + shellQuoted(dir + "/err") + "; echo $?",
+                                      " 2>" + e2e::quoted(dir + "/err") + "; echo $?",
                                   &status);
     EXPECT_EQ(code, "1\n");
     std::string err = e2e::readFile(dir + "/err");
     const std::string message = std::string(t.name) + ": standard output: cannot write the census: " + c.why + "\n";
     ASSERT_GE(err.size(), message.size()) << err;
     EXPECT_EQ(err.substr(err.size() - message.size()), message);
-    e2e::shell("rm -rf " + shellQuoted(dir));
+    e2e::shell("rm -rf " + e2e::quoted(dir));
   }
 }
 

@@ -2,6 +2,7 @@
 // from a string or a pipe the test keeps writing to, and its output and exit status.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,10 @@ void writeFile(const std::string& path, const std::string& bytes);
 std::string tempDir();
 // True when the command is found on PATH.
 bool haveCommand(const std::string& name);
+// s in single quotes for the shell.
+std::string quoted(const std::string& s);
+// Polls ready every 50 ms until it holds (true) or the seconds have passed (false).
+bool waitFor(const std::function<bool()>& ready, int seconds = 20);
 // Runs a shell command line, returning its standard output; status in *status.
 std::string shell(const std::string& command, int* status = nullptr);
 

@@ -16,6 +16,7 @@
 
 #include "gif_read.h"
 #include "process.h"
+#include "tmux.h"
 
 namespace {
 
@@ -23,12 +24,6 @@ namespace {
 std::uint32_t ramp(int i) {
   auto to8 = [](std::uint32_t v) { return (v * 255 + 31) / 63; };
   return to8(i) << 16 | to8(4 * i + 3);
-}
-
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
 }
 
 // One character cell of a captured screen: its character (UTF-8) and foreground colour.
@@ -108,91 +103,21 @@ struct ScratchDir {
   ~ScratchDir() { std::filesystem::remove_all(path); }
 };
 
-bool waitFor(const std::function<bool()>& ready, int seconds = 15) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!ready()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
+using e2e::TmuxPane;
+using e2e::waitFor;
+
+Screen screenOf(TmuxPane& t) { return parseScreen(t.capture()); }
+
+bool waitForText(TmuxPane& t, int column, int row, const std::string& text) {
+  return e2e::waitFor([&] { return screenOf(t).text(column, row, text.size()) == text; }, 15);
 }
-
-// A private tmux server with one pane of this size running a program with no window
-// system. The pane notes the terminal's settings before and after the program, the
-// program's process id and its exit status as the shell reports it, and then stays open
-// so that its screen can still be looked at.
-class Tmux {
- public:
-  Tmux(int columns, int rows, const std::string& program, const std::vector<std::string>& args)
-      : dir_(e2e::tempDir()) {
-    std::string command = "sh -c 'echo $$ > \"$0\"; exec \"$@\"' " + quoted(dir_ + "/pid") + " " + quoted(program);
-    for (const auto& a : args) command.append(" ").append(quoted(a));
-    std::string script = "cd " + quoted(FIXTURES_DIR "/e2e") + " || exit\n";
-    script += "stty -g > " + quoted(dir_ + "/before") + "\n";
-    script += command + "\n";
-    script += "s=$?\n";
-    script += "stty -g > " + quoted(dir_ + "/after") + "\n";
-    script += "echo $s > " + quoted(dir_ + "/status.part") + "\n";
-    script += "mv " + quoted(dir_ + "/status.part") + " " + quoted(dir_ + "/status") + "\n";
-    script += "exec sleep 600\n";
-    e2e::writeFile(dir_ + "/pane.sh", script);
-    e2e::shell("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u TMUX " + tmux() + " -f /dev/null" +
-               " new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
-               quoted("sh " + quoted(dir_ + "/pane.sh")));
-  }
-  ~Tmux() {
-    e2e::shell(tmux() + " kill-server 2>/dev/null");
-    std::filesystem::remove_all(dir_);
-  }
-
-  // Types these characters as they are.
-  void type(const std::string& text) { e2e::shell(tmux() + " send-keys -t 0 -l " + quoted(text)); }
-  // Presses keys by tmux's names: Enter, Escape.
-  void press(const std::string& key) { e2e::shell(tmux() + " send-keys -t 0 " + key); }
-  Screen screen() { return parseScreen(e2e::shell(tmux() + " capture-pane -p -e -t 0")); }
-  // The pane's text with wrapped lines joined.
-  std::string text() { return e2e::shell(tmux() + " capture-pane -p -J -t 0"); }
-  std::string format(const std::string& f) { return e2e::shell(tmux() + " display -p -t 0 " + quoted(f)); }
-  // The exit status as the shell gave it ($?), once the program has ended; -1 until then.
-  int status() {
-    std::string s = e2e::readFile(dir_ + "/status");
-    return s.empty() ? -1 : std::atoi(s.c_str());
-  }
-  bool ended() {
-    return waitFor([&] { return status() >= 0; });
-  }
-  void signalProgram(int sig) { ::kill(std::atoi(e2e::readFile(dir_ + "/pid").c_str()), sig); }
-  // What stty -g said before and after the program.
-  std::string settingsBefore() { return e2e::readFile(dir_ + "/before"); }
-  std::string settingsAfter() { return e2e::readFile(dir_ + "/after"); }
-
-  bool waitForText(int column, int row, const std::string& text) {
-    return waitFor([&] { return screen().text(column, row, text.size()) == text; });
-  }
-
- private:
-  // The server's socket lives in the session's own directory, so it is private and goes
-  // with it.
-  std::string tmux() const { return "tmux -S " + quoted(dir_ + "/tmux.sock"); }
-  std::string dir_;
-};
-
-bool haveTmux() { return e2e::haveCommand("tmux"); }
-
-#define REQUIRE_TMUX()                                                          \
-  do {                                                                          \
-    if (!haveTmux()) {                                                          \
-      if (std::getenv("CI")) FAIL() << "tmux is needed for the terminal tests"; \
-      GTEST_SKIP() << "tmux not installed";                                     \
-    }                                                                           \
-  } while (false)
 
 // The program is gone and has left the pane as it found it: the normal screen, the
 // cursor shown and the same terminal settings.
-void expectRestored(Tmux& t) {
+void expectRestored(TmuxPane& t) {
   EXPECT_EQ(t.format("#{alternate_on} #{cursor_flag}"), "0 1\n");
-  EXPECT_FALSE(t.settingsBefore().empty());
-  EXPECT_EQ(t.settingsAfter(), t.settingsBefore());
+  EXPECT_FALSE(t.before().empty());
+  EXPECT_EQ(t.after(), t.before());
 }
 
 struct Text {
@@ -233,13 +158,13 @@ void expectHalves(const Screen& s, const std::vector<Half>& halves) {
 // of 0.2 (step 3) and one of 0.4 (step 6), none of them changing.
 TEST(TerminalDisplay, HazocellBoardStatisticsAndWayBack) {
   REQUIRE_TMUX();
-  Tmux t(140, 40, HAZOCELL_BIN, {});
-  ASSERT_TRUE(t.waitForText(0, 0, "Wellcome to Hazo Life!")) << t.text();
+  TmuxPane t(140, 40, HAZOCELL_BIN, {});
+  ASSERT_TRUE(waitForText(t, 0, 0, "Wellcome to Hazo Life!")) << t.text();
   t.type("1still.txt");
   t.press("Enter");
-  ASSERT_TRUE(t.waitForText(0, 33, "Hazo Game of Life")) << t.text();
+  ASSERT_TRUE(waitForText(t, 0, 33, "Hazo Game of Life")) << t.text();
   EXPECT_EQ(t.format("#{alternate_on} #{cursor_flag}"), "1 0\n");
-  Screen s = t.screen();
+  Screen s = screenOf(t);
   expectTexts(s, {{0, 33, "Hazo Game of Life"}, {100, 33, "(P)ause   (S)tats"}, {110, 34, "Esc to exit"}});
   expectHalves(s, {{10, 10, 0, 15}, {10, 10, 1, 15}, {11, 11, 1, 15}, {30, 5, 0, 3}, {30, 5, 1, 3},
                    {40, 20, 0, 6}, {40, 20, 1, 6}, {0, 0, 0, -1}, {50, 25, 1, -1}});
@@ -250,17 +175,17 @@ TEST(TerminalDisplay, HazocellBoardStatisticsAndWayBack) {
   // A cursor key arrives as Esc [ A but reads as 0 then 72, neither of which ends the run.
   t.press("Up");
   t.type("s");
-  ASSERT_TRUE(t.waitForText(0, 0, "Hazo Life Stats")) << t.text();
+  ASSERT_TRUE(waitForText(t, 0, 0, "Hazo Life Stats")) << t.text();
   // The census of the board: 4 cells of 1, 2042 of 0, none in [0.5, 1), 2 below 0.5.
-  expectTexts(t.screen(), {{0, 3, "Number of Generations:"}, {0, 5, "Number of cells=1:"}, {38, 5, "4 "},
+  expectTexts(screenOf(t), {{0, 3, "Number of Generations:"}, {0, 5, "Number of cells=1:"}, {38, 5, "4 "},
                            {0, 7, "Number of cells=0:"}, {38, 7, "2042 "}, {0, 9, "Number of 0.5<=cells<1:"},
                            {38, 9, "0 "}, {0, 11, "Number of 0<cells<0.5:"}, {38, 11, "2 "},
                            {0, 20, "Press any key..."}});
   t.type("x");
-  ASSERT_TRUE(t.waitForText(0, 33, "Hazo Game of Life")) << t.text();
+  ASSERT_TRUE(waitForText(t, 0, 33, "Hazo Game of Life")) << t.text();
 
   t.press("Escape");
-  ASSERT_TRUE(t.waitForText(0, 0, "Wellcome to Hazo Life!")) << t.text();
+  ASSERT_TRUE(waitForText(t, 0, 0, "Wellcome to Hazo Life!")) << t.text();
   EXPECT_EQ(t.format("#{alternate_on} #{cursor_flag}"), "0 1\n");
   t.type("0");
   ASSERT_TRUE(t.ended());
@@ -272,14 +197,14 @@ TEST(TerminalDisplay, HazocellBoardStatisticsAndWayBack) {
 // every empty cell has death 1, which only the component view shows.
 TEST(TerminalDisplay, VekcellBothViews) {
   REQUIRE_TMUX();
-  Tmux t(140, 40, VEKCELL_BIN, {"--display", "terminal"});
-  ASSERT_TRUE(t.waitForText(0, 0, "Wellcome to VEK Life!")) << t.text();
+  TmuxPane t(140, 40, VEKCELL_BIN, {"--display", "terminal"});
+  ASSERT_TRUE(waitForText(t, 0, 0, "Wellcome to VEK Life!")) << t.text();
   t.type("1vstill.txt");
   t.press("Enter");
-  ASSERT_TRUE(t.waitForText(0, 33, "VEK Game of Life")) << t.text();
+  ASSERT_TRUE(waitForText(t, 0, 33, "VEK Game of Life")) << t.text();
   const std::vector<Text> legend = {
       {0, 33, "VEK Game of Life"}, {78, 33, "(V)EK/projection in FL  (S)tats"}, {96, 34, "(P)ause  Esc to exit"}};
-  Screen s = t.screen();
+  Screen s = screenOf(t);
   expectTexts(s, legend);
   // Projections 1, 0.25 and just under 0.4 (the float 0.2 is a little above 0.2): steps
   // 15, 3 and 5, over both columns of the cell.
@@ -287,22 +212,22 @@ TEST(TerminalDisplay, VekcellBothViews) {
                    {40, 20, 1, 5}, {0, 0, 0, -1}, {0, 0, 1, -1}});
 
   t.type("v");
-  ASSERT_TRUE(waitFor([&] { return t.screen().at(1, 0).ch == "\u2588"; })) << t.text();
-  s = t.screen();
+  ASSERT_TRUE(waitFor([&] { return screenOf(t).at(1, 0).ch == "\u2588"; })) << t.text();
+  s = screenOf(t);
   expectTexts(s, legend);
   // The life disc in the left column, the death disc in the right.
   expectHalves(s, {{10, 10, 0, 15}, {10, 10, 1, -1}, {30, 5, 0, -1}, {30, 5, 1, 7}, {40, 20, 0, -1},
                    {40, 20, 1, 3}, {0, 0, 0, -1}, {0, 0, 1, 15}});
 
   t.type("s");
-  ASSERT_TRUE(t.waitForText(0, 0, "VEK Life Stats")) << t.text();
-  expectTexts(t.screen(), {{0, 3, "Number of Generations:"}, {0, 5, "Number of life=1 :"}, {50, 5, "4 "},
+  ASSERT_TRUE(waitForText(t, 0, 0, "VEK Life Stats")) << t.text();
+  expectTexts(screenOf(t), {{0, 3, "Number of Generations:"}, {0, 5, "Number of life=1 :"}, {50, 5, "4 "},
                            {0, 13, "Number of projl=1 :"}, {50, 13, "4 "}, {0, 16, "Number of 0<projl<0.5 :"},
                            {50, 16, "2 "}, {0, 20, "Press any key..."}});
   t.type("x");
-  ASSERT_TRUE(t.waitForText(0, 33, "VEK Game of Life")) << t.text();
+  ASSERT_TRUE(waitForText(t, 0, 33, "VEK Game of Life")) << t.text();
   t.press("Escape");
-  ASSERT_TRUE(t.waitForText(0, 0, "Wellcome to VEK Life!")) << t.text();
+  ASSERT_TRUE(waitForText(t, 0, 0, "Wellcome to VEK Life!")) << t.text();
   t.type("0");
   ASSERT_TRUE(t.ended());
   EXPECT_EQ(t.status(), 0);
@@ -316,11 +241,11 @@ TEST(TerminalDisplay, RestoredAfterSigterm) {
   REQUIRE_TMUX();
   ScratchDir dir;
   std::string gif = dir.path + "/run.gif";
-  Tmux t(140, 40, HAZOCELL_BIN, {"--display", "terminal", "--record", gif});
-  ASSERT_TRUE(t.waitForText(0, 0, "Wellcome to Hazo Life!")) << t.text();
+  TmuxPane t(140, 40, HAZOCELL_BIN, {"--display", "terminal", "--record", gif});
+  ASSERT_TRUE(waitForText(t, 0, 0, "Wellcome to Hazo Life!")) << t.text();
   t.type("1blinker.txt");
   t.press("Enter");
-  ASSERT_TRUE(t.waitForText(0, 33, "Hazo Game of Life")) << t.text();
+  ASSERT_TRUE(waitForText(t, 0, 33, "Hazo Game of Life")) << t.text();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   t.signalProgram(SIGTERM);
   ASSERT_TRUE(t.ended());
@@ -346,7 +271,7 @@ TEST(TerminalDisplay, NoDisplayGivesTheFailureReport) {
   for (const Case& c : {Case{80, 24, {}, "fewer than the 128 x 35 needed"},
                         Case{140, 40, {"--display", "window"}, "no window system is reachable"}}) {
     SCOPED_TRACE(c.why);
-    Tmux t(c.columns, c.rows, HAZOCELL_BIN, c.args);
+    TmuxPane t(c.columns, c.rows, HAZOCELL_BIN, c.args);
     ASSERT_TRUE(waitFor([&] { return t.text().find("Wellcome to Hazo Life!") != std::string::npos; }));
     t.type("1still.txt");
     t.press("Enter");
