@@ -1,5 +1,6 @@
-// What the fuzz targets share: a scratch file that the pattern readers open by name, and
-// a check that stops the run with a message libFuzzer records as a finding.
+// What the fuzz targets share: a scratch file that the pattern readers open by name, a
+// check that stops the run with a message libFuzzer records as a finding, and the
+// in-memory graphics on which the reader targets draw what they loaded.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,9 @@
 #include <filesystem>
 #include <random>
 #include <string>
+
+#include "backend.h"
+#include "tools.h"
 
 namespace fuzz {
 
@@ -37,6 +41,21 @@ __attribute__((no_sanitize("coverage", "address"))) inline std::uint8_t bitsOf(
   std::uint8_t bits = 0;
   for (int k = 0; k < 8; k++) bits |= static_cast<std::uint8_t>(words >> (8 * k));
   return bits;
+}
+
+// Graphics on the in-memory pages only, opened once for the whole fuzz run.
+inline void openHeadlessGraphics() {
+  tools::DisplaySettings settings;
+  settings.display = "none";
+  tools::configureDisplay(settings);
+  IniGraphics();
+}
+
+// The page just shown holds palette indexes only.
+inline void checkShownPage() {
+  const tools::Device& d = tools::device();
+  const tools::Page& page = d.pages[d.visual];
+  check(bitsOf(page.data(), page.size()) < 16, "a pixel is no palette index");
 }
 
 // The readers take a file name, so every input is written to one file first: in memory

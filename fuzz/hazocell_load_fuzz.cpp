@@ -27,20 +27,11 @@ void checkCensus() {
               "census does not cover the board");
 }
 
-// The frame just shown holds palette indexes only.
-void checkShownPage() {
-  const tools::Device& d = tools::device();
-  const tools::Page& page = d.pages[d.visual];
-  fuzz::check(fuzz::bitsOf(page.data(), page.size()) < 16, "a pixel is no palette index");
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tools::DisplaySettings settings;
-  settings.display = "none";  // the in-memory pages only
-  tools::configureDisplay(settings);
-  IniGraphics();
+  fuzz::openHeadlessGraphics();
   hazo::iniPalette();
   return 0;
 }
@@ -53,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int y = 0; y < hazo::MAXY; y++)
       fuzz::check(std::isfinite(hazo::m[x][y]), "the reader stored a degree that is not finite");
   hazo::drawFrame(false);
-  checkShownPage();
+  fuzz::checkShownPage();
   for (std::int16_t cyclic : {0, 1}) {
     common::cyclic = cyclic;
     hazo::trans();
@@ -61,6 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkCensus();
   }
   hazo::drawFrame(false);
-  checkShownPage();
+  fuzz::checkShownPage();
   return 0;
 }

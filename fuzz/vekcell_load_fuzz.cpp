@@ -33,18 +33,13 @@ void checkCensus() {
 // Draws a view and checks that the frame shown holds palette indexes only.
 void drawAndCheck(bool componentView) {
   vek::drawFrame(componentView);
-  const tools::Device& d = tools::device();
-  const tools::Page& page = d.pages[d.visual];
-  fuzz::check(fuzz::bitsOf(page.data(), page.size()) < 16, "a pixel is no palette index");
+  fuzz::checkShownPage();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tools::DisplaySettings settings;
-  settings.display = "none";  // the in-memory pages only
-  tools::configureDisplay(settings);
-  IniGraphics();
+  fuzz::openHeadlessGraphics();
   vek::iniPalette();
   return 0;
 }
