@@ -106,16 +106,14 @@ std::string recordProblem(const Field (&fields)[3], int x, int y, const char* de
   return {};
 }
 
+// One line, written in two pieces instead of seven: the labels hold no control bytes, so
+// they go through the glyph writer with the fields unchanged, and only the line end must
+// stay a real newline.
 void echo(const Field (&fields)[3], bool toErr) {
-  auto text = toErr ? ::writeErr : ::writeOut;
-  auto glyphs = toErr ? ::writeErrGlyphs : ::writeOutGlyphs;
-  text(texts::kEchoX);
-  glyphs(fields[0].text);
-  text(texts::kEchoY);
-  glyphs(fields[1].text);
-  text(texts::kEchoV);
-  glyphs(fields[2].text);
-  text("\n");
+  const std::string line = std::string(texts::kEchoX) + fields[0].text + texts::kEchoY + fields[1].text +
+                           texts::kEchoV + fields[2].text;
+  (toErr ? ::writeErrGlyphs : ::writeOutGlyphs)(line);
+  (toErr ? ::writeErr : ::writeOut)("\n");
 }
 
 // Splits the data into records of three lines and stores each complete one. A field
