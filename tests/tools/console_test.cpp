@@ -8,6 +8,7 @@
 #include <string>
 
 #include "backend.h"
+#include "support/command.h"
 #include "support/script.h"
 #include "tools.h"
 
@@ -128,14 +129,7 @@ TEST(Cp437, ConvertsToUtf8) {
 
 // Runs a shell command and returns what it wrote to standard output, then "rc=N".
 std::string runShell(const std::string& command) {
-  std::FILE* p = ::popen((command + "; echo rc=$?").c_str(), "r");
-  if (!p) return "popen failed";
-  std::string out;
-  char buf[512];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
+  return testing_support::commandOutput(command + "; echo rc=$?");
 }
 
 std::string writeTemp(const std::string& name, const std::string& bytes) {

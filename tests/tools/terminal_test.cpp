@@ -7,19 +7,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/command.h"
+
 namespace {
 
 std::string runSession(const std::string& scenario) {
   std::string command = std::string("python3 ") + PROBES_DIR + "/pty_session.py " +
                         CONSOLE_PROBE_BIN + " " + scenario + " 2>&1";
-  std::FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return "popen failed";
-  std::string out;
-  char buf[512];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
+  return testing_support::commandOutput(command);
 }
 
 class Terminal : public ::testing::TestWithParam<const char*> {};
