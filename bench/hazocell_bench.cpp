@@ -9,10 +9,10 @@
 
 // Both programs' folders are on the include path of this one binary, and both have a
 // board.h and a screens.h: name hazocell's by their folder.
-#include "../hazocell/board.h"
-#include "../hazocell/screens.h"
+#include "hazocell/board.h"
+#include "hazocell/screens.h"
 #include "backend.h"
-#include "run.h"
+#include "common/run.h"
 #include "tools.h"
 
 namespace {

@@ -4,13 +4,13 @@
 
 #include <memory>
 
-#include "../hazocell/board.h"
-#include "../hazocell/screens.h"
-#include "../vekcell/board.h"
-#include "../vekcell/screens.h"
+#include "hazocell/board.h"
+#include "hazocell/screens.h"
+#include "vekcell/board.h"
+#include "vekcell/screens.h"
 #include "backend.h"
-#include "display_term.h"
-#include "run.h"
+#include "display/display_term.h"
+#include "common/run.h"
 #include "tools.h"
 
 namespace {

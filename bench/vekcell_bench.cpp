@@ -8,9 +8,9 @@
 
 // Both programs' folders are on the include path of this one binary, and both have a
 // board.h and a screens.h: name vekcell's by their folder.
-#include "../vekcell/board.h"
-#include "../vekcell/screens.h"
-#include "run.h"
+#include "vekcell/board.h"
+#include "vekcell/screens.h"
+#include "common/run.h"
 #include "tools.h"
 
 namespace {

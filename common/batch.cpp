@@ -1,6 +1,6 @@
 // The entry point both programs share, and batch mode: the census of every step as CSV,
 // the final board on request, and a headless recording of the frames.
-#include "batch.h"
+#include "common/batch.h"
 
 #include <cerrno>
 #include <charconv>

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "options.h"
-#include "run.h"
+#include "common/options.h"
+#include "common/run.h"
 
 namespace common {
 

@@ -1,6 +1,6 @@
 // The command line of both programs: a table of options, each with its check, so that a
 // bad value is named with what was expected.
-#include "options.h"
+#include "common/options.h"
 
 #include <cstdlib>
 #include <string_view>

@@ -1,5 +1,5 @@
 // The text menu and the run loop of both programs, and the prompts they share.
-#include "run.h"
+#include "common/run.h"
 
 #include <string>
 

@@ -6,11 +6,11 @@
 #include <cstdint>
 
 #include "backend.h"
-#include "board.h"
-#include "fuzz_support.h"
-#include "load.h"
-#include "run.h"
-#include "screens.h"
+#include "hazocell/board.h"
+#include "fuzz/fuzz_support.h"
+#include "hazocell/load.h"
+#include "common/run.h"
+#include "hazocell/screens.h"
 #include "tools.h"
 
 namespace {

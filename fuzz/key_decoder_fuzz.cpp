@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz_support.h"
-#include "key_decoder.h"
+#include "fuzz/fuzz_support.h"
+#include "console/key_decoder.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_support.h"
-#include "options.h"
+#include "fuzz/fuzz_support.h"
+#include "common/options.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <cstdint>
 
 #include "backend.h"
-#include "board.h"
-#include "fuzz_support.h"
-#include "load.h"
-#include "run.h"
-#include "screens.h"
+#include "vekcell/board.h"
+#include "fuzz/fuzz_support.h"
+#include "vekcell/load.h"
+#include "common/run.h"
+#include "vekcell/screens.h"
 #include "tools.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // Graded board: m, its scratch copy n with a zero halo, the neighbourhood sum, and one
 // generation step with its census.
-#include "board.h"
+#include "hazocell/board.h"
 
 #include <bit>
 #include <cstring>
 
-#include "run.h"
+#include "common/run.h"
 
 namespace hazo {
 

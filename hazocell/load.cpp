@@ -1,6 +1,6 @@
 // Graded pattern files: the menu's load entry, the reader that fills m from a file of
 // three-line records (x, y, degree) ended by E, and its batch form.
-#include "load.h"
+#include "hazocell/load.h"
 
 #include <cerrno>
 #include <cmath>
@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
-#include "board.h"
-#include "run.h"
-#include "screens.h"
-#include "texts.h"
+#include "hazocell/board.h"
+#include "common/run.h"
+#include "hazocell/screens.h"
+#include "hazocell/texts.h"
 #include "tools.h"
 
 namespace hazo {

@@ -1,5 +1,5 @@
 // hazocell: the graded Game of Life.
-#include "screens.h"
+#include "hazocell/screens.h"
 
 int main(int argc, char** argv) {
   return common::programMain(argc, argv, hazo::program, hazo::batchProgram, false, "hazocell 1.0.0");

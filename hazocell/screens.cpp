@@ -1,12 +1,12 @@
 // What hazocell shows and how it plugs into the shared menu, run loop and batch mode:
 // the board frame, the statistics screen, the random filler and the palette.
-#include "screens.h"
+#include "hazocell/screens.h"
 
 #include <string>
 
-#include "board.h"
-#include "load.h"
-#include "texts.h"
+#include "hazocell/board.h"
+#include "hazocell/load.h"
+#include "hazocell/texts.h"
 #include "tools.h"
 
 namespace hazo {

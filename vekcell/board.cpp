@@ -1,12 +1,12 @@
 // Two-component board: the neighbourhood sums, the projection, the halo clearing and one
 // generation step of both rules with its census.
-#include "board.h"
+#include "vekcell/board.h"
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
-#include "run.h"
+#include "common/run.h"
 
 namespace vek {
 

@@ -1,6 +1,6 @@
 // Two-component pattern files: the byte-by-byte reader with its echo and its checks, the
 // menu's load entry, and the same reader for batch mode.
-#include "load.h"
+#include "vekcell/load.h"
 
 #include <cerrno>
 #include <cmath>
@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
-#include "board.h"
-#include "run.h"
-#include "screens.h"
-#include "texts.h"
+#include "vekcell/board.h"
+#include "common/run.h"
+#include "vekcell/screens.h"
+#include "vekcell/texts.h"
 #include "tools.h"
 
 namespace vek {

@@ -1,6 +1,6 @@
 // vekcell's entry point: options, then batch mode or the menu loop.
-#include "batch.h"
-#include "screens.h"
+#include "common/batch.h"
+#include "vekcell/screens.h"
 
 int main(int argc, char** argv) {
   return common::programMain(argc, argv, vek::program, vek::batchProgram, true, "vekcell 1.0.0");

@@ -1,12 +1,12 @@
 // vekcell's screens: the random filler, the frame in the projection or component view,
 // the statistics screen, and the hooks that plug them into the shared loops.
-#include "screens.h"
+#include "vekcell/screens.h"
 
 #include <string>
 
-#include "board.h"
-#include "load.h"
-#include "texts.h"
+#include "vekcell/board.h"
+#include "vekcell/load.h"
+#include "vekcell/texts.h"
 #include "tools.h"
 
 namespace vek {

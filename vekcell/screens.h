@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "batch.h"
-#include "run.h"
+#include "common/batch.h"
+#include "common/run.h"
 
 namespace vek {
 

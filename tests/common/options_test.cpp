@@ -1,6 +1,6 @@
 // The command line: valid combinations give the options asked for, and every malformed or
 // contradictory one is refused with a message naming the option.
-#include "options.h"
+#include "common/options.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "process.h"
+#include "tests/e2e/process.h"
 
 namespace {
 

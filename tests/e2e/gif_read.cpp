@@ -1,5 +1,5 @@
 // Reads a whole GIF with DGifSlurp and composes its frames, each over the last picture.
-#include "gif_read.h"
+#include "tests/e2e/gif_read.h"
 
 #include <gif_lib.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "xvfb.h"
+#include "tests/e2e/xvfb.h"
 
 namespace e2e {
 

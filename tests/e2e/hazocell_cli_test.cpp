@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "process.h"
+#include "tests/e2e/process.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Process launching for the end-to-end tests: fork, exec, three pipes, and a poll loop that
 // collects output while input is written, with a deadline so no test hangs.
-#include "process.h"
+#include "tests/e2e/process.h"
 
 #include <fcntl.h>
 #include <poll.h>

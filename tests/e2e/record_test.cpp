@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "gif_read.h"
-#include "process.h"
-#include "xvfb.h"
+#include "tests/e2e/gif_read.h"
+#include "tests/e2e/process.h"
+#include "tests/e2e/xvfb.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "gif_read.h"
-#include "process.h"
-#include "tmux.h"
+#include "tests/e2e/gif_read.h"
+#include "tests/e2e/process.h"
+#include "tests/e2e/tmux.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The tmux pane of the terminal tests: a shell script in the pane records what the test
 // asks about into files of the pane's own directory.
-#include "tmux.h"
+#include "tests/e2e/tmux.h"
 
 #include <signal.h>
 

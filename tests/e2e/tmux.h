@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "process.h"
+#include "tests/e2e/process.h"
 
 namespace e2e {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "process.h"
+#include "tests/e2e/process.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "process.h"
-#include "xvfb.h"
+#include "tests/e2e/process.h"
+#include "tests/e2e/xvfb.h"
 
 namespace {
 

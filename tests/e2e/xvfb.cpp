@@ -1,5 +1,5 @@
 // Xvfb lifecycle and window screenshots through xwininfo and ImageMagick's import.
-#include "xvfb.h"
+#include "tests/e2e/xvfb.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "process.h"
+#include "tests/e2e/process.h"
 
 namespace e2e {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "hazo_test.h"
+#include "tests/hazocell/hazo_test.h"
 
 namespace {
 

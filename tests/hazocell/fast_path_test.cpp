@@ -6,8 +6,8 @@
 #include <limits>
 #include <random>
 
-#include "hazo_test.h"
-#include "screens.h"
+#include "tests/hazocell/hazo_test.h"
+#include "hazocell/screens.h"
 
 namespace {
 

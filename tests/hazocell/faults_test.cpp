@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "hazo_test.h"
-#include "screens.h"
-#include "support/faults.h"
-#include "support/run_state.h"
+#include "tests/hazocell/hazo_test.h"
+#include "hazocell/screens.h"
+#include "tests/support/faults.h"
+#include "tests/support/run_state.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <utility>
 
-#include "board.h"
-#include "run.h"
-#include "support/run_state.h"
-#include "support/script.h"
+#include "hazocell/board.h"
+#include "common/run.h"
+#include "tests/support/run_state.h"
+#include "tests/support/script.h"
 #include "tools.h"
 
 namespace hazo_test {

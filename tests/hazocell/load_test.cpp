@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "hazo_test.h"
-#include "load.h"
+#include "tests/hazocell/hazo_test.h"
+#include "hazocell/load.h"
 
 namespace {
 

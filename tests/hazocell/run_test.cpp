@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "hazo_test.h"
-#include "screens.h"
+#include "tests/hazocell/hazo_test.h"
+#include "hazocell/screens.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <limits>
 
 #include "backend.h"
-#include "hazo_test.h"
-#include "screens.h"
+#include "tests/hazocell/hazo_test.h"
+#include "hazocell/screens.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "backend.h"
-#include "support/script.h"
-#include "window_sdl.h"
+#include "tests/support/script.h"
+#include "display/window_sdl.h"
 
 namespace testing_support {
 

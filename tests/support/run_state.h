@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "run.h"
+#include "common/run.h"
 #include "tools.h"
 
 namespace testing_support {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "backend.h"
-#include "support/command.h"
-#include "support/script.h"
+#include "tests/support/command.h"
+#include "tests/support/script.h"
 #include "tools.h"
 
 namespace {

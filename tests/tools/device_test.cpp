@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "backend.h"
-#include "support/script.h"
+#include "tests/support/script.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The terminal frame encoder: pages drawn with the real drawing operations, encoded, and
 // played into a small terminal model that knows only what the encoder may send.
-#include "display_term.h"
+#include "display/display_term.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "displays.h"
+#include "display/displays.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The choice of display, its failure reports, the headless screen and the pace.
-#include "displays.h"
+#include "display/displays.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "record_gif.h"
+#include "display/record_gif.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The escape-sequence decoder: terminal bytes in, the key bytes getch delivers out.
-#include "key_decoder.h"
+#include "console/key_decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "backend.h"
-#include "support/script.h"
+#include "tests/support/script.h"
 
 namespace {
 

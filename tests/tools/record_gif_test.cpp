@@ -1,13 +1,13 @@
 // The GIF recording: pages recorded through the recording screen or the recorder, read
 // back with giflib, and the ways a recording can fail.
-#include "record_gif.h"
+#include "display/record_gif.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "displays.h"
+#include "display/displays.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/command.h"
+#include "tests/support/command.h"
 
 namespace {
 

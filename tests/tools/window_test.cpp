@@ -9,8 +9,8 @@
 #include <string>
 
 #include "backend.h"
-#include "displays.h"
-#include "window_sdl.h"
+#include "display/displays.h"
+#include "display/window_sdl.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The two-component board: both rules at their breakpoints, the census, the halo, the
 // neighbour reads, the projection and whole boards over several steps.
-#include "board.h"
+#include "vekcell/board.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "run.h"
+#include "common/run.h"
 
 namespace {
 

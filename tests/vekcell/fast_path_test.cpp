@@ -1,7 +1,7 @@
 // The two routes of a two-component step: the double sums and projections trans takes
 // when every degree allows them, against the long double ones of the definition, bit
 // for bit over many steps.
-#include "board.h"
+#include "vekcell/board.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <limits>
 #include <random>
 
-#include "run.h"
-#include "screens.h"
+#include "common/run.h"
+#include "vekcell/screens.h"
 #include "tools.h"
 
 namespace {

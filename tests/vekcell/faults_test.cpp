@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "board.h"
-#include "run.h"
-#include "screens.h"
-#include "support/faults.h"
-#include "support/run_state.h"
-#include "support/script.h"
+#include "vekcell/board.h"
+#include "common/run.h"
+#include "vekcell/screens.h"
+#include "tests/support/faults.h"
+#include "tests/support/run_state.h"
+#include "tests/support/script.h"
 #include "tools.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The two-component pattern reader on small files: what it stores, what it echoes, what
 // it says about records it skips, and the load entry of the menu.
-#include "load.h"
+#include "vekcell/load.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "board.h"
-#include "run.h"
-#include "screens.h"
-#include "support/run_state.h"
-#include "support/script.h"
+#include "vekcell/board.h"
+#include "common/run.h"
+#include "vekcell/screens.h"
+#include "tests/support/run_state.h"
+#include "tests/support/script.h"
 #include "tools.h"
 
 namespace {

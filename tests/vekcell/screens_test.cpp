@@ -1,6 +1,6 @@
 // vekcell's screens driven as a user drives them: frames in both views on the in-memory
 // device, the statistics screen, the run keys, and the random filler.
-#include "screens.h"
+#include "vekcell/screens.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "board.h"
-#include "run.h"
-#include "support/run_state.h"
-#include "support/script.h"
+#include "vekcell/board.h"
+#include "common/run.h"
+#include "tests/support/run_state.h"
+#include "tests/support/script.h"
 #include "tools.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "backend.h"
-#include "console.h"
-#include "key_decoder.h"
+#include "console/console.h"
+#include "console/key_decoder.h"
 
 namespace tools {
 namespace {

@@ -1,6 +1,6 @@
 // The escape-sequence decoder for terminal keys: xterm, VT and Linux console forms of
 // the cursor, editing and function keys, with modifiers ignored.
-#include "key_decoder.h"
+#include "console/key_decoder.h"
 
 namespace tools {
 namespace {

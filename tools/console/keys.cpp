@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "backend.h"
-#include "console.h"
+#include "console/console.h"
 
 namespace {
 // While a display is open, getch looks at the console this often between display waits.

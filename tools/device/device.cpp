@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "backend.h"
-#include "displays.h"
+#include "display/displays.h"
 
 namespace tools {
 namespace {

@@ -1,7 +1,7 @@
 // The shown page drawn in the terminal: 5 x 10 pixels to a character cell, texts as
 // characters, discs as blocks and lines as line glyphs, in 24-bit colour, rewriting only
 // the cells that changed. The terminal's own state is restored on every way out.
-#include "display_term.h"
+#include "display/display_term.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>

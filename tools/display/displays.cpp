@@ -1,12 +1,12 @@
 // Chooses the display back end that initgraph opens (the window, the terminal or none)
 // and wraps it in the recording and the pace the settings ask for.
-#include "displays.h"
+#include "display/displays.h"
 
 #include <chrono>
 #include <thread>
 
-#include "display_term.h"
-#include "record_gif.h"
+#include "display/display_term.h"
+#include "display/record_gif.h"
 
 namespace tools {
 namespace {

@@ -1,6 +1,6 @@
 // The animated GIF of every page shown, written with giflib as the frames come, and
 // closed so that it is valid on every way out: finishRecording, or the exit handler.
-#include "record_gif.h"
+#include "display/record_gif.h"
 
 #include <gif_lib.h>
 

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "displays.h"
-#include "window_sdl.h"
+#include "display/displays.h"
+#include "display/window_sdl.h"
 
 namespace tools {
 namespace {
