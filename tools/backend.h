@@ -76,8 +76,12 @@ class Screen {
 
 // Makes a screen for initgraph, or returns null and sets why.
 using ScreenFactory = std::function<std::unique_ptr<Screen>(const DisplaySettings&, std::string& why)>;
-// Replaces the choice of window or terminal (tests, benchmarks, batch recording);
-// an empty factory restores the default.
+// The display choice: what initgraph opens, and the settings it hands to it. The device
+// knows no display of its own, so that it builds and links without SDL: configureDisplay
+// (display/displays.cpp) hands it the window, terminal and headless back ends. Until a
+// choice is made, initgraph fails with "no display".
+void useDisplayChoice(const DisplaySettings& settings, ScreenFactory choice);
+// Stands in for the display choice (tests, benchmarks); an empty factory goes back to it.
 void useScreenFactory(ScreenFactory factory);
 // The screen initgraph opened, or null.
 Screen* currentScreen();

@@ -15,8 +15,6 @@ constexpr const char* kRampCaption = "Loading Color Palette...";
 
 }  // namespace
 
-[[noreturn]] void exitProgram(int code) { throw ProgramExit{code}; }
-
 }  // namespace tools
 
 std::int16_t npage = 0;
@@ -50,12 +48,6 @@ void FP(tools::uint reg, tools::uchar r, tools::uchar g, tools::uchar b) {
   if (reg >= registers.size()) return;
   registers[reg] = tools::Rgb6{static_cast<std::uint8_t>(r & 63), static_cast<std::uint8_t>(g & 63),
                                static_cast<std::uint8_t>(b & 63)};
-}
-
-int col(int i) {
-  if (i == 6) return 20;
-  if (i >= 8 && i <= 15) return 56 + (i - 8);
-  return i;
 }
 
 void loadRamp() {

@@ -309,6 +309,22 @@ TEST(Initgraph, FailsWithTheFactorysReason) {
   tools::useScreenFactory({});
 }
 
+// The device opens only what it was handed: with no display choice and no stand-in,
+// initgraph fails instead of reaching for a window.
+TEST(Initgraph, WithoutADisplayChoiceOpensNothing) {
+  tools::useScreenFactory({});
+  int driver = 3, mode = 1;
+  initgraph(&driver, &mode, "");
+  EXPECT_LT(graphresult(), 0);
+  EXPECT_STREQ(grapherrormsg(graphresult()), "no display back end was handed to the graphics device");
+  EXPECT_FALSE(tools::device().open);
+  testing_support::RecordingDisplay display;
+  initgraph(&driver, &mode, "");
+  EXPECT_EQ(graphresult(), 0);
+  EXPECT_EQ(display.opened, 1);
+  closegraph();
+}
+
 TEST(To8bit, RoundsToTheNearestStep) {
   struct Case { int v6, v8; };
   for (Case c : {Case{0, 0}, {1, 4}, {3, 12}, {21, 85}, {31, 125}, {32, 130}, {42, 170}, {62, 251}, {63, 255}}) {

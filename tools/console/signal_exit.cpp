@@ -1,11 +1,14 @@
-// Ending the process by a signal after the program has unwound: the terminal first, then
-// the signal's own default action, so that a shell reports "Interrupted" or "Terminated".
+// The program's ways out: exitProgram throws the exit exception that the entry point
+// catches, and after the unwinding a signal ends the process, the terminal first, then the
+// signal's own default action, so that a shell reports "Interrupted" or "Terminated".
 #include <csignal>
 #include <cstdlib>
 
 #include "backend.h"
 
 namespace tools {
+
+void exitProgram(int code) { throw ProgramExit{code}; }
 
 void dieBySignal(int sig) {
   restoreTerminal();

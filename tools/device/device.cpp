@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "backend.h"
-#include "display/displays.h"
 
 namespace tools {
 namespace {
@@ -22,7 +21,8 @@ constexpr int kInvalidMode = -10; // a driver or mode other than 3 and 1
 struct Graphics {
   Device device;
   DisplaySettings settings;
-  ScreenFactory factory;
+  ScreenFactory choice;   // the entry point's display choice (configureDisplay)
+  ScreenFactory factory;  // a test's or benchmark's stand-in for it
   std::unique_ptr<Screen> screen;
   int result = kOk;
   std::string failure;  // why the last initgraph failed
@@ -151,7 +151,10 @@ void useScreenFactory(ScreenFactory factory) { graphics().factory = std::move(fa
 
 Screen* currentScreen() { return graphics().screen.get(); }
 
-void configureDisplay(const DisplaySettings& settings) { graphics().settings = settings; }
+void useDisplayChoice(const DisplaySettings& settings, ScreenFactory choice) {
+  graphics().settings = settings;
+  graphics().choice = std::move(choice);
+}
 
 }  // namespace tools
 
@@ -166,8 +169,13 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
   }
   g.screen.reset();
   std::string why;
-  std::unique_ptr<tools::Screen> screen =
-      g.factory ? g.factory(g.settings, why) : tools::openDefaultScreen(g.settings, why);
+  const tools::ScreenFactory& open = g.factory ? g.factory : g.choice;
+  std::unique_ptr<tools::Screen> screen;
+  if (open) {
+    screen = open(g.settings, why);
+  } else {
+    why = "no display back end was handed to the graphics device";
+  }
   if (!screen) {
     g.result = tools::kNoDisplay;
     g.failure = why.empty() ? "no display could be opened" : why;

@@ -1,5 +1,5 @@
-// The colours the adapter starts with: the 16-entry default palette and the 64 standard
-// EGA colour registers, and the 6-bit to 8-bit conversion every display uses.
+// The colours the adapter starts with: the 16-entry default palette (col) and the 64
+// standard EGA colour registers, and the 6-bit to 8-bit conversion every display uses.
 #include "backend.h"
 
 namespace tools {
@@ -29,3 +29,9 @@ std::uint8_t to8bit(std::uint8_t v6) {
 }
 
 }  // namespace tools
+
+int col(int i) {
+  if (i == 6) return 20;
+  if (i >= 8 && i <= 15) return 56 + (i - 8);
+  return i;
+}

@@ -78,6 +78,8 @@ std::unique_ptr<Screen> openChosen(const DisplaySettings& settings, std::string&
 
 }  // namespace
 
+void configureDisplay(const DisplaySettings& settings) { useDisplayChoice(settings, openDefaultScreen); }
+
 std::unique_ptr<Screen> openHeadless() { return std::make_unique<HeadlessScreen>(); }
 
 std::unique_ptr<Screen> pacedScreen(std::unique_ptr<Screen> inner, int fps) {
