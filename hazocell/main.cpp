@@ -2,5 +2,5 @@
 #include "hazocell/screens.h"
 
 int main(int argc, char** argv) {
-  return common::programMain(argc, argv, hazo::program, hazo::batchProgram, false, "hazocell 1.0.0");
+  return common::programMain(argc, argv, hazo::program, hazo::batchProgram, false, "hazocell " CELLS_VERSION);
 }

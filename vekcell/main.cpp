@@ -3,5 +3,5 @@
 #include "vekcell/screens.h"
 
 int main(int argc, char** argv) {
-  return common::programMain(argc, argv, vek::program, vek::batchProgram, true, "vekcell 1.0.0");
+  return common::programMain(argc, argv, vek::program, vek::batchProgram, true, "vekcell " CELLS_VERSION);
 }

@@ -136,6 +136,13 @@ TEST(HazocellBatch, SameSeedSameBoard) {
   EXPECT_NE(e2e::run(hazocell(args), "").out, a.out);
 }
 
+// The version comes from the build, written once for both programs.
+TEST(HazocellCli, VersionIsTheBuildsVersion) {
+  auto o = e2e::run(hazocell({"--version"}), "");
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_EQ(o.out, std::string("hazocell ") + CELLS_VERSION + "\n");
+}
+
 TEST(HazocellBatch, ExitCodes) {
   struct Case {
     std::vector<std::string> args;
