@@ -15,8 +15,6 @@ std::int16_t stats = 0;
 std::int32_t gen = 0;
 
 namespace {
-constexpr char kEsc = 27;
-
 void writeMenu(const Program& program) {
   clrscr();
   textcolor(9);
@@ -38,7 +36,7 @@ void menuLoop(const Program& program) {
   while (g != '0') {
     writeMenu(program);
     g = static_cast<char>(getch());
-    if (g == kEsc) tools::exitProgram(0);
+    if (g == tools::kEsc) tools::exitProgram(0);
     switch (g) {
       case '1': program.loadEntry(); break;
       case '2': program.rnd(); break;
@@ -54,7 +52,7 @@ void run(const Program& program) {
   program.iniPalette();
   g2 = 2;
   gen = 0;
-  while (g2 != kEsc) {
+  while (g2 != tools::kEsc) {
     while (!kbhit()) {
       if (stats) program.stts();
       program.paint();

@@ -68,7 +68,7 @@ class Screen {
   // Keys typed into the display itself (a window); a terminal display leaves keys to the
   // console. keyReady never blocks; nextKey is called only after keyReady said yes.
   virtual bool keyReady() { return false; }
-  virtual int nextKey() { return 27; }
+  virtual int nextKey() { return kEsc; }
   // Waits up to ms milliseconds for something to happen in the display (an event); used
   // by getch so that waiting does not spin. The default sleeps.
   virtual void wait(int ms);
@@ -93,7 +93,7 @@ class Input {
   // A key (or the end of input) is waiting. Never blocks.
   virtual bool keyReady() = 0;
   // The next key byte; waits up to waitMs (negative: for ever) and returns -1 when none
-  // came. At the end of input, 27.
+  // came. At the end of input, kEsc.
   virtual int nextKey(int waitMs) = 0;
   // The next typed line, without its line end. False at the end of input.
   virtual bool nextLine(std::string& line) = 0;

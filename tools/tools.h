@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "console/key_codes.h"
+
 namespace tools {
 using uint = std::uint16_t;
 using uchar = std::uint8_t;
@@ -101,10 +103,10 @@ void outtextxy(int x, int y, const char* text);
 void clrscr();
 // Later console text in this colour (9 is light blue); nothing when not a terminal.
 void textcolor(int color);
-// Reads one key without echo, waiting for it. Printable keys are their byte; Esc 27,
-// Enter 13, Backspace 8, Tab 9; function and cursor keys are two reads, 0 then the PC
-// scan code. At the end of scripted input every read gives 27. While a display is open
-// its keys count too, and closing it reads as 27.
+// Reads one key without echo, waiting for it. Printable keys are their byte; Esc, Enter,
+// Backspace and Tab have theirs, and function and cursor keys are two reads, kExtendedKey
+// then the PC scan code (console/key_codes.h). At the end of input every read gives kEsc.
+// While a display is open its keys count too, and closing it reads as kEsc.
 int getch();
 // Nonzero when getch would return at once. Never blocks.
 int kbhit();

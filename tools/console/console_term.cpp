@@ -16,6 +16,7 @@
 
 #include "backend.h"
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "console/key_decoder.h"
 
 namespace tools {
@@ -183,7 +184,7 @@ class StdinInput : public Input {
 
   int nextKey(int waitMs) override {
     if (!tty_) {
-      if (bufferedByte(waitMs)) return eofOfBuffer() ? 27 : static_cast<unsigned char>(buf_[pos_++]);
+      if (bufferedByte(waitMs)) return eofOfBuffer() ? kEsc : static_cast<unsigned char>(buf_[pos_++]);
       return -1;
     }
     return nextTerminalKey(waitMs);
@@ -255,7 +256,7 @@ class StdinInput : public Input {
     for (;;) {
       checkSignal();
       if (decoder_.hasKey()) return decoder_.takeKey();
-      if (eof_) return 27;
+      if (eof_) return kEsc;
       int slice = pollSlice(waitMs, deadline);
       int escapeLeft = expireEscape();
       if (decoder_.hasKey()) continue;

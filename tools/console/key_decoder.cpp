@@ -5,7 +5,9 @@
 namespace tools {
 namespace {
 
-constexpr unsigned char kEsc = 27;
+// The bytes a terminal sends that start a sequence or stand for a key.
+constexpr unsigned char kEscByte = 0x1B;
+constexpr unsigned char kDelByte = 0x7F;  // what most terminals send for Backspace
 
 // ESC [ n ~ : the key for n, or 0 for a number that names no key we deliver.
 int tildeScan(int n) {
@@ -55,7 +57,7 @@ void KeyDecoder::push(int key) {
 void KeyDecoder::pushScan(int scan) {
   if (scan == 0) return;  // well formed but no key of ours: swallowed
   if (count_ > kRing - 2) return;  // never a 0 without its code
-  push(0);
+  push(kExtendedKey);
   push(scan);
 }
 
@@ -69,16 +71,16 @@ int KeyDecoder::takeKey() {
 
 void KeyDecoder::ground(unsigned char byte) {
   switch (byte) {
-    case kEsc:
+    case kEscByte:
       state_ = State::escape;
       length_ = 0;
       param_ = -1;
       firstDone_ = false;
       private_ = false;
       return;
-    case '\r': case '\n': push(13); return;
-    case 127: case 8: push(8); return;
-    case 0: pushScan(3); return;  // Ctrl-@, which a PC keyboard also sends as 0, 3
+    case '\r': case '\n': push(kEnter); return;
+    case kDelByte: case '\b': push(kBackspace); return;
+    case '\0': pushScan(kScanCtrlAt); return;
     default: push(byte); return;
   }
 }

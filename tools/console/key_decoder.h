@@ -1,24 +1,14 @@
-// Turns the bytes a terminal sends for keys into the key bytes getch delivers: Esc 27,
-// Enter 13, Backspace 8, and cursor and function keys as 0 followed by the PC scan code.
+// Turns the bytes a terminal sends for keys into the key bytes getch delivers
+// (console/key_codes.h): Esc, Enter, Backspace, and cursor and function keys as
+// kExtendedKey followed by the PC scan code.
 // Pure: no I/O and no clock; the caller reports when no byte followed an Esc in time.
 #pragma once
 
 #include <cstdint>
 
-namespace tools {
+#include "console/key_codes.h"
 
-// PC scan codes delivered after a 0 byte.
-constexpr int kScanF1 = 59;  // F1..F10 are 59..68
-constexpr int kScanHome = 71;
-constexpr int kScanUp = 72;
-constexpr int kScanPgUp = 73;
-constexpr int kScanLeft = 75;
-constexpr int kScanRight = 77;
-constexpr int kScanEnd = 79;
-constexpr int kScanDown = 80;
-constexpr int kScanPgDn = 81;
-constexpr int kScanIns = 82;
-constexpr int kScanDel = 83;
+namespace tools {
 
 // How long a terminal may take between the bytes of one escape sequence; an Esc with
 // nothing after it for this long is the Esc key.

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/key_codes.h"
 #include "display/displays.h"
 #include "display/window_sdl.h"
 
@@ -73,18 +74,18 @@ std::string noDisplayReason(const char* driver) {
 
 // The two-byte form of the function and cursor keys: 0, then the PC scan code.
 int scanCode(SDL_Keycode key) {
-  if (key >= SDLK_F1 && key <= SDLK_F10) return 59 + static_cast<int>(key - SDLK_F1);
+  if (key >= SDLK_F1 && key <= SDLK_F10) return kScanF1 + static_cast<int>(key - SDLK_F1);
   switch (key) {
-    case SDLK_HOME: return 71;
-    case SDLK_UP: return 72;
-    case SDLK_PAGEUP: return 73;
-    case SDLK_LEFT: return 75;
-    case SDLK_RIGHT: return 77;
-    case SDLK_END: return 79;
-    case SDLK_DOWN: return 80;
-    case SDLK_PAGEDOWN: return 81;
-    case SDLK_INSERT: return 82;
-    case SDLK_DELETE: return 83;
+    case SDLK_HOME: return kScanHome;
+    case SDLK_UP: return kScanUp;
+    case SDLK_PAGEUP: return kScanPgUp;
+    case SDLK_LEFT: return kScanLeft;
+    case SDLK_RIGHT: return kScanRight;
+    case SDLK_END: return kScanEnd;
+    case SDLK_DOWN: return kScanDown;
+    case SDLK_PAGEDOWN: return kScanPgDn;
+    case SDLK_INSERT: return kScanIns;
+    case SDLK_DELETE: return kScanDel;
     default: return 0;
   }
 }
@@ -92,11 +93,11 @@ int scanCode(SDL_Keycode key) {
 // Keys that arrive as key-down events rather than text.
 int controlByte(SDL_Keycode key) {
   switch (key) {
-    case SDLK_ESCAPE: return 27;
+    case SDLK_ESCAPE: return kEsc;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return 13;
-    case SDLK_BACKSPACE: return 8;
-    case SDLK_TAB: return 9;
+    case SDLK_KP_ENTER: return kEnter;
+    case SDLK_BACKSPACE: return kBackspace;
+    case SDLK_TAB: return kTab;
     default: return -1;
   }
 }
@@ -236,7 +237,7 @@ class SdlWindow : public Screen {
   }
 
   int nextKey() override {
-    if (closed_ || keys_.empty()) return 27;
+    if (closed_ || keys_.empty()) return kEsc;
     return keys_.pop();
   }
 
@@ -404,7 +405,7 @@ class SdlWindow : public Screen {
         if (int c = controlByte(key); c >= 0) {
           keys_.push(c);
         } else if (int code = scanCode(key); code != 0) {
-          keys_.push(0, code);
+          keys_.push(kExtendedKey, code);
         }
         break;
       }
