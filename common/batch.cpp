@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,15 @@ bool writeDumpTo(const Program& program, const BatchProgram& batch, const std::s
 // The frame of the current generation, when recording.
 void recordFrame(const Options& options, const BatchProgram& batch) {
   if (!options.record.empty()) batch.drawFrame(options.view == "components");
+}
+
+// A fault that escaped a run (a bug, or memory ran out): the display closes and the
+// terminal comes back before the report, so that the report is readable and the shell
+// usable.
+void reportFault(const Program& program, const char* what) {
+  closegraph();
+  tools::restoreTerminal();
+  complain(program, std::string("internal error: ") + what);
 }
 
 }  // namespace
@@ -143,6 +153,12 @@ int programMain(int argc, char** argv, const Program& program, const BatchProgra
   } catch (const tools::ProgramExit& exit) {
     code = exit.code;
     signal = exit.signal;
+  } catch (const std::exception& e) {
+    reportFault(program, e.what());
+    code = 1;
+  } catch (...) {
+    reportFault(program, "unknown exception");
+    code = 1;
   }
   closegraph();
   std::string why;

@@ -37,7 +37,9 @@ void writeCensusRow(std::FILE* out, std::int32_t gen, std::initializer_list<std:
 int runBatch(const Options& options, const Program& program, const BatchProgram& batch);
 
 // The whole entry point: options, then --help, --version, batch mode or the menu loop;
-// catches ProgramExit. Returns the exit code.
+// catches ProgramExit, and any other exception as an internal error (reported, exit code
+// 1), closing the display, finishing a recording and restoring the terminal either way.
+// Returns the exit code.
 int programMain(int argc, char** argv, const Program& program, const BatchProgram& batch,
                 bool hasViews, const char* version);
 

@@ -102,18 +102,15 @@ class Input {
 // Also forgets the rest of a line kept by readWord/readInt.
 void useInput(Input* input);
 
-// ---- Terminal ownership and signals (console_term.cpp) ----
+// ---- Terminal ownership and signals (console/console_term.cpp) ----
 // Bytes written to the terminal whenever it is restored (at exit, on a signal, at
 // closegraph): the terminal display leaves the alternate screen and shows the cursor this
 // way. Empty: nothing. The pointer must stay valid.
 void setTerminalRestoreSequence(const char* bytes);
-// Restores the terminal's saved mode (and writes the restore sequence); harmless twice,
-// async-signal-safe.
-void restoreTerminal();
 // SIGINT, SIGTERM and SIGHUP restore the terminal at once and are then remembered: every
 // wait for a key or a line, and checkSignal (tools.h), throws ProgramExit{128 + sig, sig}
 // so that the program unwinds (closing the window, finishing a recording) before it
-// re-raises. installSignalHandlers is in tools.h.
+// re-raises. installSignalHandlers and restoreTerminal are in tools.h.
 int pendingSignal();
 
 // Converts code page 437 text to UTF-8. Control bytes are kept as they are.

@@ -2,6 +2,11 @@
 // pages and 64 colour registers, the text console, the run-time library's random
 // generator, and the display kit built on them. Game code includes this header and the
 // standard library only; everything behind it lives in tools/.
+//
+// Each section names the files that define it. Only the calls marked "Can end the
+// program" do so, always by throwing ProgramExit (never by exiting on the spot), so
+// that the entry point can close the window, finish a recording and restore the
+// terminal on the way out.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +21,7 @@ using uchar = std::uint8_t;
 constexpr int kWidth = 640;   // pixels of a page, left to right
 constexpr int kHeight = 350;  // pixels of a page, top to bottom
 
+// ---- Ending the program (console/signal_exit.cpp, console/console_term.cpp) ---------
 // Thrown by exitProgram and caught by the program's entry point, so that ending the
 // process from deep inside a run still closes the window, finishes a recording and
 // restores the terminal on the way out.
@@ -27,6 +33,7 @@ struct ProgramExit {
 };
 
 // Ends the program with this exit code (after cleanup, see ProgramExit).
+// Can end the program: always.
 [[noreturn]] void exitProgram(int code);
 
 // Installs the SIGINT, SIGTERM and SIGHUP handlers that restore the terminal at once and
@@ -34,10 +41,17 @@ struct ProgramExit {
 void installSignalHandlers();
 // Throws ProgramExit{128 + sig, sig} when a SIGINT, SIGTERM or SIGHUP has arrived; long
 // computations without key waits (batch mode) call it between steps.
+// Can end the program: when a signal has arrived.
 void checkSignal();
 // Restores the terminal and ends the process by the default action of this signal, so
 // that the shell sees how the program ended.
 [[noreturn]] void dieBySignal(int sig);
+// Puts the terminal back in the mode it had when the program started, ends the colour
+// and the terminal display's screen. Harmless twice and safe in a signal handler; every
+// normal way out does it by itself, the entry point calls it when a fault ends a run.
+void restoreTerminal();
+
+// ---- Display choice and recording (display/displays.cpp, display/record_gif.cpp) ---
 
 // How initgraph finds a display. Set once by the entry point before the first run.
 struct DisplaySettings {
@@ -49,11 +63,14 @@ struct DisplaySettings {
   int recordFps = 0;             // > 0: fixed frame delays of 1/recordFps s; 0: real time
   int fps = -1;                  // at most this many frames a second; 0 no limit; -1 default
 };
+// Hands the choice of these settings to the graphics device; initgraph opens nothing
+// before it (tests stand in for it with useScreenFactory, backend.h).
 void configureDisplay(const DisplaySettings& settings);
 // Completes the recording (if any) so that the GIF is valid; the entry point calls it on
 // every way out. False, with why set, when the file could not be written.
 bool finishRecording(std::string& why);
 
+// ---- Random generator (device/rand.cpp) ---------------------------------------------
 // The run-time library's pseudo-random generator, the ISO C sample one, so a seed gives
 // the same board on every machine. rand returns 0..32767; srand(s) restarts the sequence.
 int rand();
@@ -64,7 +81,8 @@ int random(int n);
 void randomize();
 }  // namespace tools
 
-// ---- Graphics ----------------------------------------------------------------------
+// ---- Graphics (device/device.cpp) ---------------------------------------------------
+// None of these ends the program.
 // Opens the graphics screen. driver and mode are read (3 and 1 ask for 640 x 350 in
 // 16 colours with two pages); path is ignored. Afterwards page 0 is active and shown,
 // the drawing colour is 15, palette index i shows colour register col(i), and
@@ -98,7 +116,9 @@ void line(int x1, int y1, int x2, int y2);
 // page 437; clipped to the page.
 void outtextxy(int x, int y, const char* text);
 
-// ---- Text console ------------------------------------------------------------------
+// ---- Text console (console/console_term.cpp; getch and kbhit console/keys.cpp) ------
+// Can end the program: getch, kbhit, readWord and readInt, when a signal has arrived
+// (see checkSignal).
 // Clears the terminal and homes the cursor (nothing when standard output is no terminal).
 void clrscr();
 // Later console text in this colour (9 is light blue); nothing when not a terminal.
@@ -128,7 +148,8 @@ enum class IntRead { ok, notANumber, end };
 // been discarded.
 IntRead readInt(long& value, std::string* badWord = nullptr);
 
-// ---- Display kit -------------------------------------------------------------------
+// ---- Display kit (kit.cpp; col device/registers.cpp) --------------------------------
+// Can end the program: IniGraphics, when no display opens (and by its key wait).
 // The page (0 or 1) on which the next frame is drawn; only AfterPaint changes it.
 extern std::int16_t npage;
 // Enters graphics mode; on failure shows the report on the cleared console, waits for a
