@@ -52,7 +52,6 @@ void checkSignal();
 void restoreTerminal();
 
 // ---- Display choice and recording (display/displays.cpp, display/record_gif.cpp) ---
-
 // How initgraph finds a display. Set once by the entry point before the first run.
 struct DisplaySettings {
   std::string title;             // window title, e.g. "Hazo Game of Life"
@@ -63,8 +62,8 @@ struct DisplaySettings {
   int recordFps = 0;             // > 0: fixed frame delays of 1/recordFps s; 0: real time
   int fps = -1;                  // at most this many frames a second; 0 no limit; -1 default
 };
-// Hands the choice of these settings to the graphics device; initgraph opens nothing
-// before it (tests stand in for it with useScreenFactory, backend.h).
+// Hands the graphics device the display these settings choose, with its recording and
+// pace; until then initgraph opens nothing (tests stand in with useScreenFactory).
 void configureDisplay(const DisplaySettings& settings);
 // Completes the recording (if any) so that the GIF is valid; the entry point calls it on
 // every way out. False, with why set, when the file could not be written.
