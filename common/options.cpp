@@ -1,13 +1,126 @@
-// The command line of both programs: a table of options, each with its check, so that a
-// bad value is named with what was expected.
+// The command line of both programs: one table row per option, read by the parser and by
+// the usage text alike, so that a new option is one row and a bad value is named with
+// what was expected.
 #include "common/options.h"
 
-#include <cstdlib>
-#include <string_view>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace common {
 
 namespace {
+
+// The two ways a program runs; --batch chooses the second.
+enum Mode : unsigned { kInteractive = 1, kBatch = 2 };
+constexpr unsigned kEveryMode = kInteractive | kBatch;
+constexpr char kBatchFlag[] = "--batch";
+
+enum class Kind {
+  answer,       // a flag that is answered at once (--help): the rest goes unchecked
+  flag,         // a flag without value
+  count,        // a decimal number of digits only, 0..max
+  choice,       // one of words
+  name,         // a non-empty word: a file name
+  percentages,  // PCT,PCT1, each 0..100
+};
+
+// What a row's check made of the value: the number (for a choice, the index of the
+// word), the text as given, and the two percentages.
+struct Value {
+  std::uint64_t number = 0;
+  std::string text;
+  std::pair<int, int> pair;
+};
+
+// One option. modes: where it has an effect; quietIn: where it is accepted but does
+// nothing (listed neither in the usage line nor under that mode's heading). A row that
+// names a mode in neither is refused there: "--x: only with --batch" or "--x: not with
+// --batch". requiredIn: the modes that refuse a command line without it. help: its lines
+// under the first heading (the interactive program and both modes); batchHelp: its lines
+// under the batch heading, for rows that mean something else there.
+struct Row {
+  const char* name;
+  const char* alias;    // a short name, or nullptr
+  Kind kind;
+  const char* value;    // the value's name in the help, "N"; nullptr for flags
+  std::uint64_t max;    // count
+  std::array<const char*, 3> words;  // choice
+  const char* needs;    // name: what an empty value lacks ("a file name")
+  unsigned modes;
+  unsigned quietIn;
+  unsigned requiredIn;
+  bool onlyWithViews;   // exists only in a program that has views (vekcell)
+  void (*store)(Options&, const Value&);
+  const char* help;
+  const char* batchHelp;
+};
+
+// The order of the rows is the order of the help and of the checks between options.
+const Row kRows[] = {
+    {"--help", "-h", Kind::answer, nullptr, 0, {}, nullptr, kEveryMode, 0, 0, false,
+     [](Options& o, const Value&) { o.help = true; }, "this text", nullptr},
+    {"--version", nullptr, Kind::answer, nullptr, 0, {}, nullptr, kEveryMode, 0, 0, false,
+     [](Options& o, const Value&) { o.version = true; }, "the program's version", nullptr},
+    {"--seed", nullptr, Kind::count, "N", 4294967295u, {}, nullptr, kEveryMode, 0, 0, false,
+     [](Options& o, const Value& v) { o.seed = static_cast<std::uint32_t>(v.number); },
+     "seed the random board generator with N (0..4294967295)\n"
+     "instead of the clock, so the same board comes again",
+     nullptr},
+    {"--cyclic", nullptr, Kind::choice, "on|off", 0, {"on", "off"}, nullptr, kEveryMode, 0, 0, false,
+     [](Options& o, const Value& v) { o.cyclic = v.number == 0 ? 1 : 0; },
+     "wrap-around edges at the start (default on)", nullptr},
+    {"--display", nullptr, Kind::choice, "MODE", 0, {"auto", "window", "terminal"}, nullptr, kInteractive,
+     kBatch, 0, false, [](Options& o, const Value& v) { o.display = v.text; },
+     "where runs are drawn: auto (the window, else the terminal),\n"
+     "window, or terminal (needs 128 x 35 characters)",
+     nullptr},
+    {"--fps", nullptr, Kind::count, "N", 1000, {}, nullptr, kInteractive, kBatch, 0, false,
+     [](Options& o, const Value& v) { o.fps = static_cast<int>(v.number); },
+     "at most N frames a second; 0: no limit, not even vsync\n"
+     "(default: the window's vsync, 60 in the terminal)",
+     nullptr},
+    {kBatchFlag, nullptr, Kind::flag, nullptr, 0, {}, nullptr, kBatch, 0, 0, false,
+     [](Options& o, const Value&) { o.batch = true; }, nullptr, "run without the menu"},
+    {"--generations", nullptr, Kind::count, "N", 2147483647u, {}, nullptr, kBatch, 0, kBatch, false,
+     [](Options& o, const Value& v) { o.generations = static_cast<std::int32_t>(v.number); }, nullptr,
+     "steps to compute (0..2147483647); one census row per step"},
+    {"--load", nullptr, Kind::name, "FILE", 0, {}, "a file name", kBatch, 0, 0, false,
+     [](Options& o, const Value& v) { o.load = v.text; }, nullptr,
+     "start from a pattern file (its echo goes to standard error)"},
+    {"--random", nullptr, Kind::percentages, "PCT,PCT1", 0, {}, nullptr, kBatch, 0, 0, false,
+     [](Options& o, const Value& v) { o.random = v.pair; }, nullptr,
+     "start from a random board: PCT percent of the cells get a\n"
+     "degree, PCT1 percent of those the full degree\n"
+     "(with neither: the board as at start, all empty)"},
+    {"--dump", nullptr, Kind::name, "FILE|-", 0, {}, "a file name, or - for standard output", kBatch, 0, 0,
+     false, [](Options& o, const Value& v) { o.dump = v.text; }, nullptr,
+     "after the last step write the board as CSV (- : standard output)"},
+    {"--record", nullptr, Kind::name, "FILE.gif", 0, {}, "a file name", kEveryMode, 0, 0, false,
+     [](Options& o, const Value& v) { o.record = v.text; }, "append every frame shown to an animated GIF",
+     "render generations 0..N as paint draws them, at 10 frames a second"},
+    {"--view", nullptr, Kind::choice, "VIEW", 0, {"projection", "components"}, nullptr, kBatch, 0, 0, true,
+     [](Options& o, const Value& v) { o.view = v.text; }, nullptr,
+     "the view recorded: projection (default) or components"},
+};
+
+// Options that exclude each other, in the mode where both have an effect.
+const std::array<const char*, 2> kOneOf[] = {{"--load", "--random"}};
+
+bool exists(const Row& row, bool hasViews) { return hasViews || !row.onlyWithViews; }
+
+const Row* findRow(const std::string& name, bool hasViews) {
+  for (const Row& row : kRows)
+    if (exists(row, hasViews) && (name == row.name || (row.alias && name == row.alias))) return &row;
+  return nullptr;
+}
+
+std::size_t indexOf(const char* name) {
+  for (std::size_t i = 0; i < std::size(kRows); ++i)
+    if (std::string(kRows[i].name) == name) return i;
+  return 0;
+}
 
 // A decimal number of digits only, within 0..max.
 bool parseCount(const std::string& text, std::uint64_t max, std::uint64_t& value) {
@@ -23,8 +136,75 @@ bool parseCount(const std::string& text, std::uint64_t max, std::uint64_t& value
   return true;
 }
 
-std::string expected(const std::string& option, const char* what, const std::string& got) {
+std::string expected(const std::string& option, const std::string& what, const std::string& got) {
   return option + ": expected " + what + ", got \"" + got + "\"";
+}
+
+// "a, b or c"
+std::string wordList(const Row& row, const char* comma, const char* last) {
+  std::string list;
+  std::size_t count = 0;
+  while (count < row.words.size() && row.words[count]) ++count;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) list += i + 1 == count ? last : comma;
+    list += row.words[i];
+  }
+  return list;
+}
+
+// Checks the value given to a row; an error message, or empty with value filled in.
+std::string check(const Row& row, const std::string& name, const std::string& text, Value& value) {
+  value.text = text;
+  switch (row.kind) {
+    case Kind::answer:
+    case Kind::flag:
+      return {};
+    case Kind::count:
+      if (!parseCount(text, row.max, value.number))
+        return expected(name, "0.." + std::to_string(row.max), text);
+      return {};
+    case Kind::choice:
+      for (std::size_t i = 0; i < row.words.size() && row.words[i]; ++i) {
+        if (text == row.words[i]) {
+          value.number = i;
+          return {};
+        }
+      }
+      return expected(name, wordList(row, ", ", " or "), text);
+    case Kind::name:
+      if (text.empty()) return name + ": needs " + row.needs;
+      return {};
+    case Kind::percentages: {
+      std::size_t comma = text.find(',');
+      std::uint64_t pct = 0, pct1 = 0;
+      if (comma == std::string::npos || !parseCount(text.substr(0, comma), 100, pct) ||
+          !parseCount(text.substr(comma + 1), 100, pct1))
+        return expected(name, "PCT,PCT1 with each 0..100", text);
+      value.pair = {static_cast<int>(pct), static_cast<int>(pct1)};
+      return {};
+    }
+  }
+  return {};
+}
+
+// The checks between options, once every word is read.
+std::string checkTogether(const std::vector<bool>& seen, bool hasViews, unsigned mode) {
+  for (std::size_t i = 0; i < std::size(kRows); ++i) {
+    const Row& row = kRows[i];
+    if (exists(row, hasViews) && (row.requiredIn & mode) && !seen[i])
+      return std::string(kBatchFlag) + ": needs " + row.name + " " + row.value;
+  }
+  for (std::size_t i = 0; i < std::size(kRows); ++i) {
+    const Row& row = kRows[i];
+    if (!seen[i] || ((row.modes | row.quietIn) & mode)) continue;
+    return std::string(row.name) + (mode == kInteractive ? ": only with " : ": not with ") + kBatchFlag;
+  }
+  for (const auto& names : kOneOf) {
+    const std::size_t a = indexOf(names[0]), b = indexOf(names[1]);
+    if (seen[a] && seen[b] && (kRows[a].modes & mode) && (kRows[b].modes & mode))
+      return std::string(names[0]) + " and " + names[1] + ": give one of them";
+  }
+  return {};
 }
 
 }  // namespace
@@ -33,186 +213,132 @@ ParseResult parseOptions(const std::vector<std::string>& args, bool hasViews) {
   ParseResult result;
   Options& o = result.options;
   std::string& error = result.error;
-  bool sawCyclic = false, sawDisplay = false, sawFps = false, sawView = false;
+  std::vector<bool> seen(std::size(kRows), false);
+  bool answered = false;
 
   for (std::size_t i = 0; i < args.size() && error.empty(); ++i) {
     std::string name = args[i];
-    std::string value;
+    std::string text;
     bool inlineValue = false;
     if (name.rfind("--", 0) == 0) {
       std::size_t eq = name.find('=');
       if (eq != std::string::npos) {
-        value = name.substr(eq + 1);
+        text = name.substr(eq + 1);
         name = name.substr(0, eq);
         inlineValue = true;
       }
     }
-    auto takeValue = [&]() -> bool {
-      if (inlineValue) return true;
-      if (i + 1 >= args.size()) {
-        error = name + ": needs a value";
-        return false;
-      }
-      value = args[++i];
-      return true;
-    };
-    auto flag = [&](bool& target) {
+    const Row* row = findRow(name, hasViews);
+    if (!row) {
+      error = name.rfind("-", 0) == 0 ? "unknown option \"" + name + "\"" : "unexpected argument \"" + name + "\"";
+      break;
+    }
+    const std::size_t index = static_cast<std::size_t>(row - kRows);
+    if (row->kind == Kind::answer || row->kind == Kind::flag) {
       if (inlineValue) {
         error = name + ": takes no value";
-        return;
+        break;
       }
-      target = true;
-    };
-    auto once = [&](bool seen) {
-      if (seen) error = name + ": given twice";
-      return !seen;
-    };
-
-    std::uint64_t n = 0;
-    if (name == "--help" || name == "-h") {
-      flag(o.help);
-    } else if (name == "--version") {
-      flag(o.version);
-    } else if (name == "--batch") {
-      flag(o.batch);
-    } else if (name == "--seed") {
-      if (!once(o.seed.has_value()) || !takeValue()) break;
-      if (!parseCount(value, 4294967295u, n)) {
-        error = expected(name, "0..4294967295", value);
-      } else {
-        o.seed = static_cast<std::uint32_t>(n);
-      }
-    } else if (name == "--generations") {
-      if (!once(o.generations.has_value()) || !takeValue()) break;
-      if (!parseCount(value, 2147483647u, n)) {
-        error = expected(name, "0..2147483647", value);
-      } else {
-        o.generations = static_cast<std::int32_t>(n);
-      }
-    } else if (name == "--load") {
-      if (!once(o.load.has_value()) || !takeValue()) break;
-      if (value.empty()) {
-        error = name + ": needs a file name";
-      } else {
-        o.load = value;
-      }
-    } else if (name == "--random") {
-      if (!once(o.random.has_value()) || !takeValue()) break;
-      std::size_t comma = value.find(',');
-      std::uint64_t pct = 0, pct1 = 0;
-      if (comma == std::string::npos || !parseCount(value.substr(0, comma), 100, pct) ||
-          !parseCount(value.substr(comma + 1), 100, pct1)) {
-        error = expected(name, "PCT,PCT1 with each 0..100", value);
-      } else {
-        o.random = std::make_pair(static_cast<int>(pct), static_cast<int>(pct1));
-      }
-    } else if (name == "--cyclic") {
-      if (!once(sawCyclic) || !takeValue()) break;
-      sawCyclic = true;
-      if (value == "on") {
-        o.cyclic = 1;
-      } else if (value == "off") {
-        o.cyclic = 0;
-      } else {
-        error = expected(name, "on or off", value);
-      }
-    } else if (name == "--dump") {
-      if (!once(o.dump.has_value()) || !takeValue()) break;
-      if (value.empty()) {
-        error = name + ": needs a file name, or - for standard output";
-      } else {
-        o.dump = value;
-      }
-    } else if (name == "--display") {
-      if (!once(sawDisplay) || !takeValue()) break;
-      sawDisplay = true;
-      if (value == "auto" || value == "window" || value == "terminal") {
-        o.display = value;
-      } else {
-        error = expected(name, "auto, window or terminal", value);
-      }
-    } else if (name == "--record") {
-      if (!once(!o.record.empty()) || !takeValue()) break;
-      if (value.empty()) {
-        error = name + ": needs a file name";
-      } else {
-        o.record = value;
-      }
-    } else if (name == "--fps") {
-      if (!once(sawFps) || !takeValue()) break;
-      sawFps = true;
-      if (!parseCount(value, 1000, n)) {
-        error = expected(name, "0..1000", value);
-      } else {
-        o.fps = static_cast<int>(n);
-      }
-    } else if (hasViews && name == "--view") {
-      if (!once(sawView) || !takeValue()) break;
-      sawView = true;
-      if (value == "projection" || value == "components") {
-        o.view = value;
-      } else {
-        error = expected(name, "projection or components", value);
-      }
-    } else if (name.rfind("-", 0) == 0) {
-      error = "unknown option \"" + name + "\"";
+      answered = answered || row->kind == Kind::answer;
     } else {
-      error = "unexpected argument \"" + name + "\"";
+      if (seen[index]) {
+        error = name + ": given twice";
+        break;
+      }
+      if (!inlineValue) {
+        if (i + 1 >= args.size()) {
+          error = name + ": needs a value";
+          break;
+        }
+        text = args[++i];
+      }
     }
+    Value value;
+    error = check(*row, name, text, value);
+    if (!error.empty()) break;
+    seen[index] = true;
+    row->store(o, value);
   }
-  if (o.help || o.version || !error.empty()) return result;
-
-  // Options that only mean something together.
-  if (o.batch && !o.generations) {
-    error = "--batch: needs --generations N";
-  } else if (!o.batch) {
-    const char* batchOnly = o.generations ? "--generations"
-                            : o.load      ? "--load"
-                            : o.random    ? "--random"
-                            : o.dump      ? "--dump"
-                            : sawView     ? "--view"
-                                          : nullptr;
-    if (batchOnly) error = std::string(batchOnly) + ": only with --batch";
-  } else if (o.load && o.random) {
-    error = "--load and --random: give one of them";
-  }
+  if (answered || !error.empty()) return result;
+  error = checkTogether(seen, hasViews, o.batch ? kBatch : kInteractive);
   return result;
 }
 
+namespace {
+
+// "  --seed N             seed the ...", continuation lines under the text.
+void helpLines(std::string& text, const Row& row, const char* lines) {
+  std::string label = std::string(row.name) + (row.value ? std::string(" ") + row.value : "");
+  std::string pad(label.size() < 21 ? 21 - label.size() : 1, ' ');
+  text += "  " + label + pad;
+  for (const char* p = lines; *p; ++p) {
+    text += *p;
+    if (*p == '\n') text += std::string(23, ' ');
+  }
+  text += "\n";
+}
+
+// The usage line of one mode: "[--seed N]" for every row with an effect there, the
+// required rows and the alternatives first, wrapped at 80 columns.
+std::string synopsis(const std::string& program, bool hasViews, unsigned mode, bool first) {
+  std::vector<std::string> parts;
+  std::vector<bool> listed(std::size(kRows), false);
+  auto shown = [&](const Row& row) {
+    std::string s = row.name;
+    if (row.kind == Kind::choice) s += " " + wordList(row, "|", "|");
+    else if (row.value) s += " " + std::string(row.value);
+    return s;
+  };
+  if (mode == kBatch) {
+    parts.push_back(kBatchFlag);
+    listed[indexOf(kBatchFlag)] = true;
+  }
+  for (std::size_t i = 0; i < std::size(kRows); ++i) {
+    if (exists(kRows[i], hasViews) && (kRows[i].requiredIn & mode)) {
+      parts.push_back(shown(kRows[i]));
+      listed[i] = true;
+    }
+  }
+  for (const auto& names : kOneOf) {
+    const std::size_t a = indexOf(names[0]), b = indexOf(names[1]);
+    if ((kRows[a].modes & mode) && (kRows[b].modes & mode)) {
+      parts.push_back("[" + shown(kRows[a]) + " | " + shown(kRows[b]) + "]");
+      listed[a] = listed[b] = true;
+    }
+  }
+  for (std::size_t i = 0; i < std::size(kRows); ++i) {
+    const Row& row = kRows[i];
+    if (listed[i] || !exists(row, hasViews) || row.kind == Kind::answer || !(row.modes & mode)) continue;
+    parts.push_back("[" + shown(row) + "]");
+  }
+  std::string text = (first ? "Usage: " : "       ") + program;
+  std::size_t column = text.size();
+  for (const std::string& part : parts) {
+    if (column + 1 + part.size() > 80) {
+      text += "\n" + std::string(program.size() + 7, ' ');
+      column = program.size() + 7;
+    }
+    text += " " + part;
+    column += 1 + part.size();
+  }
+  return text + "\n";
+}
+
+}  // namespace
+
 std::string usage(const char* program, bool hasViews) {
-  std::string p = program;
-  std::string text =
-      "Usage: " + p + " [--seed N] [--cyclic on|off] [--display auto|window|terminal]\n" +
-      std::string(p.size() + 8, ' ') + "[--fps N] [--record FILE.gif]\n" +
-      "       " + p + " --batch --generations N [--load FILE | --random PCT,PCT1]\n" +
-      std::string(p.size() + 8, ' ') + "[--seed N] [--cyclic on|off] [--dump FILE|-] [--record FILE.gif]" +
-      (hasViews ? " [--view projection|components]" : "") + "\n" +
-      "\n"
-      "With no options, the interactive program: a menu in the terminal and runs in a window\n"
-      "(or in the terminal where no window can open).\n"
-      "\n"
-      "  --help               this text\n"
-      "  --version            the program's version\n"
-      "  --seed N             seed the random board generator with N (0..4294967295)\n"
-      "                       instead of the clock, so the same board comes again\n"
-      "  --cyclic on|off      wrap-around edges at the start (default on)\n"
-      "  --display MODE       where runs are drawn: auto (the window, else the terminal),\n"
-      "                       window, or terminal (needs 128 x 35 characters)\n"
-      "  --fps N              at most N frames a second; 0: no limit, not even vsync\n"
-      "                       (default: the window's vsync, 60 in the terminal)\n"
-      "  --record FILE.gif    append every frame shown to an animated GIF\n"
-      "\n"
-      "Batch mode (no graphics, no keys; the census as CSV on standard output):\n"
-      "  --batch              run without the menu\n"
-      "  --generations N      steps to compute (0..2147483647); one census row per step\n"
-      "  --load FILE          start from a pattern file (its echo goes to standard error)\n"
-      "  --random PCT,PCT1    start from a random board: PCT percent of the cells get a\n"
-      "                       degree, PCT1 percent of those the full degree\n"
-      "                       (with neither: the board as at start, all empty)\n"
-      "  --dump FILE|-        after the last step write the board as CSV (- : standard output)\n"
-      "  --record FILE.gif    render generations 0..N as paint draws them, at 10 frames a second\n";
-  if (hasViews) {
-    text += "  --view VIEW          the view recorded: projection (default) or components\n";
+  std::string text = synopsis(program, hasViews, kInteractive, true) + synopsis(program, hasViews, kBatch, false) +
+                     "\n"
+                     "With no options, the interactive program: a menu in the terminal and runs in a window\n"
+                     "(or in the terminal where no window can open).\n"
+                     "\n";
+  for (const Row& row : kRows)
+    if (exists(row, hasViews) && row.help) helpLines(text, row, row.help);
+  text += "\nBatch mode (no graphics, no keys; the census as CSV on standard output):\n";
+  for (const Row& row : kRows) {
+    if (!exists(row, hasViews) || !(row.modes & kBatch)) continue;
+    if (row.batchHelp) helpLines(text, row, row.batchHelp);
+    else if (!row.help) helpLines(text, row, "");
   }
   text +=
       "\n"
