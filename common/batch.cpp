@@ -148,7 +148,7 @@ int programMain(int argc, char** argv, const Program& program, const BatchProgra
         tools::randomize();
       }
       cyclic = options.cyclic;
-      menuLoop(program);
+      menuLoop(program, options.file ? options.file->c_str() : nullptr);
     }
   } catch (const tools::ProgramExit& exit) {
     code = exit.code;

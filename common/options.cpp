@@ -42,67 +42,121 @@ struct Value {
 // under the batch heading, for rows that mean something else there.
 struct Row {
   const char* name;
-  const char* alias;    // a short name, or nullptr
-  Kind kind;
-  const char* value;    // the value's name in the help, "N"; nullptr for flags
-  std::uint64_t max;    // count
-  std::array<const char*, 3> words;  // choice
-  const char* needs;    // name: what an empty value lacks ("a file name")
-  unsigned modes;
-  unsigned quietIn;
-  unsigned requiredIn;
-  bool onlyWithViews;   // exists only in a program that has views (vekcell)
-  void (*store)(Options&, const Value&);
-  const char* help;
-  const char* batchHelp;
+  const char* alias = nullptr;  // a short name
+  Kind kind = Kind::flag;
+  const char* value = nullptr;  // the value's name in the help, "N"; nullptr for flags
+  std::uint64_t max = 0;        // count
+  std::array<const char*, 3> words{};  // choice
+  const char* needs = nullptr;  // name: what an empty value lacks ("a file name")
+  unsigned modes = kEveryMode;
+  unsigned quietIn = 0;
+  unsigned requiredIn = 0;
+  bool onlyWithViews = false;   // exists only in a program that has views (vekcell)
+  bool positional = false;      // a word that is no option (the FILE); name is for the help
+  void (*store)(Options&, const Value&) = nullptr;
+  const char* help = nullptr;
+  const char* batchHelp = nullptr;
 };
 
 // The order of the rows is the order of the help and of the checks between options.
 const Row kRows[] = {
-    {"--help", "-h", Kind::answer, nullptr, 0, {}, nullptr, kEveryMode, 0, 0, false,
-     [](Options& o, const Value&) { o.help = true; }, "this text", nullptr},
-    {"--version", nullptr, Kind::answer, nullptr, 0, {}, nullptr, kEveryMode, 0, 0, false,
-     [](Options& o, const Value&) { o.version = true; }, "the program's version", nullptr},
-    {"--seed", nullptr, Kind::count, "N", 4294967295u, {}, nullptr, kEveryMode, 0, 0, false,
-     [](Options& o, const Value& v) { o.seed = static_cast<std::uint32_t>(v.number); },
-     "seed the random board generator with N (0..4294967295)\n"
-     "instead of the clock, so the same board comes again",
-     nullptr},
-    {"--cyclic", nullptr, Kind::choice, "on|off", 0, {"on", "off"}, nullptr, kEveryMode, 0, 0, false,
-     [](Options& o, const Value& v) { o.cyclic = v.number == 0 ? 1 : 0; },
-     "wrap-around edges at the start (default on)", nullptr},
-    {"--display", nullptr, Kind::choice, "MODE", 0, {"auto", "window", "terminal"}, nullptr, kInteractive,
-     kBatch, 0, false, [](Options& o, const Value& v) { o.display = v.text; },
-     "where runs are drawn: auto (the window, else the terminal),\n"
-     "window, or terminal (needs 128 x 35 characters)",
-     nullptr},
-    {"--fps", nullptr, Kind::count, "N", 1000, {}, nullptr, kInteractive, kBatch, 0, false,
-     [](Options& o, const Value& v) { o.fps = static_cast<int>(v.number); },
-     "at most N frames a second; 0: no limit, not even vsync\n"
-     "(default: the window's vsync, 60 in the terminal)",
-     nullptr},
-    {kBatchFlag, nullptr, Kind::flag, nullptr, 0, {}, nullptr, kBatch, 0, 0, false,
-     [](Options& o, const Value&) { o.batch = true; }, nullptr, "run without the menu"},
-    {"--generations", nullptr, Kind::count, "N", 2147483647u, {}, nullptr, kBatch, 0, kBatch, false,
-     [](Options& o, const Value& v) { o.generations = static_cast<std::int32_t>(v.number); }, nullptr,
-     "steps to compute (0..2147483647); one census row per step"},
-    {"--load", nullptr, Kind::name, "FILE", 0, {}, "a file name", kBatch, 0, 0, false,
-     [](Options& o, const Value& v) { o.load = v.text; }, nullptr,
-     "start from a pattern file (its echo goes to standard error)"},
-    {"--random", nullptr, Kind::percentages, "PCT,PCT1", 0, {}, nullptr, kBatch, 0, 0, false,
-     [](Options& o, const Value& v) { o.random = v.pair; }, nullptr,
-     "start from a random board: PCT percent of the cells get a\n"
-     "degree, PCT1 percent of those the full degree\n"
-     "(with neither: the board as at start, all empty)"},
-    {"--dump", nullptr, Kind::name, "FILE|-", 0, {}, "a file name, or - for standard output", kBatch, 0, 0,
-     false, [](Options& o, const Value& v) { o.dump = v.text; }, nullptr,
-     "after the last step write the board as CSV (- : standard output)"},
-    {"--record", nullptr, Kind::name, "FILE.gif", 0, {}, "a file name", kEveryMode, 0, 0, false,
-     [](Options& o, const Value& v) { o.record = v.text; }, "append every frame shown to an animated GIF",
-     "render generations 0..N as paint draws them, at 10 frames a second"},
-    {"--view", nullptr, Kind::choice, "VIEW", 0, {"projection", "components"}, nullptr, kBatch, 0, 0, true,
-     [](Options& o, const Value& v) { o.view = v.text; }, nullptr,
-     "the view recorded: projection (default) or components"},
+    {.name = "--help",
+     .alias = "-h",
+     .kind = Kind::answer,
+     .store = [](Options& o, const Value&) { o.help = true; },
+     .help = "this text"},
+    {.name = "--version",
+     .kind = Kind::answer,
+     .store = [](Options& o, const Value&) { o.version = true; },
+     .help = "the program's version"},
+    {.name = "--seed",
+     .kind = Kind::count,
+     .value = "N",
+     .max = 4294967295u,
+     .store = [](Options& o, const Value& v) { o.seed = static_cast<std::uint32_t>(v.number); },
+     .help = "seed the random board generator with N (0..4294967295)\n"
+             "instead of the clock, so the same board comes again"},
+    {.name = "--cyclic",
+     .kind = Kind::choice,
+     .value = "on|off",
+     .words = {"on", "off"},
+     .store = [](Options& o, const Value& v) { o.cyclic = v.number == 0 ? 1 : 0; },
+     .help = "wrap-around edges at the start (default on)"},
+    {.name = "--display",
+     .kind = Kind::choice,
+     .value = "MODE",
+     .words = {"auto", "window", "terminal"},
+     .modes = kInteractive,
+     .quietIn = kBatch,
+     .store = [](Options& o, const Value& v) { o.display = v.text; },
+     .help = "where runs are drawn: auto (the window, else the terminal),\n"
+             "window, or terminal (needs 128 x 35 characters)"},
+    {.name = "--fps",
+     .kind = Kind::count,
+     .value = "N",
+     .max = 1000,
+     .modes = kInteractive,
+     .quietIn = kBatch,
+     .store = [](Options& o, const Value& v) { o.fps = static_cast<int>(v.number); },
+     .help = "at most N frames a second; 0: no limit, not even vsync\n"
+             "(default: the window's vsync, 60 in the terminal)"},
+    {.name = kBatchFlag,
+     .modes = kBatch,
+     .store = [](Options& o, const Value&) { o.batch = true; },
+     .batchHelp = "run without the menu"},
+    {.name = "--generations",
+     .kind = Kind::count,
+     .value = "N",
+     .max = 2147483647u,
+     .modes = kBatch,
+     .requiredIn = kBatch,
+     .store = [](Options& o, const Value& v) { o.generations = static_cast<std::int32_t>(v.number); },
+     .batchHelp = "steps to compute (0..2147483647); one census row per step"},
+    {.name = "--load",
+     .kind = Kind::name,
+     .value = "FILE",
+     .needs = "a file name",
+     .modes = kBatch,
+     .store = [](Options& o, const Value& v) { o.load = v.text; },
+     .batchHelp = "start from a pattern file (its echo goes to standard error)"},
+    {.name = "--random",
+     .kind = Kind::percentages,
+     .value = "PCT,PCT1",
+     .modes = kBatch,
+     .store = [](Options& o, const Value& v) { o.random = v.pair; },
+     .batchHelp = "start from a random board: PCT percent of the cells get a\n"
+                  "degree, PCT1 percent of those the full degree\n"
+                  "(with neither: the board as at start, all empty)"},
+    {.name = "--dump",
+     .kind = Kind::name,
+     .value = "FILE|-",
+     .needs = "a file name, or - for standard output",
+     .modes = kBatch,
+     .store = [](Options& o, const Value& v) { o.dump = v.text; },
+     .batchHelp = "after the last step write the board as CSV (- : standard output)"},
+    {.name = "--record",
+     .kind = Kind::name,
+     .value = "FILE.gif",
+     .needs = "a file name",
+     .store = [](Options& o, const Value& v) { o.record = v.text; },
+     .help = "append every frame shown to an animated GIF",
+     .batchHelp = "render generations 0..N as paint draws them, at 10 frames a second"},
+    {.name = "--view",
+     .kind = Kind::choice,
+     .value = "VIEW",
+     .words = {"projection", "components"},
+     .modes = kBatch,
+     .onlyWithViews = true,
+     .store = [](Options& o, const Value& v) { o.view = v.text; },
+     .batchHelp = "the view recorded: projection (default) or components"},
+    {.name = "FILE",
+     .kind = Kind::name,
+     .needs = "a file name",
+     .modes = kInteractive,
+     .positional = true,
+     .store = [](Options& o, const Value& v) { o.file = v.text; },
+     .help = "load this pattern file as menu key 1 does (any path) and run it;\n"
+             "Esc then shows the menu, as does a file that cannot be loaded"},
 };
 
 // Options that exclude each other, in the mode where both have an effect.
@@ -110,9 +164,17 @@ const std::array<const char*, 2> kOneOf[] = {{"--load", "--random"}};
 
 bool exists(const Row& row, bool hasViews) { return hasViews || !row.onlyWithViews; }
 
-const Row* findRow(const std::string& name, bool hasViews) {
-  for (const Row& row : kRows)
-    if (exists(row, hasViews) && (name == row.name || (row.alias && name == row.alias))) return &row;
+// The row of an option word, or of a word that is no option: the first positional row
+// not yet given.
+const Row* findRow(const std::string& word, bool hasViews, const std::vector<bool>& seen) {
+  const bool option = word.rfind("-", 0) == 0;
+  for (std::size_t i = 0; i < std::size(kRows); ++i) {
+    const Row& row = kRows[i];
+    if (!exists(row, hasViews)) continue;
+    if (option ? !row.positional && (word == row.name || (row.alias && word == row.alias))
+               : row.positional && !seen[i])
+      return &row;
+  }
   return nullptr;
 }
 
@@ -228,13 +290,16 @@ ParseResult parseOptions(const std::vector<std::string>& args, bool hasViews) {
         inlineValue = true;
       }
     }
-    const Row* row = findRow(name, hasViews);
+    const Row* row = findRow(name, hasViews, seen);
     if (!row) {
       error = name.rfind("-", 0) == 0 ? "unknown option \"" + name + "\"" : "unexpected argument \"" + name + "\"";
       break;
     }
     const std::size_t index = static_cast<std::size_t>(row - kRows);
-    if (row->kind == Kind::answer || row->kind == Kind::flag) {
+    if (row->positional) {
+      text = name;
+      name = row->name;
+    } else if (row->kind == Kind::answer || row->kind == Kind::flag) {
       if (inlineValue) {
         error = name + ": takes no value";
         break;
@@ -329,7 +394,7 @@ std::string synopsis(const std::string& program, bool hasViews, unsigned mode, b
 std::string usage(const char* program, bool hasViews) {
   std::string text = synopsis(program, hasViews, kInteractive, true) + synopsis(program, hasViews, kBatch, false) +
                      "\n"
-                     "With no options, the interactive program: a menu in the terminal and runs in a window\n"
+                     "Without --batch, the interactive program: a menu in the terminal and runs in a window\n"
                      "(or in the terminal where no window can open).\n"
                      "\n";
   for (const Row& row : kRows)

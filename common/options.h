@@ -25,6 +25,8 @@ struct Options {
   std::string record;                         // GIF file, empty: none
   int fps = -1;                               // -1: the display's default pace
   std::string view = "projection";            // vekcell: projection or components
+  // Interactive: a pattern file loaded as menu key 1 loads it, then run at once
+  std::optional<std::string> file;
 };
 
 struct ParseResult {

@@ -31,8 +31,12 @@ void complain(const Program& program, const std::string& message) {
   writeErr(std::string(program.name) + ": " + message + "\n");
 }
 
-void menuLoop(const Program& program) {
+void menuLoop(const Program& program, const char* file) {
   g = 2;
+  if (file) {
+    g = program.loadFile(file) == 0 ? '1' : 2;
+    if (g == '1') run(program);
+  }
   while (g != '0') {
     writeMenu(program);
     g = static_cast<char>(getch());

@@ -22,6 +22,7 @@ struct Program {
   const char* name;       // "hazocell", for messages
   const char* welcome;    // first menu line, e.g. "Wellcome to Hazo Life!\n"
   void (*loadEntry)();    // menu key 1; sets g to 2 when no run is to start
+  int (*loadFile)(const char* name);  // the load entry's reader: 0 loaded, else refused
   void (*rnd)();          // menu key 2; sets g to 2 when the input ended at a prompt
   void (*iniPalette)();   // right after graphics open
   void (*stts)();
@@ -32,7 +33,10 @@ struct Program {
 };
 
 // Resets g to 2 and runs the menu until '0'; Esc ends the program with exit code 0.
-void menuLoop(const Program& program);
+// With a file, that file is loaded first as the load entry loads a typed name (its echo,
+// its messages and, when it cannot be loaded, the key wait), and a run starts on it
+// before the menu is shown; the name may be of any length.
+void menuLoop(const Program& program, const char* file = nullptr);
 // One run: graphics, palette, frames and steps until Esc, then closegraph.
 void run(const Program& program);
 

@@ -29,10 +29,12 @@ void checkAccepted(const common::Options& o) {
     fuzz::check(o.generations.has_value(), "--batch accepted without --generations");
     fuzz::check(*o.generations >= 0, "--generations below 0");
     fuzz::check(!(o.load && o.random), "--load and --random accepted together");
+    fuzz::check(!o.file, "a pattern FILE accepted with --batch");
   } else {
     fuzz::check(!o.generations && !o.load && !o.random && !o.dump, "a batch option accepted without --batch");
   }
   if (o.load) fuzz::check(!o.load->empty(), "--load accepted an empty name");
+  if (o.file) fuzz::check(!o.file->empty(), "an empty FILE accepted");
   if (o.dump) fuzz::check(!o.dump->empty(), "--dump accepted an empty name");
   if (o.random) {
     fuzz::check(o.random->first >= 0 && o.random->first <= 100, "--random PCT out of 0..100");
@@ -44,7 +46,7 @@ bool same(const common::Options& a, const common::Options& b) {
   return a.help == b.help && a.version == b.version && a.seed == b.seed && a.cyclic == b.cyclic &&
          a.batch == b.batch && a.generations == b.generations && a.load == b.load &&
          a.random == b.random && a.dump == b.dump && a.display == b.display &&
-         a.record == b.record && a.fps == b.fps && a.view == b.view;
+         a.record == b.record && a.fps == b.fps && a.view == b.view && a.file == b.file;
 }
 
 }  // namespace

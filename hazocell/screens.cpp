@@ -114,6 +114,7 @@ const common::Program program = {
     .name = "hazocell",
     .welcome = texts::kWelcome,
     .loadEntry = loadEntry,
+    .loadFile = loadFile,
     .rnd = rnd,
     .iniPalette = iniPalette,
     .stts = stts,

@@ -166,6 +166,7 @@ const common::Program program = {
     .name = "vekcell",
     .welcome = texts::kWelcome,
     .loadEntry = loadEntry,
+    .loadFile = loadFile,
     .rnd = rnd,
     .iniPalette = iniPalette,
     .stts = stts,

@@ -32,7 +32,9 @@ TEST(ProgramMain, AFaultIsReportedAndEndsWithOne) {
     testing_support::ScriptInput input;
     input.text(c.keys).idle(1);
     tools::useInput(&input);
-    const common::Program program{"cells", "Welcome\n", c.load, nothing, nothing, nothing, c.paint, nothing, nullptr};
+    const common::Program program{.name = "cells", .welcome = "Welcome\n", .loadEntry = c.load,
+                                  .loadFile = nullptr, .rnd = nothing, .iniPalette = nothing,
+                                  .stts = nothing, .paint = c.paint, .trans = nothing, .runKey = nullptr};
     const common::BatchProgram batch{};
     char name[] = "cells";
     char* argv[] = {name, nullptr};

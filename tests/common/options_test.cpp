@@ -65,6 +65,16 @@ TEST(Options, InteractiveDisplayOptions) {
   EXPECT_EQ(*r.options.seed, 7u);
 }
 
+// A word that is no option is the pattern file of the interactive program, at any length.
+TEST(Options, FileArgument) {
+  const std::string path = "patterns/" + std::string(300, 'x') + ".txt";
+  auto r = parseOptions({"--seed", "3", path, "--cyclic", "off"}, false);
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(*r.options.file, path);
+  EXPECT_EQ(r.options.cyclic, 0);
+  EXPECT_FALSE(parseOptions({}, false).options.file);
+}
+
 TEST(Options, ViewOnlyWhereTheProgramHasViews) {
   EXPECT_EQ(parseOptions(words("--batch --generations 1 --view components"), true).error, "");
   EXPECT_NE(parseOptions(words("--batch --generations 1 --view components"), false).error, "");
@@ -102,7 +112,8 @@ TEST(Options, RefusesMalformedAndContradictoryLines) {
                  {"--batch --generations 1 --generations 2", "given twice"},
                  {"--batch=yes --generations 1", "takes no value"},
                  {"--frobnicate", "unknown option \"--frobnicate\""},
-                 {"pattern.txt", "unexpected argument"},
+                 {"a.txt b.txt", "unexpected argument \"b.txt\""},
+                 {"--batch --generations 1 a.txt", "FILE: not with --batch"},
                  {"--dump=", "--dump"}}) {
     SCOPED_TRACE(c.line);
     auto r = parseOptions(words(c.line), false);
@@ -114,7 +125,7 @@ TEST(Options, UsageDescribesEveryOption) {
   std::string text = common::usage("vekcell", true);
   for (const char* option : {"--help", "--version", "--seed", "--cyclic", "--display", "--fps",
                              "--record", "--batch", "--generations", "--load", "--random", "--dump",
-                             "--view"}) {
+                             "--view", "FILE"}) {
     SCOPED_TRACE(option);
     EXPECT_NE(text.find(option), std::string::npos);
   }

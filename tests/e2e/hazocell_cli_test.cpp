@@ -70,6 +70,27 @@ TEST(HazocellSession, RefusedLoadsReturnToTheMenu) {
   }
 }
 
+// hazocell FILE loads as the load entry does, without its prompt, and runs at once: the
+// run takes the Esc, so the menu reads on. A file that cannot be loaded gets the entry's
+// message and key wait ('k'), then the menu. The path is longer than a typed name may be.
+TEST(HazocellSession, FileArgumentLoadsThenRuns) {
+  struct Case {
+    std::string file;
+    const char* input;
+    std::string out, err;
+  };
+  for (const Case& c :
+       {Case{FIXTURES_DIR "/e2e/blinker.txt", "\x1b" "30",
+             "x:10 y:5 v:1\nx:11 y:5 v:1\nx:12 y:5 v:1\nx:E y: v:\n" + kMenuOn + kMenuOff, ""},
+        Case{"nothere.txt", "k0", kMenuOn, "The file doesn't exist\n"}}) {
+    SCOPED_TRACE(c.file);
+    auto o = e2e::run(withDummyWindow(hazocell({c.file})), c.input);
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(o.exitCode, 0);
+  }
+}
+
 TEST(HazocellSession, PromptsTakeTwoNumbersFromOneLine) {
   auto o = e2e::run(withDummyWindow(hazocell()), "2abc\n101 50 50\n0");
   EXPECT_EQ(o.out, kMenuOn + "Around what percentage should be with cells? (0-100)\n" +

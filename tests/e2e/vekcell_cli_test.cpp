@@ -49,6 +49,15 @@ TEST(VekcellSession, MenuLoadAndPromptsThroughAPipe) {
   }
 }
 
+// vekcell FILE: the echo, a run that takes the Esc, then the menu, which reads on.
+TEST(VekcellSession, FileArgumentLoadsThenRuns) {
+  auto l = vekcell({FIXTURES_DIR "/e2e/vblink.txt"});
+  l.env.push_back("SDL_VIDEODRIVER=dummy");
+  auto o = e2e::run(l, "\x1b" "30");
+  EXPECT_EQ(o.out, "x:10 y:10 v:1,0\nx:11 y:10 v:1,0\nx:12 y:10 v:1,0\nx:E y: v:,\n" + kMenuOn + kMenuOff);
+  EXPECT_EQ(o.exitCode, 0);
+}
+
 TEST(VekcellSession, NoDisplayGivesTheFailureReport) {
   auto o = e2e::run(vekcell(), "1vblink.txt\n");
   EXPECT_NE(o.out.find("Error cargando gr\xC3\xA1" "ficos: \n"), std::string::npos);
