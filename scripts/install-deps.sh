@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Installs, from Debian's or Ubuntu's archive, the packages that each named purpose needs,
+# and only those not installed yet: nothing is fetched, and apt-get update is not run, when
+# everything is there. Root runs apt-get itself, anyone else through sudo; never a prompt.
+#
+#   scripts/install-deps.sh run        build the programs and start them
+#   scripts/install-deps.sh test       also build and run every test, none skipped
+#   scripts/install-deps.sh fuzz       also the clang fuzz targets (with test: all CI needs)
+set -euo pipefail
+
+# The packages of each purpose. A new purpose is one more case; a package one more word.
+packages() {
+  case "$1" in
+    run) echo g++ cmake make pkg-config libsdl2-dev libgif-dev ;;
+    # GoogleTest and Benchmark for the suite and bench/; X (xvfb, xauth, x11-utils) and
+    # imagemagick for the real-window screenshots; tmux, python3 and procps for the
+    # terminal and signal tests.
+    test) packages run
+          echo libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils imagemagick \
+               tmux python3 procps ;;
+    fuzz) packages run
+          echo clang-14 libclang-rt-14-dev llvm-14 ;;
+    *) echo "install-deps: unknown purpose \"$1\" (run, test or fuzz)" >&2
+       return 2 ;;
+  esac
+}
+
+if (($# == 0)); then
+  echo "usage: scripts/install-deps.sh run|test|fuzz ..." >&2
+  exit 2
+fi
+
+wanted=()
+for purpose in "$@"; do
+  list=$(packages "$purpose") || exit 2
+  # shellcheck disable=SC2206  # the lists are plain words
+  wanted+=($list)
+done
+
+missing=()
+for p in "${wanted[@]}"; do
+  [[ " ${missing[*]} " == *" $p "* ]] && continue
+  if [[ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$p" 2>/dev/null)" != ii* ]]; then
+    missing+=("$p")
+  fi
+done
+((${#missing[@]} == 0)) && exit 0
+
+as_root=()
+if ((EUID != 0)); then
+  if ! command -v sudo >/dev/null; then
+    echo "install-deps: missing ${missing[*]}; not root and no sudo: run this again as root" >&2
+    exit 1
+  fi
+  as_root=(sudo)
+fi
+echo "install-deps: installing ${missing[*]}"
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
