@@ -19,27 +19,23 @@ class HeadlessScreen : public Screen {
   void show(const Page&, const Palette&, const Registers&) override {}
 };
 
-class PacedScreen : public Screen {
+class PacedScreen : public ScreenWrapper {
  public:
   PacedScreen(std::unique_ptr<Screen> inner, int fps)
-      : inner_(std::move(inner)), period_(std::chrono::nanoseconds(1'000'000'000LL / fps)) {}
+      : ScreenWrapper(std::move(inner)), period_(std::chrono::nanoseconds(1'000'000'000LL / fps)) {}
   void show(const Page& page, const Palette& palette, const Registers& registers) override {
     auto now = Clock::now();
     if (shown_ && now < last_ + period_) {
       std::this_thread::sleep_until(last_ + period_);
       now = Clock::now();
     }
-    inner_->show(page, palette, registers);
+    inner().show(page, palette, registers);
     last_ = now;
     shown_ = true;
   }
-  bool keyReady() override { return inner_->keyReady(); }
-  int nextKey() override { return inner_->nextKey(); }
-  void wait(int ms) override { inner_->wait(ms); }
 
  private:
   using Clock = std::chrono::steady_clock;
-  std::unique_ptr<Screen> inner_;
   Clock::duration period_;
   Clock::time_point last_{};
   bool shown_ = false;

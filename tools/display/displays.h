@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "backend.h"
 
@@ -16,6 +17,22 @@ std::unique_ptr<Screen> openWindow(const DisplaySettings& settings, std::string&
 // terminal at most 60 frames a second by default). Null, with why in one line, when that
 // display cannot open.
 std::unique_ptr<Screen> openDefaultScreen(const DisplaySettings& settings, std::string& why);
+
+// The part that a screen wrapping another (the pace, the recording) shares: keys and
+// waits go to the inner screen, and show is the wrapper's own, ending in inner().show.
+class ScreenWrapper : public Screen {
+ public:
+  explicit ScreenWrapper(std::unique_ptr<Screen> inner) : inner_(std::move(inner)) {}
+  bool keyReady() override { return inner_->keyReady(); }
+  int nextKey() override { return inner_->nextKey(); }
+  void wait(int ms) override { inner_->wait(ms); }
+
+ protected:
+  Screen& inner() { return *inner_; }
+
+ private:
+  std::unique_ptr<Screen> inner_;
+};
 
 // A screen that shows nothing: the pages stay in memory (batch recording).
 std::unique_ptr<Screen> openHeadless();

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "display/displays.h"
+
 namespace tools {
 namespace {
 
@@ -201,20 +203,16 @@ void finishRecordingAtExit() {
   if (!finishRecording(why)) std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, why.c_str());
 }
 
-class RecordedScreen : public Screen {
+class RecordedScreen : public ScreenWrapper {
  public:
   RecordedScreen(std::unique_ptr<Screen> inner, std::string path, int fps)
-      : inner_(std::move(inner)), path_(std::move(path)), fps_(fps) {}
+      : ScreenWrapper(std::move(inner)), path_(std::move(path)), fps_(fps) {}
   void show(const Page& page, const Palette& palette, const Registers& registers) override {
-    inner_->show(page, palette, registers);
+    inner().show(page, palette, registers);
     processRecording().add(path_, fps_, page, palette, registers, RecordClock::now());
   }
-  bool keyReady() override { return inner_->keyReady(); }
-  int nextKey() override { return inner_->nextKey(); }
-  void wait(int ms) override { inner_->wait(ms); }
 
  private:
-  std::unique_ptr<Screen> inner_;
   std::string path_;
   int fps_;
 };

@@ -178,17 +178,12 @@ class SdlWindow : public Screen {
       why = sdlFailure("SDL_CreateWindow");
       return false;
     }
-    // fps 0 asks for no frame limit at all, so not even the wait for the vertical retrace.
-    Uint32 vsync = settings.fps == 0 ? 0 : SDL_RENDERER_PRESENTVSYNC;
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | vsync);
-    if (!renderer_) {
-      why = sdlFailure("SDL_CreateRenderer");
-      return false;
-    }
-    // A renderer the user names in SDL_RENDER_DRIVER is used whatever it is.
+    renderer_ = createRenderer(settings);
+    // A renderer the user names in SDL_RENDER_DRIVER is used whatever it is. Where the
+    // surface cannot serve, openSurface has made the renderer again.
     const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    if ((asked == nullptr || *asked == '\0') && softwareRenderer(renderer_) && openSurface(settings)) {
+    if (renderer_ && (asked == nullptr || *asked == '\0') && softwareRenderer(renderer_) &&
+        openSurface(settings)) {
       SDL_StartTextInput();
       present();
       return true;
@@ -264,6 +259,14 @@ class SdlWindow : public Screen {
     std::uint8_t r, g, b;
   };
 
+  // An accelerated renderer, else a software one, or null. It waits for the vertical
+  // retrace unless fps 0 asks for no frame limit at all.
+  SDL_Renderer* createRenderer(const DisplaySettings& settings) {
+    const Uint32 vsync = settings.fps == 0 ? 0 : SDL_RENDERER_PRESENTVSYNC;
+    SDL_Renderer* renderer = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
+    return renderer ? renderer : SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | vsync);
+  }
+
   // Gives up the renderer for the window's surface when that surface has 32-bit pixels;
   // otherwise false, with the renderer made again (null when that failed).
   bool openSurface(const DisplaySettings& settings) {
@@ -273,9 +276,7 @@ class SdlWindow : public Screen {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr || surface->format->BytesPerPixel != 4) {
-      Uint32 vsync = settings.fps == 0 ? 0 : SDL_RENDERER_PRESENTVSYNC;
-      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
-      if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | vsync);
+      renderer_ = createRenderer(settings);
       return false;
     }
     surfaceMode_ = true;
