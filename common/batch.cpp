@@ -31,6 +31,17 @@ bool writeDumpTo(const Program& program, const BatchProgram& batch, const std::s
   return ok;
 }
 
+// The random generator from --seed, else from the clock once, and the edges from --cyclic:
+// the start of batch mode and of the menu alike.
+void seedAndWrap(const Options& options) {
+  if (options.seed) {
+    tools::srand(*options.seed);
+  } else {
+    tools::randomize();
+  }
+  cyclic = options.cyclic;
+}
+
 // The frame of the current generation, when recording.
 void recordFrame(const Options& options, const BatchProgram& batch) {
   if (!options.record.empty()) batch.drawFrame(options.view == "components");
@@ -62,12 +73,7 @@ void writeCensusRow(std::FILE* out, std::int32_t gen, std::initializer_list<std:
 }
 
 int runBatch(const Options& options, const Program& program, const BatchProgram& batch) {
-  if (options.seed) {
-    tools::srand(*options.seed);
-  } else {
-    tools::randomize();
-  }
-  cyclic = options.cyclic;
+  seedAndWrap(options);
   if (options.load) {
     if (batch.load(options.load->c_str()) != 0) return 1;
   } else if (options.random) {
@@ -142,12 +148,7 @@ int programMain(int argc, char** argv, const Program& program, const BatchProgra
       settings.recordPath = options.record;
       settings.fps = options.fps;
       tools::configureDisplay(settings);
-      if (options.seed) {
-        tools::srand(*options.seed);
-      } else {
-        tools::randomize();
-      }
-      cyclic = options.cyclic;
+      seedAndWrap(options);
       menuLoop(program, options.file ? options.file->c_str() : nullptr);
     }
   } catch (const tools::ProgramExit& exit) {

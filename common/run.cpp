@@ -7,8 +7,8 @@
 
 namespace common {
 
-char g = 2;
-char g2 = 2;
+char g = kNoKey;
+char g2 = kNoKey;
 std::int16_t cyclic = 1;
 std::int16_t pause = 0;
 std::int16_t stats = 0;
@@ -17,7 +17,7 @@ std::int32_t gen = 0;
 namespace {
 void writeMenu(const Program& program) {
   clrscr();
-  textcolor(9);
+  textcolor(kMenuColour);
   writeOut(program.welcome);
   writeOut("\n");
   writeOut("1) Load from file\n");
@@ -31,10 +31,17 @@ void complain(const Program& program, const std::string& message) {
   writeErr(std::string(program.name) + ": " + message + "\n");
 }
 
+std::string printable(const char* text) {
+  std::string s(text);
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  return s;
+}
+
 void menuLoop(const Program& program, const char* file) {
-  g = 2;
+  g = kNoKey;
   if (file) {
-    g = program.loadFile(file) == 0 ? '1' : 2;
+    g = program.loadFile(file) == 0 ? '1' : kNoKey;
     if (g == '1') run(program);
   }
   while (g != '0') {
@@ -54,7 +61,7 @@ void menuLoop(const Program& program, const char* file) {
 void run(const Program& program) {
   IniGraphics();
   program.iniPalette();
-  g2 = 2;
+  g2 = kNoKey;
   gen = 0;
   while (g2 != tools::kEsc) {
     while (!kbhit()) {
@@ -103,6 +110,8 @@ bool readPercentage(const Program& program, const char* prompt, std::int16_t& pc
 }
 
 bool readFileName(const Program& program, char (&filename)[12]) {
+  // A refused name is shown up to this many bytes: a pasted megabyte stays off the screen.
+  constexpr std::size_t kNameShown = 64;
   writeOut("Please enter the file name\n");
   std::string word;
   if (!readWord(word)) {
@@ -116,7 +125,7 @@ bool readFileName(const Program& program, char (&filename)[12]) {
     why = "holds a zero byte";
   }
   if (why) {
-    complain(program, "file name \"" + word.substr(0, 64) + (word.size() > 64 ? "...\"" : "\"") + ": " +
+    complain(program, "file name \"" + word.substr(0, kNameShown) + (word.size() > kNameShown ? "...\"" : "\"") + ": " +
                           why + "; nothing loaded");
     getch();
     return false;
@@ -124,6 +133,10 @@ bool readFileName(const Program& program, char (&filename)[12]) {
   word.copy(filename, word.size());
   filename[word.size()] = '\0';
   return true;
+}
+
+void loadEntry(const Program& program, char (&filename)[12]) {
+  if (!readFileName(program, filename) || program.loadFile(filename) != 0) g = kNoKey;
 }
 
 }  // namespace common

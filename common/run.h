@@ -7,8 +7,14 @@
 
 namespace common {
 
-// Menu and run state. g is the last menu key (2: no run is to start), g2 the last key of
-// the run loop. cyclic, pause and stats carry from one run to the next; gen counts the
+// What g and g2 hold before a key is read, and what g is set to when no run is to start:
+// the number 2, which is no key of the menu or the run (the menu key '2' is 50).
+constexpr char kNoKey = 2;
+// Menu text colour: light blue.
+constexpr int kMenuColour = 9;
+
+// Menu and run state. g is the last menu key (kNoKey: no run is to start), g2 the last key
+// of the run loop. cyclic, pause and stats carry from one run to the next; gen counts the
 // steps of the current run.
 extern char g;
 extern char g2;
@@ -21,9 +27,9 @@ extern std::int32_t gen;
 struct Program {
   const char* name;       // "hazocell", for messages
   const char* welcome;    // first menu line, e.g. "Wellcome to Hazo Life!\n"
-  void (*loadEntry)();    // menu key 1; sets g to 2 when no run is to start
+  void (*loadEntry)();    // menu key 1; sets g to kNoKey when no run is to start
   int (*loadFile)(const char* name);  // the load entry's reader: 0 loaded, else refused
-  void (*rnd)();          // menu key 2; sets g to 2 when the input ended at a prompt
+  void (*rnd)();          // menu key 2; sets g to kNoKey when the input ended at a prompt
   void (*iniPalette)();   // right after graphics open
   void (*stts)();
   void (*paint)();
@@ -32,7 +38,7 @@ struct Program {
   const char* title = nullptr;  // the screen title, "Hazo Game of Life", for the window
 };
 
-// Resets g to 2 and runs the menu until '0'; Esc ends the program with exit code 0.
+// Resets g to kNoKey and runs the menu until '0'; Esc ends the program with exit code 0.
 // With a file, that file is loaded first as the load entry loads a typed name (its echo,
 // its messages and, when it cannot be loaded, the key wait), and a run starts on it
 // before the menu is shown; the name may be of any length.
@@ -49,9 +55,19 @@ bool readPercentage(const Program& program, const char* prompt, std::int16_t& pc
 // filename (at most 11 characters). A longer word is refused with a message and a key
 // wait. False when no name was taken (refused, or end of input).
 bool readFileName(const Program& program, char (&filename)[12]);
+// The load entry, menu key 1: readFileName, then program.loadFile; g becomes kNoKey when
+// no run is to start.
+void loadEntry(const Program& program, char (&filename)[12]);
 
 // The "program: what: why" form of our own messages, written to standard error.
 void complain(const Program& program, const std::string& message);
+// Pattern files: a byte 26 (Ctrl-Z) ends the data, and an upper-case E wherever it
+// stands ends the records.
+constexpr char kCtrlZ = 26;
+constexpr char kEndMark = 'E';
+// Bytes from a file made harmless for a message: control bytes become '?', so that a
+// message cannot act on the terminal.
+std::string printable(const char* text);
 
 // Keeps a 16-bit census counter's type honest when adding one.
 inline void bump(std::int16_t& counter) { counter = static_cast<std::int16_t>(counter + 1); }

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static fuzz::ScratchFile file("vekcell_fuzz");
   const char* name = file.write(data, size);
-  fuzz::check(vek::loadBatch(name) == 0, "a readable file was refused");
+  fuzz::check(vek::batchLoad(name) == 0, "a readable file was refused");
   for (int x = 0; x < vek::MAXX; x++)
     for (int y = 0; y < vek::MAXY; y++)
       fuzz::check(std::isfinite(vek::m[x][y].l) && std::isfinite(vek::m[x][y].d),

@@ -48,7 +48,7 @@ bool readData(std::FILE* f, Data& data) {
     for (std::size_t i = 0; i < got; i++) {
       char c = chunk[i];
       if (c == '\r') continue;
-      if (c == 26) return true;
+      if (c == common::kCtrlZ) return true;
       if (data.len == kDataRoom) {
         data.cut = true;
         return true;
@@ -75,14 +75,6 @@ class LineCounter {
   int line_ = 1;
 };
 
-// Control bytes of a field shown as '?', so that a message cannot act on the terminal.
-std::string printable(const char* text) {
-  std::string s(text);
-  for (char& c : s)
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-  return s;
-}
-
 // Why a complete record cannot be stored, or empty when it can.
 std::string recordProblem(const Field (&fields)[3], int x, int y, const char* degree,
                           float& v) {
@@ -100,7 +92,7 @@ std::string recordProblem(const Field (&fields)[3], int x, int y, const char* de
   // where ties go to the even infinity); testing first keeps the conversion defined.
   double d = std::strtod(degree, nullptr);
   if (!(std::fabs(d) < 0x1.ffffffp127))
-    return "line " + std::to_string(fields[2].line) + ": degree " + printable(degree) +
+    return "line " + std::to_string(fields[2].line) + ": degree " + common::printable(degree) +
            " is not a finite 32-bit number";
   v = static_cast<float>(d);
   return {};
@@ -137,7 +129,7 @@ void readRecords(const char* name, const Data& data, bool toErr) {
         }
         char c = cad[pos];
         if (c == '\n') break;
-        if (c == 'E') flag = false;
+        if (c == common::kEndMark) flag = false;
         if (k < f.room) f.text[k] = c;
         k++;
         pos++;
@@ -199,12 +191,6 @@ int loadFile(const char* name) { return readPattern(name, false); }
 
 int batchLoad(const char* name) { return readPattern(name, true); }
 
-void loadEntry() {
-  if (!common::readFileName(program, filename)) {
-    common::g = 2;
-    return;
-  }
-  if (loadFile(filename)) common::g = 2;
-}
+void loadEntry() { common::loadEntry(program, filename); }
 
 }  // namespace hazo

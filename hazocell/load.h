@@ -15,7 +15,7 @@ constexpr int kDataRoom = 20000;
 // output. 0 when the file was read; 1, after "The file doesn't exist" and a key wait,
 // when it cannot be opened or read.
 int loadFile(const char* name);
-// Menu key 1: asks for a file name and loads it; sets common::g to 2 when no run is to
+// Menu key 1: asks for a file name and loads it; sets common::g to kNoKey when no run is to
 // start.
 void loadEntry();
 // loadFile for batch mode: the echo goes to standard error and nothing waits for a key.

@@ -95,7 +95,7 @@ void rnd() {
   std::int16_t pct1 = -1;
   if (!common::readPercentage(program, texts::kPromptPct, pct) ||
       !common::readPercentage(program, texts::kPromptPct1, pct1)) {
-    common::g = 2;
+    common::g = common::kNoKey;
     return;
   }
   fill(pct, pct1);

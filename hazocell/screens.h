@@ -21,7 +21,7 @@ void iniPalette();
 void paint();
 // The statistics screen: generations and census; waits for a key, clears common::stats.
 void stts();
-// Menu key 2: the two percentage prompts, then fill. Sets common::g to 2 when the input
+// Menu key 2: the two percentage prompts, then fill. Sets common::g to kNoKey when the input
 // ended at a prompt, leaving the board as it was.
 void rnd();
 // Fills m at random: pct percent of the cells get a degree, pct1 percent of those

@@ -22,7 +22,6 @@ char filename[12];
 namespace {
 
 constexpr int kEndOfData = -1;  // end of file, a byte 26, or a read error
-constexpr int kEndMark = 'E';
 
 // The file's bytes as the reader sees them: carriage returns dropped, a byte 26 ending the
 // data, and the number of the line being read (from 1, counted by line feeds).
@@ -34,7 +33,7 @@ class ByteReader {
     int c;
     do c = std::fgetc(f_);
     while (c == '\r');
-    if (c == EOF || c == 26) {
+    if (c == EOF || c == common::kCtrlZ) {
       ended_ = true;
       return kEndOfData;
     }
@@ -87,7 +86,7 @@ void readField(ByteReader& in, Field& f, Record& r) {
       f.overlong = true;
     }
     pos++;
-    if (c == kEndMark) {
+    if (c == common::kEndMark) {
       r.endMark = true;
       break;
     }
@@ -102,14 +101,6 @@ Record readRecord(ByteReader& in) {
     readField(in, f, r);
   }
   return r;
-}
-
-// Bytes from the file, made harmless for a message: control bytes become '?'.
-std::string printable(const char* text) {
-  std::string s(text);
-  for (char& c : s)
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-  return s;
 }
 
 // Stores a complete record in m, or says why it is skipped.
@@ -144,7 +135,7 @@ void storeRecord(const char* name, const Record& r) {
     const double v = std::atof(f.text);
     if (!(std::fabs(v) < 0x1.ffffffp127)) {
       common::complain(program, where + std::to_string(f.line) + ": " + f.what + " " +
-                                    printable(f.text) +
+                                    common::printable(f.text) +
                                     " is not a finite 32-bit number; record skipped");
       return;
     }
@@ -215,14 +206,8 @@ int readPattern(const char* name, bool batch) {
 
 int loadFile(const char* name) { return readPattern(name, false); }
 
-int loadBatch(const char* name) { return readPattern(name, true); }
+int batchLoad(const char* name) { return readPattern(name, true); }
 
-void loadEntry() {
-  if (!common::readFileName(program, filename)) {
-    common::g = 2;
-    return;
-  }
-  if (loadFile(filename)) common::g = 2;
-}
+void loadEntry() { common::loadEntry(program, filename); }
 
 }  // namespace vek

@@ -11,10 +11,10 @@ extern char filename[12];
 // output. 0 when the file was read; 1 when it cannot be opened ("The file doesn't exist"
 // on standard error and one key wait).
 int loadFile(const char* name);
-// Menu key 1: the file name, then loadFile; common::g becomes 2 when no run is to start.
+// Menu key 1: the file name, then loadFile; common::g becomes kNoKey when no run is to start.
 void loadEntry();
 // The same reader for batch mode: echo on standard error and no key wait. 0 loaded,
 // 1 the file cannot be opened.
-int loadBatch(const char* name);
+int batchLoad(const char* name);
 
 }  // namespace vek

@@ -17,9 +17,9 @@ namespace {
 
 constexpr int kBoardBottom = 320;  // the board fills the pixel rows above this line
 
-// colorIndex of a degree, in double: 15 times a float is exact in double as in long
+// colourIndex of a degree, in double: 15 times a float is exact in double as in long
 // double, so the comparisons and the truncation see the same product, without the x87.
-int degreeColor(float v) {
+int degreeColour(float v) {
   if (!(v > 0)) return -1;
   const double product = 15 * static_cast<double>(v);
   if (product >= 16) return 15;
@@ -27,10 +27,10 @@ int degreeColor(float v) {
 }
 
 // A filled disc in this colour, or nothing when the colour is -1 (not drawn).
-void drawDisc(int color, int x, int y, int xradius) {
-  if (color < 0) return;
-  setcolor(color);
-  setfillstyle(1, color);
+void drawDisc(int colour, int x, int y, int xradius) {
+  if (colour < 0) return;
+  setcolor(colour);
+  setfillstyle(1, colour);
   fillellipse(x, y, xradius, 4);
 }
 
@@ -49,10 +49,10 @@ void drawBoard(bool projection) {
     for (int y = 0; y < MAXY; y++) {
       const bdlv c = m[x][y];
       if (projection) {
-        drawDisc(colorIndex(projl(c)), 10 * x + 5, 10 * y + 5, 4);
+        drawDisc(colourIndex(projl(c)), 10 * x + 5, 10 * y + 5, 4);
       } else {
-        drawDisc(degreeColor(c.l), 10 * x + 3, 10 * y + 5, 2);
-        drawDisc(degreeColor(c.d), 10 * x + 7, 10 * y + 5, 2);
+        drawDisc(degreeColour(c.l), 10 * x + 3, 10 * y + 5, 2);
+        drawDisc(degreeColour(c.d), 10 * x + 7, 10 * y + 5, 2);
       }
     }
   }
@@ -60,7 +60,7 @@ void drawBoard(bool projection) {
 
 }  // namespace
 
-int colorIndex(long double v) {
+int colourIndex(long double v) {
   if (!(v > 0)) return -1;
   // Formed in long double, which holds 15 times any float exactly; compared before the
   // conversion so that a huge value or +inf never reaches int.
@@ -98,7 +98,7 @@ void rnd() {
   std::int16_t pct1 = -1;
   if (!common::readPercentage(program, texts::kLifePrompt, pct) ||
       !common::readPercentage(program, texts::kOneZeroPrompt, pct1)) {
-    common::g = 2;
+    common::g = common::kNoKey;
     return;
   }
   fill(pct, pct1);
@@ -179,7 +179,7 @@ const common::Program program = {
 const common::BatchProgram batchProgram = {
     .censusHeader = "generation,s1,s2,s3,s4,s12,s22,s32,s42,s13,s23,s33,s43",
     .dumpHeader = "x,y,l,d",
-    .load = loadBatch,
+    .load = batchLoad,
     .fill = fill,
     .trans = trans,
     .writeCensus = writeCensus,

@@ -16,9 +16,9 @@ extern std::int16_t proj;
 
 // The palette index a value is drawn in, or -1 when it is not drawn (v <= 0 or NaN).
 // The index is 15 * v truncated; any value whose index would pass 15 draws in 15.
-int colorIndex(long double v);
+int colourIndex(long double v);
 
-// Menu key 2: both prompts, then fill. Sets common::g to 2 when the input ends at a prompt.
+// Menu key 2: both prompts, then fill. Sets common::g to kNoKey when the input ends at a prompt.
 void rnd();
 // Fills every cell of m from the percentages: random(100) < pct makes a life cell, which
 // random(100) < pct1 makes (1, 0), else l and d are random(101) / 100 each; other cells

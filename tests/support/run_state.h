@@ -14,8 +14,8 @@ namespace testing_support {
 // The state the menu and run loop keep between runs, as at process start: a test that
 // drives them starts here.
 inline void resetRunState() {
-  common::g = 2;
-  common::g2 = 2;
+  common::g = common::kNoKey;
+  common::g2 = common::kNoKey;
   common::cyclic = 1;
   common::pause = 0;
   common::stats = 0;
