@@ -1,5 +1,14 @@
 // Graded board: m, its scratch copy n with a zero halo, the neighbourhood sum, and one
 // generation step with its census.
+//
+// One step, two routes. The reference is transExtended, the step as defined: around adds
+// the eight neighbours in their fixed order in long double (x87 extended) and rounds once
+// to float, cell by cell. The fast route, transDouble, forms the sums in double, separably
+// and vectorised; trans takes it only when sumsExactInDouble holds (every degree 0, or of
+// magnitude in [2^-22, 16)), because then every partial sum is exact in both formats, so
+// both round the same exact real sum to the same float (the full argument follows, at
+// "The sums in double"). tests/hazocell/fast_path_test.cpp proves it: both routes side by
+// side over many steps of random and edge-of-range boards, m, n and census bit for bit.
 #include "hazocell/board.h"
 
 #include <bit>

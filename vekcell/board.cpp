@@ -1,5 +1,16 @@
 // Two-component board: the neighbourhood sums, the projection, the halo clearing and one
 // generation step of both rules with its census.
+//
+// One step, two routes. The reference is transExtended, the step as defined: sums adds
+// each component of the eight neighbours in their fixed order in long double (x87
+// extended) and rounds once to float, and projl forms the projection in long double. The
+// fast route, transDouble, forms sums and projections in double, separably and eight cells
+// at a time; trans takes it only when sumsExactInDouble holds (every degree 0, or of
+// magnitude in [2^-22, 16)), because then every partial sum and every projection is exact
+// in both formats, so both give the same floats and the same census (the full argument
+// follows, at "The sums in double"). tests/vekcell/fast_path_test.cpp proves it: both
+// routes side by side over many steps of random and edge-of-range boards, m, n and all
+// twelve counters bit for bit.
 #include "vekcell/board.h"
 
 #include <bit>
