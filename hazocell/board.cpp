@@ -2,19 +2,22 @@
 // generation step with its census.
 //
 // One step, two routes. The reference is transExtended, the step as defined: around adds
-// the eight neighbours in their fixed order in long double (x87 extended) and rounds once
-// to float, cell by cell. The fast route, transDouble, forms the sums in double, separably
-// and vectorised; trans takes it only when sumsExactInDouble holds (every degree 0, or of
-// magnitude in [2^-22, 16)), because then every partial sum is exact in both formats, so
-// both round the same exact real sum to the same float (the full argument follows, at
-// "The sums in double"). tests/hazocell/fast_path_test.cpp proves it: both routes side by
-// side over many steps of random and edge-of-range boards, m, n and census bit for bit.
+// the eight neighbours in their fixed order with a 64-bit significand (common::Extended:
+// the x87's long double, or its portable form) and rounds once to float, cell by cell.
+// The fast route, transDouble, forms the sums in double, separably and vectorised; trans
+// takes it only when sumsExactInDouble holds (every degree 0, or of magnitude in
+// [2^-22, 16)), because then every partial sum is exact in both formats, so both round the
+// same exact real sum to the same float (the full argument follows, at "The sums in
+// double"). tests/hazocell/fast_path_test.cpp proves it: both routes side by side over
+// many steps of random and edge-of-range boards, m, n and census bit for bit.
 #include "hazocell/board.h"
 
 #include <bit>
 #include <cstring>
 
+#include "common/extended.h"
 #include "common/run.h"
+#include "common/vectors.h"
 
 namespace hazo {
 
@@ -35,9 +38,9 @@ float around(int x, int y) {
     y1 = y - 1 < 0 ? MAXY : y - 1;
     y2 = y + 1 >= MAXY ? MAXY : y + 1;
   }
-  // Sum in long double, in this order, and round to float once; rounding after each add
-  // (or summing in double) can change the census.
-  long double t = n[x1][y1];
+  // Sum with a 64-bit significand, in this order, and round to float once; rounding after
+  // each add (or summing in double, or in a 113-bit long double) can change the census.
+  common::Extended t = n[x1][y1];
   t += n[x1][y];
   t += n[x1][y2];
   t += n[x][y1];
@@ -48,6 +51,26 @@ float around(int x, int y) {
   float v = static_cast<float>(t);
   return v;
 }
+
+namespace {
+
+// The new degree of a cell from its sum v and old degree x: the live column of the rule
+// when x >= 0.5, else the dead one. The tests run in this order, and a dead cell whose
+// sum is in none of them keeps x.
+float rule(float v, float x) {
+  if (x >= 0.5f) {
+    if (v <= 1.0f || v >= 4.0f) return 0.0f;
+    if (v > 1.0f && v < 2.0f) return v - 1.0f;
+    if (v >= 2.0f && v <= 3.0f) return 1.0f;
+    if (v > 3.0f && v < 4.0f) return 4.0f - v;
+    return x;  // a NaN sum
+  }
+  if (v > 2.0f && v <= 3.0f) return v - 2.0f;
+  if (v > 3.0f && v < 4.0f) return 4.0f - v;
+  return x;
+}
+
+}  // namespace
 
 void countCell(float v) {
   if (v == 1.0f)
@@ -69,29 +92,19 @@ void countCell(float v) {
 // sum can differ, and a zero sum reaches the rule's comparisons alone.) With every
 // partial sum exact, the order of the additions no longer matters either: the sums are
 // formed separably, column triples first, then three columns side by side minus the
-// centre, in loops the compiler vectorises.
+// centre, in loops the compiler vectorises. Where the compiler has vector types, the rule
+// and the census then take four cells at a time; else one.
 namespace {
-
-using F4 = float __attribute__((vector_size(16)));
-using I4 = std::int32_t __attribute__((vector_size(16)));
 
 constexpr std::int32_t kMagnitude = 0x7FFFFFFF;  // all bits but the sign
 constexpr std::int32_t kLowest = 0x34800000;     // 2^-22
 constexpr std::int32_t kBound = 0x41800000;      // 16; NaN and infinities lie above
 
-F4 load4(const float* p) {
-  F4 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
 // The vertical triple n[c][y-1] + n[c][y] + n[c][y+1] of every column c (0..63), at
 // index c + 1; indexes 0 and MAXX + 1 hold the columns left of 0 and right of 63.
 double triples[MAXX + 2][MAXY];
 
-// Built twice, for AVX2 and for the x86-64 baseline, like the other hot loops below; the
-// loader picks the one this processor runs.
-__attribute__((target_clones("avx2", "default"))) void sumTriples() {
+CELLS_CLONES void sumTriples() {
   const bool wrap = common::cyclic != 0;
   for (int c = 0; c < MAXX; c++) {
     const float* col = n[c];
@@ -109,27 +122,43 @@ __attribute__((target_clones("avx2", "default"))) void sumTriples() {
   }
 }
 
-// The rule for four cells at once: the same tests and differences as transExtended.
+// The neighbourhood sums of column i from the triples: three columns minus the centre,
+// each rounded once to float.
+inline void columnSums(int i, float (&v)[MAXY]) {
+  for (int j = 0; j < MAXY; j++)
+    v[j] = static_cast<float>(triples[i][j] + triples[i + 1][j] + triples[i + 2][j] - static_cast<double>(n[i][j]));
+}
+
+#if CELLS_VECTORS
+using F4 = float __attribute__((vector_size(16)));
+using I4 = std::int32_t __attribute__((vector_size(16)));
+
+F4 load4(const float* p) {
+  F4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The rule for four cells at once: the same tests and differences as the one for one cell.
 F4 rule(F4 v, F4 x) {
   const F4 zero = F4{} + 0.0f, half = F4{} + 0.5f, one = F4{} + 1.0f, two = F4{} + 2.0f,
            three = F4{} + 3.0f, four = F4{} + 4.0f;
   const F4 t1 = v - one, t2 = v - two, t4 = four - v;
   F4 live = v < two ? t1 : (v <= three ? one : t4);
-  live = (v <= one) | (v >= four) ? zero : live;
+  live = ((v <= one) | (v >= four)) ? zero : live;
   F4 dead = x;
-  dead = (v > two) & (v <= three) ? t2 : dead;
-  dead = (v > three) & (v < four) ? t4 : dead;
+  dead = ((v > two) & (v <= three)) ? t2 : dead;
+  dead = ((v > three) & (v < four)) ? t4 : dead;
   return x >= half ? live : dead;
 }
 
-__attribute__((target_clones("avx2", "default"))) void transDouble() {
+CELLS_CLONES void transDouble() {
   for (int i = 0; i < MAXX; i++) std::memcpy(n[i], m[i], sizeof m[i]);
   sumTriples();
   I4 ones{}, zeros{}, highs{};
   for (int i = 0; i < MAXX; i++) {
     float v[MAXY];
-    for (int j = 0; j < MAXY; j++)
-      v[j] = static_cast<float>(triples[i][j] + triples[i + 1][j] + triples[i + 2][j] - static_cast<double>(n[i][j]));
+    columnSums(i, v);
     for (int j = 0; j < MAXY; j += 4) {
       const F4 r = rule(load4(&v[j]), load4(&n[i][j]));
       std::memcpy(&m[i][j], &r, sizeof r);
@@ -149,7 +178,7 @@ __attribute__((target_clones("avx2", "default"))) void transDouble() {
 
 }  // namespace
 
-__attribute__((target_clones("avx2", "default"))) bool sumsExactInDouble() {
+CELLS_CLONES bool sumsExactInDouble() {
   I4 outside{};
   for (int i = 0; i < MAXX; i++) {
     for (int j = 0; j < MAXY; j += 4) {
@@ -159,6 +188,36 @@ __attribute__((target_clones("avx2", "default"))) bool sumsExactInDouble() {
   }
   return (outside[0] | outside[1] | outside[2] | outside[3]) == 0;
 }
+
+#else  // one cell at a time
+
+void transDouble() {
+  for (int i = 0; i < MAXX; i++) std::memcpy(n[i], m[i], sizeof m[i]);
+  sumTriples();
+  s4 = s3 = s2 = s1 = 0;
+  for (int i = 0; i < MAXX; i++) {
+    float v[MAXY];
+    columnSums(i, v);
+    for (int j = 0; j < MAXY; j++) {
+      m[i][j] = rule(v[j], n[i][j]);
+      countCell(m[i][j]);
+    }
+  }
+}
+
+}  // namespace
+
+bool sumsExactInDouble() {
+  for (const auto& column : m) {
+    for (float v : column) {
+      const std::int32_t b = std::bit_cast<std::int32_t>(v) & kMagnitude;
+      if (b != 0 && (b < kLowest || b >= kBound)) return false;
+    }
+  }
+  return true;
+}
+
+#endif
 
 void trans() {
   if (sumsExactInDouble())
@@ -175,21 +234,7 @@ void transExtended() {
     for (int j = 0; j < MAXY; j++) {
       float v = around(i, j);
       float x = n[i][j];
-      if (x >= 0.5f) {
-        if (v <= 1.0f || v >= 4.0f)
-          m[i][j] = 0.0f;
-        else if (v > 1.0f && v < 2.0f)
-          m[i][j] = v - 1.0f;
-        else if (v >= 2.0f && v <= 3.0f)
-          m[i][j] = 1.0f;
-        else if (v > 3.0f && v < 4.0f)
-          m[i][j] = 4.0f - v;
-      } else {
-        if (v > 2.0f && v <= 3.0f)
-          m[i][j] = v - 2.0f;
-        else if (v > 3.0f && v < 4.0f)
-          m[i][j] = 4.0f - v;
-      }
+      m[i][j] = rule(v, x);
       countCell(m[i][j]);
     }
   }

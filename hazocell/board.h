@@ -26,9 +26,9 @@ float around(int x, int y);
 void countCell(float v);
 // One generation step of m, recounting s1..s4 over the new board.
 void trans();
-// The same step by its definition, each sum added in long double cell by cell. trans
-// takes it whenever sumsExactInDouble is false, and tests hold the two routes to the
-// same bits.
+// The same step by its definition, each sum added with a 64-bit significand
+// (common::Extended) cell by cell. trans takes it whenever sumsExactInDouble is false, and
+// tests hold the two routes to the same bits.
 void transExtended();
 // Whether every degree of m is 0, or finite with a magnitude in [2^-22, 16): then every
 // neighbourhood sum is exact in double, and trans forms the sums so.

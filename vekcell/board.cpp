@@ -2,22 +2,24 @@
 // generation step of both rules with its census.
 //
 // One step, two routes. The reference is transExtended, the step as defined: sums adds
-// each component of the eight neighbours in their fixed order in long double (x87
-// extended) and rounds once to float, and projl forms the projection in long double. The
-// fast route, transDouble, forms sums and projections in double, separably and eight cells
-// at a time; trans takes it only when sumsExactInDouble holds (every degree 0, or of
-// magnitude in [2^-22, 16)), because then every partial sum and every projection is exact
-// in both formats, so both give the same floats and the same census (the full argument
-// follows, at "The sums in double"). tests/vekcell/fast_path_test.cpp proves it: both
-// routes side by side over many steps of random and edge-of-range boards, m, n and all
-// twelve counters bit for bit.
+// each component of the eight neighbours in their fixed order with a 64-bit significand
+// (common::Extended: the x87's long double, or its portable form) and rounds once to
+// float, and projl forms the projection so too. The fast route, transDouble, forms sums
+// and projections in double, separably and eight cells at a time; trans takes it only
+// when sumsExactInDouble holds (every degree 0, or of magnitude in [2^-22, 16)), because
+// then every partial sum and every projection is exact in both formats, so both give the
+// same floats and the same census (the full argument follows, at "The sums in double").
+// tests/vekcell/fast_path_test.cpp proves it: both routes side by side over many steps of
+// random and edge-of-range boards, m, n and all twelve counters bit for bit.
 #include "vekcell/board.h"
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
+#include "common/extended.h"
 #include "common/run.h"
+#include "common/vectors.h"
 
 namespace vek {
 
@@ -47,9 +49,9 @@ Neighbours neighbours(int x, int y) {
 }
 
 // The life and death sums of (x, y): each adds its field of the eight neighbours in the
-// fixed order in long double (x87 extended) and is rounded once to float, because
-// rounding after each add could change the census. The two chains are independent, so
-// computing them side by side lets the additions overlap.
+// fixed order with a 64-bit significand (common::Extended) and is rounded once to float,
+// because rounding after each add could change the census. The two chains are
+// independent, so computing them side by side lets the additions overlap.
 struct Sums {
   float v, w;
 };
@@ -58,8 +60,8 @@ inline Sums sums(int x, int y) {
   const Neighbours k = neighbours(x, y);
   const bdlv* order[8] = {&n[k.x1][k.y1], &n[k.x1][y], &n[k.x1][k.y2], &n[x][k.y1],
                           &n[x][k.y2],    &n[k.x2][k.y1], &n[k.x2][y], &n[k.x2][k.y2]};
-  long double v = order[0]->l;
-  long double w = order[0]->d;
+  common::Extended v = order[0]->l;
+  common::Extended w = order[0]->d;
   for (int i = 1; i < 8; i++) {
     v += order[i]->l;
     w += order[i]->d;
@@ -108,17 +110,44 @@ inline float deathRule(bool live, float w, float d0) {
 // excludes both.
 template <typename T>
 inline int censusClass(T v) {
-  return 3 - (v >= 0.5f) - 2 * (v == 1) - 2 * (v == 0);
+  return 3 - (v >= 0.5f) - 2 * (v == 1.0f) - 2 * (v == 0.0f);
 }
+
+// Both rules for column i from its sums: the new cells into m and their census classes
+// into tally (life, death, projection, formed by project from the new cell).
+template <typename Projection>
+void updateColumn(int i, const Sums (&s)[MAXY], int (&tally)[3][4], Projection project) {
+  for (int j = 0; j < MAXY; j++) {
+    // Both rules branch on the old life degree, read from n: the new l never reaches the
+    // death rule.
+    const bdlv old = n[i][j];
+    const bool live = old.l > 0;
+    const bdlv c{lifeRule(live, s[j].v, old.l), deathRule(live, s[j].w, old.d)};
+    m[i][j] = c;
+    tally[0][censusClass(c.l)]++;
+    tally[1][censusClass(c.d)]++;
+    tally[2][censusClass(project(c))]++;
+  }
+}
+
+// The tallies into the 16-bit counters; each is at most 2048.
+void storeCensus(const int (&tally)[3][4]) {
+  std::int16_t* counters[3][4] = {
+      {&s1, &s2, &s3, &s4}, {&s12, &s22, &s32, &s42}, {&s13, &s23, &s33, &s43}};
+  for (int row = 0; row < 3; row++)
+    for (int k = 0; k < 4; k++) *counters[row][k] = static_cast<std::int16_t>(tally[row][k]);
+}
+
 }  // namespace
 
 float aroundl(int x, int y) { return sums(x, y).v; }
 float aroundd(int x, int y) { return sums(x, y).w; }
 
-long double projl(bdlv c) {
-  long double p = static_cast<long double>(c.l) - c.d;
-  p += 1;
-  return p / 2;
+common::Extended projl(bdlv c) {
+  common::Extended p = c.l;
+  p -= c.d;
+  p += 1.0f;
+  return common::half(p);
 }
 
 void clearHalo() {
@@ -134,7 +163,8 @@ void clearHalo() {
 // and rounding that once to float gives the same float (only the sign of a zero sum can
 // differ, and a zero sum reaches the rules' comparisons alone). With every partial sum
 // exact, the order no longer matters: the sums are formed separably, column triples,
-// then three columns minus the centre, both components side by side.
+// then three columns minus the centre, both components side by side. Where the compiler
+// has vector types, the rules and the census then take eight cells at a time; else one.
 // The new degrees are then the old ones or rule results, differences of a sum and a small
 // integer that are multiples of 2^-23 in [0, 1]; so l - d is a multiple of 2^-45 below 32
 // in magnitude, and ((l - d) + 1) / 2 is exact in double as in long double: the census
@@ -143,27 +173,9 @@ namespace {
 
 static_assert(sizeof(bdlv) == 2 * sizeof(float), "a column is 2 * MAXY floats, l and d in turn");
 
-using F8 = float __attribute__((vector_size(32)));
-using I8 = std::int32_t __attribute__((vector_size(32)));
-using D4 = double __attribute__((vector_size(32)));
-using L4 = long long __attribute__((vector_size(32)));
-
-// The hot loops are built for AVX2 and for the baseline, and the two builds pass a
-// 32-byte vector to a function differently, which garbles it wherever a call remains
-// (clang refuses such a call outright). So the helpers below take and give their
-// vectors by reference only, and are inlined.
-#define VEK_INLINE [[gnu::always_inline]] inline
-
 constexpr std::int32_t kMagnitude = 0x7FFFFFFF;  // all bits but the sign
 constexpr std::int32_t kLowest = 0x34800000;     // 2^-22
 constexpr std::int32_t kBound = 0x41800000;      // 16; NaN and infinities lie above
-
-// Eight floats from p, or their bits.
-template <typename V>
-VEK_INLINE void load8(V& v, const float* p) {
-  static_assert(sizeof v == 8 * sizeof(float));
-  std::memcpy(&v, p, sizeof v);
-}
 
 // Column c of a board as its 2 * MAXY floats: l, d of row 0, then of row 1, ...
 const float* floats(const bdlv* column) { return reinterpret_cast<const float*>(column); }
@@ -173,9 +185,7 @@ const float* floats(const bdlv* column) { return reinterpret_cast<const float*>(
 // and right of 63.
 double triples[MAXX + 2][2 * MAXY];
 
-// Built twice, for AVX2 and for the x86-64 baseline, like the other hot loops below; the
-// loader picks the one this processor runs.
-__attribute__((target_clones("avx2", "default"))) void sumTriples() {
+CELLS_CLONES void sumTriples() {
   const bool wrap = common::cyclic != 0;
   constexpr int kLast = 2 * MAXY - 2;  // row 31's l
   for (int c = 0; c < MAXX; c++) {
@@ -194,6 +204,33 @@ __attribute__((target_clones("avx2", "default"))) void sumTriples() {
     triples[0][k] = wrap ? triples[MAXX][k] : 0.0;  // the halo column
     triples[MAXX + 1][k] = wrap ? triples[1][k] : 0.0;
   }
+}
+
+// The life and death sums of column i from the triples, three columns minus the centre,
+// each rounded once to float: row j's l at 2j, its d at 2j + 1.
+inline void columnSums(int i, float (&s)[2 * MAXY]) {
+  const float* old = floats(n[i]);
+  for (int k = 0; k < 2 * MAXY; k++)
+    s[k] = static_cast<float>(triples[i][k] + triples[i + 1][k] + triples[i + 2][k] - static_cast<double>(old[k]));
+}
+
+#if CELLS_VECTORS
+using F8 = float __attribute__((vector_size(32)));
+using I8 = std::int32_t __attribute__((vector_size(32)));
+using D4 = double __attribute__((vector_size(32)));
+using L4 = long long __attribute__((vector_size(32)));
+
+// The hot loops are built for AVX2 and for the baseline, and the two builds pass a
+// 32-byte vector to a function differently, which garbles it wherever a call remains
+// (clang refuses such a call outright). So the helpers below take and give their
+// vectors by reference only, and are inlined.
+#define VEK_INLINE [[gnu::always_inline]] inline
+
+// Eight floats from p, or their bits.
+template <typename V>
+VEK_INLINE void load8(V& v, const float* p) {
+  static_assert(sizeof v == 8 * sizeof(float));
+  std::memcpy(&v, p, sizeof v);
 }
 
 // The rules for eight cells at once, the same tests in the same order as lifeRule and
@@ -267,7 +304,7 @@ void store(std::int16_t& one, std::int16_t& zero, std::int16_t& high, std::int16
   rest = static_cast<std::int16_t>(MAXX * MAXY - a - b - c);
 }
 
-__attribute__((target_clones("avx2", "default"))) void transDouble() {
+CELLS_CLONES void transDouble() {
   for (int i = 0; i < MAXX; i++) std::memcpy(n[i], m[i], sizeof m[i]);
   sumTriples();
   Tally life, death;
@@ -275,8 +312,7 @@ __attribute__((target_clones("avx2", "default"))) void transDouble() {
   for (int i = 0; i < MAXX; i++) {
     const float* old = floats(n[i]);
     float s[2 * MAXY];
-    for (int k = 0; k < 2 * MAXY; k++)
-      s[k] = static_cast<float>(triples[i][k] + triples[i + 1][k] + triples[i + 2][k] - static_cast<double>(old[k]));
+    columnSums(i, s);
     for (int k = 0; k < 2 * MAXY; k += 16) {  // eight cells
       F8 sa, sb, oa, ob;
       load8(sa, &s[k]);
@@ -309,7 +345,7 @@ __attribute__((target_clones("avx2", "default"))) void transDouble() {
 
 }  // namespace
 
-__attribute__((target_clones("avx2", "default"))) bool sumsExactInDouble() {
+CELLS_CLONES bool sumsExactInDouble() {
   I8 outside{};
   for (int i = 0; i < MAXX; i++) {
     const float* col = floats(m[i]);
@@ -325,6 +361,39 @@ __attribute__((target_clones("avx2", "default"))) bool sumsExactInDouble() {
   return any == 0;
 }
 
+#else  // one cell at a time
+
+void transDouble() {
+  for (int i = 0; i < MAXX; i++) std::memcpy(n[i], m[i], sizeof m[i]);
+  sumTriples();
+  int tally[3][4] = {};
+  for (int i = 0; i < MAXX; i++) {
+    float s[2 * MAXY];
+    columnSums(i, s);
+    Sums sums[MAXY];
+    for (int j = 0; j < MAXY; j++) sums[j] = Sums{s[2 * j], s[2 * j + 1]};
+    // The projection exact in double, as above.
+    updateColumn(i, sums, tally, [](bdlv c) { return (static_cast<double>(c.l) - c.d + 1) / 2; });
+  }
+  storeCensus(tally);
+}
+
+}  // namespace
+
+bool sumsExactInDouble() {
+  for (const auto& column : m) {
+    for (const bdlv& c : column) {
+      for (float v : {c.l, c.d}) {
+        const std::int32_t b = std::bit_cast<std::int32_t>(v) & kMagnitude;
+        if (b != 0 && (b < kLowest || b >= kBound)) return false;
+      }
+    }
+  }
+  return true;
+}
+
+#endif
+
 void trans() {
   if (sumsExactInDouble())
     transDouble();
@@ -335,30 +404,17 @@ void trans() {
 void transExtended() {
   for (int i = 0; i < MAXX; i++)
     for (int j = 0; j < MAXY; j++) n[i][j] = m[i][j];
-  // Tallied in ints and stored in the 16-bit counters once; each is at most 2048.
+  // Tallied in ints and stored in the 16-bit counters once.
   int tally[3][4] = {};
   for (int i = 0; i < MAXX; i++) {
-    // A column's sums first, then its rules: each sum is a long chain of dependent x87
+    // A column's sums first, then its rules: each sum is a long chain of dependent
     // additions, and kept apart from the rules the chains of neighbouring cells overlap
     // (this halves the step).
     Sums s[MAXY];
     for (int j = 0; j < MAXY; j++) s[j] = sums(i, j);
-    for (int j = 0; j < MAXY; j++) {
-      // Both rules branch on the old life degree, read from n: the new l never reaches
-      // the death rule.
-      const bdlv old = n[i][j];
-      const bool live = old.l > 0;
-      const bdlv c{lifeRule(live, s[j].v, old.l), deathRule(live, s[j].w, old.d)};
-      m[i][j] = c;
-      tally[0][censusClass(c.l)]++;
-      tally[1][censusClass(c.d)]++;
-      tally[2][censusClass(projl(c))]++;
-    }
+    updateColumn(i, s, tally, projl);
   }
-  std::int16_t* counters[3][4] = {
-      {&s1, &s2, &s3, &s4}, {&s12, &s22, &s32, &s42}, {&s13, &s23, &s33, &s43}};
-  for (int row = 0; row < 3; row++)
-    for (int k = 0; k < 4; k++) *counters[row][k] = static_cast<std::int16_t>(tally[row][k]);
+  storeCensus(tally);
 }
 
 }  // namespace vek

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "common/extended.h"
+
 namespace vek {
 
 constexpr int MAXX = 64;  // columns, x = 0..63 from the left
@@ -35,16 +37,16 @@ extern std::int16_t s13, s23, s33, s43;
 // y in 0..31, wrapping when common::cyclic is set.
 float aroundl(int x, int y);
 float aroundd(int x, int y);
-// ((l - d) + 1) / 2 in extended precision, not rounded to float: the census and the
+// ((l - d) + 1) / 2 with a 64-bit significand, not rounded to float: the census and the
 // projection view compare and colour the unrounded value.
-long double projl(bdlv c);
+common::Extended projl(bdlv c);
 // Sets both fields of the 97 halo cells of n to +0.0; the interior is left alone.
 void clearHalo();
 // One generation step: m becomes the next generation and the twelve counters its census.
 void trans();
-// The same step by its definition, each sum added in long double cell by cell. trans
-// takes it whenever sumsExactInDouble is false, and tests hold the two routes to the
-// same bits.
+// The same step by its definition, each sum added with a 64-bit significand
+// (common::Extended) cell by cell. trans takes it whenever sumsExactInDouble is false, and
+// tests hold the two routes to the same bits.
 void transExtended();
 // Whether every degree of m, life and death, is 0 or finite with a magnitude in
 // [2^-22, 16): then every neighbourhood sum and every projection is exact in double, and

@@ -17,8 +17,8 @@ namespace {
 
 constexpr int kBoardBottom = 320;  // the board fills the pixel rows above this line
 
-// colourIndex of a degree, in double: 15 times a float is exact in double as in long
-// double, so the comparisons and the truncation see the same product, without the x87.
+// colourIndex of a degree, in double: 15 times a float is exact in double as in the
+// extended format, so the comparisons and the truncation see the same product.
 int degreeColour(float v) {
   if (!(v > 0)) return -1;
   const double product = 15 * static_cast<double>(v);
@@ -60,18 +60,23 @@ void drawBoard(bool projection) {
 
 }  // namespace
 
-int colourIndex(long double v) {
-  if (!(v > 0)) return -1;
-  // Formed in long double, which holds 15 times any float exactly; compared before the
-  // conversion so that a huge value or +inf never reaches int.
-  const long double product = 15 * v;
-  if (product >= 16) return 15;
+int colourIndex(common::Extended v) {
+  if (!(v > 0.0f)) return -1;
+  if (v >= 2.0f) return 15;  // so that the product below is finite
+  // 15 * v, formed as 16 * v - v: the doublings are exact, so the one rounding is that of
+  // the product in the extended format.
+  common::Extended sixteen = v + v;
+  sixteen += sixteen;
+  sixteen += sixteen;
+  sixteen += sixteen;
+  const common::Extended product = sixteen - v;
+  if (product >= 16.0f) return 15;
   // Truncated by way of double, because converting a long double to int switches the x87
   // rounding mode twice, slowly, for each disc. Rounding 0 < product < 16 to the nearest
   // double never passes an integer below it, but can reach the one above; one exact
   // comparison takes that back.
   int index = static_cast<int>(static_cast<double>(product));
-  if (index > product) --index;
+  if (static_cast<float>(index) > product) --index;
   return index;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "common/batch.h"
+#include "common/extended.h"
 #include "common/run.h"
 
 namespace vek {
@@ -16,7 +17,7 @@ extern std::int16_t proj;
 
 // The palette index a value is drawn in, or -1 when it is not drawn (v <= 0 or NaN).
 // The index is 15 * v truncated; any value whose index would pass 15 draws in 15.
-int colourIndex(long double v);
+int colourIndex(common::Extended v);
 
 // Menu key 2: both prompts, then fill. Sets common::g to kNoKey when the input ends at a prompt.
 void rnd();

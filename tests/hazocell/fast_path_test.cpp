@@ -5,9 +5,12 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 
 #include "tests/hazocell/hazo_test.h"
+#include "hazocell/load.h"
 #include "hazocell/screens.h"
+#include "tests/support/extended_mix.h"
 
 namespace {
 
@@ -113,6 +116,20 @@ TEST_F(FastPath, OneDegreeAtTheEdgeOfTheRange) {
       expectSameSteps(6);
     }
   }
+}
+
+// A board the double route can never take: degrees below 2^-22 (subnormals among them)
+// or of magnitude 16 and more in every neighbourhood, with sums that land on float
+// midpoints around the rule's breakpoints. Every step goes the extended way, and the
+// census and the board are those the x87 gives (recorded from it in extended_mix.csv and
+// the digest), on every processor. With a 113-bit long double they differ from the
+// first step on.
+TEST_F(FastPath, ExtendedMixGivesTheX87CensusAndBoard) {
+  const std::string dir = FIXTURES_DIR "/hazocell/";
+  ASSERT_EQ(hazo::batchLoad((dir + "extended_mix.txt").c_str()), 0);
+  EXPECT_EQ(testing_support::extendedSteps(hazo::batchProgram, 60, hazo::sumsExactInDouble, hazo::trans),
+            testing_support::fileText(dir + "extended_mix.csv"));
+  EXPECT_EQ(testing_support::digest(m, sizeof m), 0x0956dfbab356de77u);
 }
 
 }  // namespace

@@ -11,9 +11,12 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 
 #include "common/run.h"
+#include "vekcell/load.h"
 #include "vekcell/screens.h"
+#include "tests/support/extended_mix.h"
 #include "tools.h"
 
 namespace {
@@ -134,6 +137,21 @@ TEST_F(VekFastPath, OneDegreeAtTheEdgeOfTheRange) {
       }
     }
   }
+}
+
+// A board the double route can never take: life and death degrees below 2^-22
+// (subnormals among them) or of magnitude 16 and more in every neighbourhood, with sums
+// and projections that land on float midpoints. Every step goes the extended way, and
+// the census and the board are those the x87 gives (recorded from it in
+// extended_mix.csv and the digest), on every processor. With a 113-bit long double they
+// differ from the first step on.
+TEST_F(VekFastPath, ExtendedMixGivesTheX87CensusAndBoard) {
+  const std::string dir = FIXTURES_DIR "/vekcell/";
+  vek::clearHalo();
+  ASSERT_EQ(vek::batchLoad((dir + "extended_mix.txt").c_str()), 0);
+  EXPECT_EQ(testing_support::extendedSteps(vek::batchProgram, 60, vek::sumsExactInDouble, vek::trans),
+            testing_support::fileText(dir + "extended_mix.csv"));
+  EXPECT_EQ(testing_support::digest(m, sizeof m), 0x534d8283b093810fu);
 }
 
 }  // namespace
