@@ -126,8 +126,9 @@ TEST_F(DeviceTest, LineDrawsBothEndsAndIsClipped) {
     int x1, y1, x2, y2;
     std::set<Pixel> pixels;
   };
-  std::set<Pixel> row10, row320;
+  std::set<Pixel> row10, row320, diagonal;
   for (int x = 0; x < tools::kWidth; ++x) row10.insert({x, 10}), row320.insert({x, 320});
+  for (int k = 0; k < tools::kHeight; ++k) diagonal.insert({k, k});
   const Case cases[] = {
       {"point", 5, 5, 5, 5, {{5, 5}}},
       {"shallow", 2, 1, 7, 3, {{2, 1}, {3, 1}, {4, 2}, {5, 2}, {6, 3}, {7, 3}}},
@@ -137,6 +138,8 @@ TEST_F(DeviceTest, LineDrawsBothEndsAndIsClipped) {
       {"diagonal into the corner", -5, -5, 2, 2, {{0, 0}, {1, 1}, {2, 2}}},
       {"legend line ends at x 640", 0, 320, 640, 320, row320},
       {"from far off to far off", INT_MIN, 10, INT_MAX, 10, row10},
+      // Steps and offsets near 2^32: their products need 64 bits, twice them more.
+      {"diagonal from far off to far off", INT_MIN, INT_MIN, INT_MAX, INT_MAX, diagonal},
       {"below the page", 0, 350, 639, 350, {}},
   };
   for (const Case& c : cases) {

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "backend.h"
 
@@ -45,16 +47,31 @@ void plot(Page& page, int x, int y, int color) {
   page[static_cast<std::size_t>(y) * kWidth + x] = static_cast<std::uint8_t>(color);
 }
 
+// a * b <= c * d, exactly: in the compiler's 128-bit integers where it has them, else
+// from 32-bit halves.
+bool productAtMost(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t d) {
+#if defined(__SIZEOF_INT128__) && !defined(CELLS_PLAIN_CXX)
+  using Wide = unsigned __int128;
+  return Wide(a) * b <= Wide(c) * d;
+#else
+  const auto product = [](std::uint64_t x, std::uint64_t y) {
+    const std::uint64_t xl = x & 0xFFFFFFFF, xh = x >> 32, yl = y & 0xFFFFFFFF, yh = y >> 32;
+    const std::uint64_t low = xl * yl, middle1 = xh * yl, middle2 = xl * yh;
+    const std::uint64_t carry = ((low >> 32) + (middle1 & 0xFFFFFFFF) + (middle2 & 0xFFFFFFFF)) >> 32;
+    return std::pair{xh * yh + (middle1 >> 32) + (middle2 >> 32) + carry, x * y};
+  };
+  return product(a, b) <= product(c, d);
+#endif
+}
+
 // Widest dx with dx²·yr² + dy²·xr² <= xr²·yr² on row dy of the ellipse, or -1 when row dy
-// is outside it. Exact in 128-bit integers for any int radii; the square root only
-// gives the first guess.
+// is outside it. Exact for any int radii, tested as dx²·yr² <= xr²·(yr² - dy²), whose
+// factors are below 2^63; the square root only gives the first guess.
 long long halfWidth(long long dy, long long xr, long long yr) {
   if (dy < -yr || dy > yr) return -1;
   if (yr == 0) return xr;
-  using Wide = __int128;
-  auto inside = [&](long long dx) {
-    return Wide(dx) * dx * yr * yr + Wide(dy) * dy * xr * xr <= Wide(xr) * xr * yr * yr;
-  };
+  const auto square = [](long long v) { return static_cast<std::uint64_t>(v) * static_cast<std::uint64_t>(v); };
+  auto inside = [&](long long dx) { return productAtMost(square(dx), square(yr), square(xr), square(yr) - square(dy)); };
   double ratio = static_cast<double>(dy) / static_cast<double>(yr);
   auto w = static_cast<long long>(static_cast<double>(xr) * std::sqrt(std::max(0.0, 1.0 - ratio * ratio)));
   w = std::clamp(w, 0LL, xr);
@@ -62,6 +79,27 @@ long long halfWidth(long long dy, long long xr, long long yr) {
   while (w > 0 && !inside(w)) --w;
   return w;
 }
+
+// 16 pixels of a row: a vector of bytes where the compiler has vector types, else an array
+// with the same operations, which the compiler turns into vector code where it can.
+#if defined(__GNUC__) && !defined(CELLS_PLAIN_CXX)
+using RowBytes = std::uint8_t __attribute__((vector_size(16)));
+#else
+struct RowBytes {
+  std::uint8_t byte[16];
+  std::uint8_t& operator[](std::size_t k) { return byte[k]; }
+  template <typename Op>
+  friend RowBytes each(RowBytes a, RowBytes b, Op op) {
+    for (int k = 0; k < 16; k++) a.byte[k] = static_cast<std::uint8_t>(op(a.byte[k], b.byte[k]));
+    return a;
+  }
+  friend RowBytes operator&(RowBytes a, RowBytes b) { return each(a, b, [](int x, int y) { return x & y; }); }
+  friend RowBytes operator|(RowBytes a, RowBytes b) { return each(a, b, [](int x, int y) { return x | y; }); }
+  friend RowBytes operator~(RowBytes a) { return each(a, a, [](int x, int) { return ~x; }); }
+  // Every byte v: RowBytes{} + v.
+  friend RowBytes operator+(RowBytes a, std::uint8_t v) { return each(a, a, [v](int x, int) { return x + v; }); }
+};
+#endif
 
 // The half widths of every row of the last ellipse, for rows dy = -yr-1 .. yr+1, so the
 // 2048 equal discs of a frame compute their rows once. Taller ellipses work row by row.
@@ -74,7 +112,7 @@ class EllipseRows {
  public:
   static constexpr long long kMaxCached = 512;
   static constexpr long long kMaxMasked = 7;  // xr and yr up to this get row masks
-  using Bytes = std::uint8_t __attribute__((vector_size(16)));
+  using Bytes = RowBytes;
   long long width(long long dy) const {
     if (yr_ > kMaxCached) return halfWidth(dy, xr_, yr_);
     return widths_[static_cast<std::size_t>(dy + yr_ + 1)];
@@ -105,7 +143,7 @@ class EllipseRows {
     Bytes keep;                   // the window outside span
   };
 
-  __attribute__((noinline)) void measure(long long xr, long long yr) {
+  [[gnu::noinline]] void measure(long long xr, long long yr) {
     xr_ = xr;
     yr_ = yr;
     if (yr > kMaxCached) return;
@@ -243,7 +281,7 @@ namespace {
 // neighbouring rows have half widths above and below is fill for |dx| <= min(above,
 // below, w - 1) and outline for the rest of -w..w. Rows off the page are not visited,
 // but their widths still decide the outline of the rows next to them.
-__attribute__((noinline)) void fillRows(Page& page, const EllipseRows& rows, long long cx, long long cy,
+[[gnu::noinline]] void fillRows(Page& page, const EllipseRows& rows, long long cx, long long cy,
                                         long long yr, int color, int fill) {
   const long long top = std::max(-yr, -cy);
   const long long bottom = std::min(yr, kHeight - 1LL - cy);
@@ -319,9 +357,11 @@ void line(int x1, int y1, int x2, int y2) {
   for (long long i = first; i <= last; ++i) {
     long long offset = 0;
     if (steps > 0 && dv != 0) {  // the board's lines are level: no division
-      using Wide = __int128;
-      Wide num = Wide(2) * i * (dv < 0 ? -dv : dv) + steps;
-      auto magnitude = static_cast<long long>(num / (Wide(2) * steps));
+      // (i·|dv| + steps/2) / steps, truncated: i·|dv| = q·steps + r, and half a step or
+      // more of r rounds up. i, steps and |dv| are below 2^32, so i·|dv| fits 64 bits.
+      const std::uint64_t product = static_cast<std::uint64_t>(i) * static_cast<std::uint64_t>(dv < 0 ? -dv : dv);
+      const auto s = static_cast<std::uint64_t>(steps);
+      const auto magnitude = static_cast<long long>(product / s + (2 * (product % s) >= s));
       offset = dv < 0 ? -magnitude : magnitude;
     }
     long long u = u0 + i, v = v0 + offset;
