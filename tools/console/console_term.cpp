@@ -11,7 +11,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <string>
 
 #include "backend.h"
@@ -28,8 +27,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kSliceMs = 100;
 // A typed or piped line longer than this keeps only its first bytes.
 constexpr std::size_t kMaxLine = 4096;
-constexpr long kLongMin = std::numeric_limits<long>::min();
-constexpr long kLongMax = std::numeric_limits<long>::max();
 
 // ---- Terminal mode, shared with the signal handler ----
 // saved is written once, before savedValid is set; afterwards the handler only reads it.
@@ -309,12 +306,6 @@ class StdinInput : public Input {
   Clock::time_point lastByte_{};
 };
 
-Input* chosenInput = nullptr;
-// What readWord and readInt keep of the last line read: never seen by getch.
-std::string keptLine;
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
 bool stdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 void writeTo(std::FILE* stream, const std::string& utf8) {
@@ -322,22 +313,11 @@ void writeTo(std::FILE* stream, const std::string& utf8) {
   std::fflush(stream);
 }
 
-// The 16 console colours in their PC order, as ANSI foreground codes.
-constexpr const char* kAnsiColour[16] = {
-    "\x1b[30m", "\x1b[34m", "\x1b[32m", "\x1b[36m", "\x1b[31m", "\x1b[35m", "\x1b[33m", "\x1b[37m",
-    "\x1b[90m", "\x1b[94m", "\x1b[92m", "\x1b[96m", "\x1b[91m", "\x1b[95m", "\x1b[93m", "\x1b[97m",
-};
-
 }  // namespace
 
-Input& currentInput() {
+Input& defaultInput() {
   static StdinInput standardInput;
-  return chosenInput ? *chosenInput : standardInput;
-}
-
-void useInput(Input* input) {
-  chosenInput = input;
-  keptLine.clear();
+  return standardInput;
 }
 
 }  // namespace tools
@@ -358,63 +338,6 @@ void writeOut(const std::string& text) { tools::writeTo(stdout, tools::cp437ToUt
 void writeErr(const std::string& text) { tools::writeTo(stderr, tools::cp437ToUtf8(text)); }
 void writeOutGlyphs(const std::string& text) { tools::writeTo(stdout, tools::cp437GlyphsToUtf8(text)); }
 void writeErrGlyphs(const std::string& text) { tools::writeTo(stderr, tools::cp437GlyphsToUtf8(text)); }
-
-// ---- Words and numbers ----
-
-bool readWord(std::string& word) {
-  std::fflush(stdout);
-  for (;;) {
-    tools::checkSignal();
-    std::size_t start = 0;
-    while (start < tools::keptLine.size() && tools::isSpace(tools::keptLine[start])) ++start;
-    if (start < tools::keptLine.size()) {
-      std::size_t end = start;
-      while (end < tools::keptLine.size() && !tools::isSpace(tools::keptLine[end])) ++end;
-      word = tools::keptLine.substr(start, end - start);
-      tools::keptLine.erase(0, end);
-      return true;
-    }
-    tools::keptLine.clear();
-    if (!tools::currentInput().nextLine(tools::keptLine)) {
-      tools::keptLine.clear();
-      return false;
-    }
-  }
-}
-
-IntRead readInt(long& value, std::string* badWord) {
-  std::string word;
-  if (!readWord(word)) return IntRead::end;
-  std::size_t i = (word[0] == '+' || word[0] == '-') ? 1 : 0;
-  bool negative = word[0] == '-';
-  bool digits = i < word.size();
-  for (std::size_t k = i; k < word.size(); ++k) digits = digits && word[k] >= '0' && word[k] <= '9';
-  if (!digits) {
-    if (badWord) *badWord = word;
-    tools::keptLine.clear();
-    return IntRead::notANumber;
-  }
-  // Accumulate toward the sign so that the most negative long is reachable.
-  long v = 0;
-  for (; i < word.size(); ++i) {
-    int d = word[i] - '0';
-    if (negative) {
-      if (v < (tools::kLongMin + d) / 10) {
-        v = tools::kLongMin;
-        break;
-      }
-      v = v * 10 - d;
-    } else {
-      if (v > (tools::kLongMax - d) / 10) {
-        v = tools::kLongMax;
-        break;
-      }
-      v = v * 10 + d;
-    }
-  }
-  value = v;
-  return IntRead::ok;
-}
 
 namespace tools {
 
