@@ -169,7 +169,7 @@ int programMain(int argc, char** argv, const Program& program, const BatchProgra
   }
   std::fflush(stdout);
   if (signal) tools::dieBySignal(signal);
-  return code;
+  return tools::endProgram(code);
 }
 
 }  // namespace common

@@ -35,6 +35,11 @@ struct ProgramExit {
 // Ends the program with this exit code (after cleanup, see ProgramExit).
 // Can end the program: always.
 [[noreturn]] void exitProgram(int code);
+// The entry point's last step, "return endProgram(code);": returns code, except in a
+// browser, where main may have been suspended and resumed and its return would not reach
+// the page; there it ends the process with code itself.
+// Can end the program: in a browser.
+int endProgram(int code);
 
 // Installs the SIGINT, SIGTERM and SIGHUP handlers that restore the terminal at once and
 // remember the signal (idempotent); the entry point calls it first.

@@ -366,6 +366,8 @@ void checkSignal() {
   if (sig) throw ProgramExit{128 + sig, sig};
 }
 
+int endProgram(int code) { return code; }
+
 void installSignalHandlers() {
   static bool installed = false;
   if (installed) return;

@@ -1,0 +1,112 @@
+// The displays of the WebAssembly builds: the page's canvas, which shows the visible page
+// through the palette and colour registers as the window does, and the in-memory pages
+// alone. Showing a page gives the browser its turn until its next frame is due.
+//
+// The page passes its side in Module.cellsPage (web/page.js); in Node there is none:
+//   openCanvas(fps)           graphics mode begins; fps as --fps gives it (-1: none given)
+//   closeCanvas()             graphics mode ends
+//   show(rgba, page, colours) draws the RGBA picture (640 x 350, 4 bytes a pixel); page
+//                             holds its palette indexes and colours their 16 RGB triples,
+//                             for the page's GIF recording
+//   waitForFrame(wakeUp)      calls wakeUp when the next frame is due: at the display's
+//                             refresh, at most fps a second, or at once for fps 0
+//   waitForInput(ms, wakeUp)  as for the console
+#include <emscripten.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "display/displays.h"
+
+// clang-format off
+EM_JS(int, cellsHasPage, (), { return typeof Module.cellsPage === 'object' ? 1 : 0; });
+EM_JS(void, cellsOpenCanvas, (int fps), { Module.cellsPage.openCanvas(fps); });
+EM_JS(void, cellsCloseCanvas, (), { Module.cellsPage.closeCanvas(); });
+EM_JS(void, cellsShow, (const std::uint8_t* rgba, const std::uint8_t* page, const std::uint8_t* colours), {
+  Module.cellsPage.show(HEAPU8.subarray(rgba, rgba + 640 * 350 * 4), HEAPU8.subarray(page, page + 640 * 350),
+                        HEAPU8.subarray(colours, colours + 48));
+});
+EM_JS(void, cellsWaitForFrame, (), {
+  return Asyncify.handleSleep(function(wakeUp) { Module.cellsPage.waitForFrame(wakeUp); });
+});
+EM_JS(void, cellsScreenWait, (int ms), {
+  return Asyncify.handleSleep(function(wakeUp) { Module.cellsPage.waitForInput(ms, wakeUp); });
+});
+// clang-format on
+
+namespace tools {
+namespace {
+
+class HeadlessScreen : public Screen {
+ public:
+  void show(const Page&, const Palette&, const Registers&) override {}
+  // Nothing can happen in a display that shows nothing; a busy wait is all there is.
+  void wait(int) override {}
+};
+
+// The canvas takes RGBA bytes; the 16 colours are looked up once per page and the page
+// converted in one pass, then handed over in one call.
+class CanvasScreen : public Screen {
+ public:
+  explicit CanvasScreen(int fps) { cellsOpenCanvas(fps); }
+  ~CanvasScreen() override { cellsCloseCanvas(); }
+
+  void show(const Page& page, const Palette& palette, const Registers& registers) override {
+    std::array<std::uint32_t, 16> pixel{};
+    std::array<std::uint8_t, 48> colours{};
+    for (int i = 0; i < 16; ++i) {
+      const Rgb6& c = registers[palette[i] & 63];
+      colours[3 * i] = to8bit(c.r);
+      colours[3 * i + 1] = to8bit(c.g);
+      colours[3 * i + 2] = to8bit(c.b);
+      // Little-endian memory: red is the first byte of a pixel, alpha the last.
+      pixel[i] = 0xFF000000u | std::uint32_t{colours[3 * i + 2]} << 16 | std::uint32_t{colours[3 * i + 1]} << 8 |
+                 colours[3 * i];
+    }
+    for (std::size_t k = 0; k < page.size(); ++k) rgba_[k] = pixel[page[k] & 15];
+    cellsShow(reinterpret_cast<const std::uint8_t*>(rgba_.data()), page.data(), colours.data());
+    cellsWaitForFrame();
+  }
+  void wait(int ms) override { cellsScreenWait(ms); }
+
+ private:
+  static std::array<std::uint32_t, kWidth * kHeight> rgba_;
+};
+
+std::array<std::uint32_t, kWidth * kHeight> CanvasScreen::rgba_;
+
+}  // namespace
+
+std::unique_ptr<Screen> openHeadless() { return std::make_unique<HeadlessScreen>(); }
+
+namespace {
+
+// The page records on its own (its Record button); a GIF file named on the command line
+// needs the native build's recorder.
+std::unique_ptr<Screen> openWebScreen(const DisplaySettings& settings, std::string& why) {
+  if (!settings.recordPath.empty()) {
+    why = "recording to a file (" + settings.recordPath + ") needs the native build";
+    return nullptr;
+  }
+  const std::string& choice = settings.display;
+  if (choice == "none") return openHeadless();
+  if (choice != "auto" && choice != "window") {
+    why = "display \"" + choice + "\" is not part of the WebAssembly build (auto or none)";
+    return nullptr;
+  }
+  if (!cellsHasPage()) {
+    why = "no display: no web page to draw on";
+    return nullptr;
+  }
+  return std::make_unique<CanvasScreen>(settings.fps);
+}
+
+}  // namespace
+
+void configureDisplay(const DisplaySettings& settings) { useDisplayChoice(settings, openWebScreen); }
+
+bool finishRecording(std::string&) { return true; }
+
+}  // namespace tools

@@ -1,0 +1,365 @@
+// The page around the two programs: it starts one of them (a WebAssembly module built from
+// the same sources as the native programs), gives it the terminal on the page as its
+// console and the canvas as its screen, paces its frames, adds the user's pattern files
+// to its file system, records what it shows as a GIF, and offers a new start when it ends.
+import { Terminal } from './xterm.mjs';
+import { GIFEncoder } from './gifenc.esm.js';
+
+const WIDTH = 640;
+const HEIGHT = 350;
+// The longest name the menu's load entry takes.
+const MAX_NAME = 11;
+
+const PROGRAMS = {
+  hazocell: { factory: 'createHazocell', examples: ['blinker.txt', 'decay.txt', 'glider.txt', 'graded.txt'],
+              example: 'glider.txt', views: false },
+  vekcell: { factory: 'createVekcell', examples: ['vblink.txt', 'vbloom.txt', 'vglider.txt', 'vhalf.txt'],
+             example: 'vglider.txt', views: true },
+};
+
+const params = new URLSearchParams(location.search);
+const canvas = document.getElementById('screen');
+const context = canvas.getContext('2d', { alpha: false });
+const ended = document.getElementById('ended');
+const recordButton = document.getElementById('record');
+const download = document.getElementById('download');
+
+// What the tests and the measurements read: frame times, the time the menu first came.
+const timing = { menuMs: null, frames: [] };
+window.cellsTiming = timing;
+
+const terminal = new Terminal({ cols: 80, rows: 25, convertEol: true, cursorBlink: true,
+                                fontFamily: 'DejaVu Sans Mono, monospace', fontSize: 15 });
+terminal.open(document.getElementById('terminal'));
+const encoder = new TextEncoder();
+
+// ---- Pattern files of the user's, kept for every start of either program ----
+
+const userFiles = new Map();
+
+function listFiles(name) {
+  const names = [...PROGRAMS[name].examples, ...userFiles.keys()];
+  document.getElementById('files').textContent = names.join(', ');
+}
+
+async function addFiles(files) {
+  const notes = [];
+  for (const file of files) {
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    userFiles.set(file.name, bytes);
+    if (session) session.addFile(file.name, bytes);
+    if (file.name.length > MAX_NAME || /\s/.test(file.name)) {
+      notes.push(`${file.name}: the menu takes a name of at most ${MAX_NAME} characters without blanks; rename the file to load it`);
+    }
+  }
+  document.getElementById('file-note').textContent = notes.join('; ');
+  listFiles(current);
+}
+
+document.getElementById('picker').addEventListener('change', (event) => addFiles(event.target.files));
+document.addEventListener('dragover', (event) => {
+  event.preventDefault();
+  document.body.classList.add('dragging');
+});
+document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
+document.addEventListener('drop', (event) => {
+  event.preventDefault();
+  document.body.classList.remove('dragging');
+  if (event.dataTransfer && event.dataTransfer.files.length) addFiles(event.dataTransfer.files);
+});
+
+// ---- GIF recording of the pages shown ----
+
+// Each frame is held until the next one comes, since its delay is the time until then, on
+// a timeline in whole centiseconds that does not drift. Viewers show delays under 2 cs
+// slower than asked, so a frame that would be shown for less is replaced by the next.
+class Recording {
+  constructor() {
+    this.gif = GIFEncoder();
+    this.held = null;
+    this.startMs = null;
+    this.writtenCs = 0;
+    this.count = 0;
+  }
+
+  add(page, colours, atMs) {
+    if (this.startMs === null) this.startMs = atMs;
+    if (this.held && this.csAt(atMs) - this.writtenCs >= 2) this.writeHeld(atMs);
+    const palette = [];
+    for (let i = 0; i < 16; i++) palette.push([colours[3 * i], colours[3 * i + 1], colours[3 * i + 2]]);
+    this.held = { index: page.slice(), palette };
+  }
+
+  csAt(ms) { return Math.round((ms - this.startMs) / 10); }
+
+  writeHeld(untilMs) {
+    const delayCs = Math.max(2, this.csAt(untilMs) - this.writtenCs);
+    this.gif.writeFrame(this.held.index, WIDTH, HEIGHT,
+                        { palette: this.held.palette, delay: delayCs * 10, repeat: 0 });
+    this.writtenCs += delayCs;
+    this.count++;
+  }
+
+  finish(atMs) {
+    if (this.held) this.writeHeld(atMs);
+    this.gif.finish();
+    return this.count ? new Blob([this.gif.bytes()], { type: 'image/gif' }) : null;
+  }
+}
+
+let recording = null;
+
+function stopRecording() {
+  if (!recording) return;
+  const blob = recording.finish(performance.now());
+  recording = null;
+  recordButton.textContent = 'Record GIF';
+  if (!blob) return;
+  if (download.href) URL.revokeObjectURL(download.href);
+  download.href = URL.createObjectURL(blob);
+  download.download = `${current}.gif`;
+  download.textContent = `Download ${current}.gif (${Math.ceil(blob.size / 1024)} KB)`;
+  download.hidden = false;
+}
+
+recordButton.addEventListener('click', () => {
+  if (recording) {
+    stopRecording();
+  } else {
+    recording = new Recording();
+    recordButton.textContent = 'Stop recording';
+  }
+  terminal.focus();
+});
+
+// ---- One start of a program ----
+
+function scaleCanvas() {
+  const ratio = window.devicePixelRatio || 1;
+  const room = Math.max(WIDTH, (document.documentElement.clientWidth - 32) * ratio);
+  const scale = Math.max(1, Math.floor(room / WIDTH));
+  canvas.style.width = `${(WIDTH * scale) / ratio}px`;
+  canvas.style.height = `${(HEIGHT * scale) / ratio}px`;
+}
+window.addEventListener('resize', scaleCanvas);
+scaleCanvas();
+
+// The program's side of the page (console_web.cpp and display_web.cpp say what each
+// call means). The program is suspended in one of the waits whenever the page runs.
+class Session {
+  constructor(name, onEnd) {
+    this.name = name;
+    this.onEnd = onEnd;
+    this.input = [];
+    this.signalNumber = 0;
+    this.waiter = null;
+    this.timer = null;
+    this.alive = true;
+    this.module = null;
+    this.fps = -1;
+    this.lastFrameMs = 0;
+    this.resumedMs = null;
+  }
+
+  hooks() {
+    return {
+      write: (bytes) => {
+        if (timing.menuMs === null && new TextDecoder().decode(bytes).includes('Wellcome')) {
+          timing.menuMs = performance.now();
+        }
+        terminal.write(bytes);
+      },
+      takeInput: (max) => Uint8Array.from(this.input.splice(0, max)),
+      signal: () => this.signalNumber,
+      waitForInput: (ms, wakeUp) => {
+        this.waiter = wakeUp;
+        if (ms >= 0) this.timer = setTimeout(() => this.wake(), ms);
+      },
+      openCanvas: (fps) => {
+        this.fps = fps;
+        canvas.classList.add('open');
+      },
+      closeCanvas: () => canvas.classList.remove('open'),
+      show: (rgba, page, colours) => {
+        const start = performance.now();
+        context.putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length),
+                                           WIDTH, HEIGHT), 0, 0);
+        if (recording) recording.add(page, colours, start);
+        if (this.resumedMs !== null && timing.frames.length < 100000) {
+          timing.frames.push(performance.now() - this.resumedMs);
+        }
+      },
+      waitForFrame: (wakeUp) => {
+        this.waiter = wakeUp;
+        this.paceFrame();
+      },
+    };
+  }
+
+  // The next frame is due at the display's refresh, no sooner than 1/fps after the last
+  // one, or (fps 0) as soon as the browser has had its turn.
+  paceFrame() {
+    const resume = () => {
+      this.lastFrameMs = performance.now();
+      this.resumedMs = this.lastFrameMs;
+      this.wake();
+    };
+    if (this.fps === 0) {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = resume;
+      channel.port2.postMessage(null);
+      return;
+    }
+    const period = this.fps > 0 ? 1000 / this.fps : 0;
+    const due = this.lastFrameMs + period;
+    const tick = (now) => {
+      if (!this.alive) return;
+      // Half a refresh early is on time: the frame is then shown at this refresh.
+      if (now + 8 >= due) resume(); else requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  }
+
+  wake() {
+    clearTimeout(this.timer);
+    this.timer = null;
+    const wakeUp = this.waiter;
+    this.waiter = null;
+    if (!wakeUp || !this.alive) return;
+    try {
+      wakeUp();
+    } catch (error) {
+      // The program's exit unwinds through here; onExit has already said how it ended.
+      if (!(error && error.name === 'ExitStatus')) throw error;
+    }
+  }
+
+  type(data) {
+    const bytes = encoder.encode(data);
+    for (const byte of bytes) {
+      if (byte === 3) this.signalNumber = 2;  // Ctrl-C interrupts, as in a terminal
+      else this.input.push(byte);
+    }
+    this.wake();
+  }
+
+  // Asks the program to end (as by SIGTERM) and wakes it so that it notices.
+  stop() {
+    this.signalNumber = 15;
+    this.wake();
+  }
+
+  addFile(name, bytes) {
+    if (this.module) this.module.FS.writeFile(name, bytes);
+  }
+
+  end(message) {
+    if (!this.alive) return;
+    this.alive = false;
+    clearTimeout(this.timer);
+    canvas.classList.remove('open');
+    this.onEnd(message);
+  }
+
+  async start(args) {
+    const factory = await loadFactory(this.name);
+    this.module = await factory({
+      arguments: args,
+      cellsPage: this.hooks(),
+      preRun: [(module) => {
+        for (const [name, bytes] of userFiles) module.FS.writeFile(name, bytes);
+      }],
+      print: (text) => terminal.write(`${text}\r\n`),
+      printErr: (text) => terminal.write(`${text}\r\n`),
+      onExit: (code) => this.end(code === 0 ? `${this.name} has ended.`
+                                            : `${this.name} has ended with exit code ${code}.`),
+      onAbort: (what) => this.end(`${this.name} stopped: ${what}`),
+    });
+  }
+}
+
+const factories = {};
+function loadFactory(name) {
+  if (!factories[name]) {
+    factories[name] = new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = `${name}.js`;
+      script.onload = () => resolve(window[PROGRAMS[name].factory]);
+      script.onerror = () => reject(new Error(`cannot load ${name}.js`));
+      document.head.appendChild(script);
+    });
+  }
+  return factories[name];
+}
+
+// ---- Starting, switching and starting again ----
+
+let current = PROGRAMS[params.get('program')] ? params.get('program') : 'hazocell';
+let session = null;
+let next = null;  // the program to start once the running one has ended
+
+// Options for the program from the page's address: ?fps=30&seed=7&cyclic=off.
+function programArguments() {
+  const args = [];
+  for (const name of ['fps', 'seed', 'cyclic']) {
+    if (params.has(name)) args.push(`--${name}`, params.get(name));
+  }
+  return args;
+}
+
+function showProgram(name) {
+  for (const button of document.querySelectorAll('#programs button')) {
+    button.setAttribute('aria-pressed', String(button.dataset.program === name));
+  }
+  document.getElementById('example').textContent = PROGRAMS[name].example;
+  document.getElementById('view-key').hidden = !PROGRAMS[name].views;
+  listFiles(name);
+  document.title = name;
+}
+
+function start(name) {
+  current = name;
+  next = null;
+  showProgram(name);
+  ended.hidden = true;
+  terminal.reset();
+  terminal.focus();
+  session = new Session(name, (message) => {
+    session = null;
+    stopRecording();
+    if (next) {
+      start(next);
+      return;
+    }
+    document.getElementById('ended-text').textContent = message;
+    ended.hidden = false;
+    terminal.write(`\r\n\x1b[0m[${message} Press Enter or the button to start again.]\r\n`);
+  });
+  session.start(programArguments()).catch((error) => session && session.end(`${name} could not start: ${error.message}`));
+}
+
+function switchTo(name) {
+  if (!session) {
+    start(name);
+    return;
+  }
+  next = name;
+  const running = session;
+  running.stop();
+  // A program that does not notice the request is left behind.
+  setTimeout(() => {
+    if (running.alive && session === running) running.end('');
+  }, 1000);
+}
+
+terminal.onData((data) => {
+  if (session) session.type(data);
+  else if (data === '\r') start(current);
+});
+for (const button of document.querySelectorAll('#programs button')) {
+  button.addEventListener('click', () => switchTo(button.dataset.program));
+}
+document.getElementById('restart').addEventListener('click', () => start(current));
+canvas.addEventListener('click', () => terminal.focus());
+
+start(current);
