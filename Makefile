@@ -6,12 +6,17 @@
 #   make run-vekcell    vekcell on patterns/vglider.txt (VPATTERN=...)
 #   make test           the whole suite under ctest
 #   make build          only install and build
+#   make web            the web page in build-web/web/ (serve it, e.g. with
+#                       python3 -m http.server -d build-web/web)
+#   make test-web       the web page's tests, against the native build too
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PATTERN ?= patterns/glider.txt
 VPATTERN ?= patterns/vglider.txt
 
-.PHONY: build run run-vekcell test deps-run deps-test
+WEB_BUILD ?= build-web
+
+.PHONY: build run run-vekcell test deps-run deps-test web test-web
 # One apt-get at a time, and the build before the tests, under make -j too.
 .NOTPARALLEL:
 
@@ -37,3 +42,15 @@ run-vekcell: build
 test: CMAKE_ARGS += -DCELLS_TESTS=ON
 test: deps-test build
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+
+# The page needs xterm.js and the GIF encoder from npm (package-lock.json), copied into it.
+web:
+	scripts/install-deps.sh web
+	npm ci --ignore-scripts --no-audit --no-fund
+	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release $(WEB_CMAKE_ARGS)
+	cmake --build $(WEB_BUILD) -j$(JOBS)
+
+# The Node batch builds are compared with the native programs of $(BUILD).
+test-web: WEB_CMAKE_ARGS += -DCELLS_NATIVE_BUILD=$(abspath $(BUILD))
+test-web: build web
+	ctest --test-dir $(WEB_BUILD) --output-on-failure -j$(JOBS)

@@ -5,7 +5,9 @@
 #
 #   scripts/install-deps.sh run        build the programs and start them
 #   scripts/install-deps.sh test       also build and run every test, none skipped
-#   scripts/install-deps.sh fuzz       also the clang fuzz targets (with test: all CI needs)
+#   scripts/install-deps.sh fuzz       also the clang fuzz targets
+#   scripts/install-deps.sh web        the web page: emscripten, Node and npm, and Chromium
+#                                      for its tests (with test and fuzz: all CI needs)
 set -euo pipefail
 
 # The packages of each purpose. A new purpose is one more case; a package one more word.
@@ -20,13 +22,16 @@ packages() {
                tmux python3 procps ;;
     fuzz) packages run
           echo clang-14 libclang-rt-14-dev llvm-14 ;;
-    *) echo "install-deps: unknown purpose \"$1\" (run, test or fuzz)" >&2
+    # A Node that came with its own npm (not Debian's) conflicts with Debian's npm.
+    web) echo emscripten nodejs chromium
+         command -v npm >/dev/null || echo npm ;;
+    *) echo "install-deps: unknown purpose \"$1\" (run, test, fuzz or web)" >&2
        return 2 ;;
   esac
 }
 
 if (($# == 0)); then
-  echo "usage: scripts/install-deps.sh run|test|fuzz ..." >&2
+  echo "usage: scripts/install-deps.sh run|test|fuzz|web ..." >&2
   exit 2
 fi
 

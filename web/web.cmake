@@ -29,6 +29,7 @@ set(cells_node_link_options
 # system holds the named files of patterns/ under their short names, and NAME-batch.js.
 function(add_web_programs name main)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "PATTERNS")
+  set_property(GLOBAL PROPERTY cells_${name}_patterns ${arg_PATTERNS})
   string(SUBSTRING ${name} 0 1 first)
   string(TOUPPER ${first} first)
   string(SUBSTRING ${name} 1 -1 rest)

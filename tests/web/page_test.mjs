@@ -1,0 +1,313 @@
+// The page in a real browser: headless Chromium, driven as a user would, through the keys
+// typed into the page's terminal and what the canvas shows (screenshots).
+//
+//   node page_test.mjs SCENARIO WEB_DIR FIXTURES_DIR
+//
+// Without Chromium the test is skipped (exit code 77), except in CI.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { chromiumPath, launch, serve } from './browser.mjs';
+import { decodePng } from './png.mjs';
+
+const [scenario, webDir, fixturesDir] = process.argv.slice(2);
+
+// Colour register col(i) holds (i, 0, 4i + 3) in 6 bits; the canvas shows it in 8 bits.
+const to8bit = (v) => Math.round((v * 255) / 63);
+const ramp = (i) => [to8bit(i), 0, to8bit(4 * i + 3)];
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function openPage(browser, site, query = '') {
+  const page = await browser.newPage();
+  page.problems = [];
+  page.on('pageerror', (error) => page.problems.push(error.message));
+  await page.setViewport({ width: 1400, height: 1000, deviceScaleFactor: 1 });
+  await page.goto(site.url + query);
+  await waitForText(page, 'Wellcome');
+  return page;
+}
+
+function terminalText(page) {
+  return page.$eval('.xterm-rows', (rows) => rows.innerText.replace(/\u00a0/g, ' '));
+}
+
+async function waitForText(page, text, timeout = 10000) {
+  try {
+    await page.waitForFunction((t) => {
+      const rows = document.querySelector('.xterm-rows');
+      return rows && rows.innerText.replace(/\u00a0/g, ' ').includes(t);
+    }, { timeout, polling: 50 }, text);
+  } catch {
+    assert.fail(`the terminal never showed "${text}"; it shows:\n${await terminalText(page)}`);
+  }
+}
+
+async function type(page, text) {
+  await page.keyboard.type(text, { delay: 20 });
+}
+
+// The canvas as shown: scale is the whole number of screen pixels per page pixel.
+async function capture(page) {
+  const shot = decodePng(await (await page.$('#screen')).screenshot());
+  const scale = shot.width / 640;
+  assert.equal(scale, Math.round(scale), 'the canvas is scaled by a whole number');
+  shot.scale = scale;
+  shot.at = (x, y) => shot.rgb(Math.floor((x + 0.5) * scale), Math.floor((y + 0.5) * scale));
+  return shot;
+}
+
+// Screenshots until one satisfies ready; the last one otherwise.
+async function captureWhen(page, ready, what, timeout = 8000) {
+  const until = Date.now() + timeout;
+  for (;;) {
+    const shot = await capture(page);
+    if (ready(shot)) return shot;
+    if (Date.now() > until) assert.fail(`the canvas never showed ${what}`);
+    await sleep(50);
+  }
+}
+
+// What a screenshot shows of the board: one pixel of every cell.
+function cellsOf(shot) {
+  const cells = [];
+  for (let x = 0; x < 64; x++) for (let y = 0; y < 32; y++) cells.push(shot.at(10 * x + 5, 10 * y + 5).join());
+  return cells.join('|');
+}
+
+const same = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
+
+// Cells given as [x, y, step, dx?]: the pixel dx (default 5) right of the cell's left edge,
+// on its middle row, shows ramp step `step`.
+function expectCells(shot, cells) {
+  for (const [x, y, step, dx = 5] of cells) {
+    assert.deepEqual(shot.at(10 * x + dx, 10 * y + 5), ramp(step), `cell ${x},${y} +${dx}`);
+  }
+}
+
+function showsCells(cells) {
+  return (shot) => cells.every(([x, y, step, dx = 5]) => same(shot.at(10 * x + dx, 10 * y + 5), ramp(step)));
+}
+
+// The legend: the line across at y 320, and texts in colour 15 where the legend puts them.
+function expectLegend(shot, texts) {
+  for (let x = 0; x < 640; x += 7) assert.deepEqual(shot.at(x, 320), ramp(15), `legend line at x ${x}`);
+  for (const [x, y, width] of texts) assert.ok(hasText(shot, x, y, width), `legend text at ${x},${y}`);
+}
+
+// Text in colour 15 in the 8-pixel row of glyphs from (x, y), width pixels wide.
+function hasText(shot, x, y, width) {
+  let ink = 0;
+  for (let dy = 0; dy < 8; dy++) for (let dx = 0; dx < width; dx++) ink += same(shot.at(x + dx, y + dy), ramp(15));
+  return ink > width;
+}
+
+// Every page pixel is a solid square of scale x scale screen pixels: no smoothing.
+function expectCrisp(shot, x0, y0, size) {
+  for (let y = y0; y < y0 + size; y++) {
+    for (let x = x0; x < x0 + size; x++) {
+      const colour = shot.rgb(x * shot.scale, y * shot.scale);
+      for (let k = 0; k < shot.scale * shot.scale; k++) {
+        const px = x * shot.scale + (k % shot.scale), py = y * shot.scale + Math.floor(k / shot.scale);
+        assert.deepEqual(shot.rgb(px, py), colour, `page pixel ${x},${y}`);
+      }
+    }
+  }
+}
+
+async function canvasOpen(page) {
+  return page.$eval('#screen', (canvas) => canvas.classList.contains('open'));
+}
+
+async function dropFile(page, name, bytes) {
+  await page.evaluate((fileName, content) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(content)], fileName));
+    document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, name, [...bytes]);
+  await page.waitForFunction((n) => document.getElementById('files').textContent.includes(n), {}, name);
+}
+
+// The frames of a GIF, counted block by block.
+function gifFrames(bytes) {
+  assert.equal(bytes.toString('latin1', 0, 6), 'GIF89a');
+  const packed = bytes[10];
+  let at = 13 + (packed & 0x80 ? 3 << ((packed & 7) + 1) : 0);
+  const skipBlocks = () => {
+    while (bytes[at] !== 0) at += bytes[at] + 1;
+    at++;
+  };
+  let frames = 0;
+  for (;;) {
+    const kind = bytes[at++];
+    if (kind === 0x3b) return { frames, width: bytes.readUInt16LE(6), height: bytes.readUInt16LE(8) };
+    if (kind === 0x21) {
+      at++;
+      skipBlocks();
+    } else if (kind === 0x2c) {
+      frames++;
+      const local = bytes[at + 8];
+      at += 9 + (local & 0x80 ? 3 << ((local & 7) + 1) : 0) + 1;
+      skipBlocks();
+    } else {
+      assert.fail(`GIF block ${kind} at ${at - 1}`);
+    }
+  }
+}
+
+const scenarios = {
+  // The menu's keys, an example pattern, the run keys p, s and Esc, and 0 with a new start.
+  async menuAndRun(browser, site) {
+    const page = await openPage(browser, site);
+    await type(page, '3');
+    await waitForText(page, '3) Cyclic (Off)');
+    await type(page, '3');
+    await waitForText(page, '3) Cyclic (On)');
+
+    await type(page, '1');
+    await waitForText(page, 'Please enter the file name');
+    await type(page, 'glider.txt\r');
+    await waitForText(page, 'x:6 y:5 v:1');
+    const first = await capture(page);
+    await captureWhen(page, (shot) => cellsOf(shot) !== cellsOf(first), 'the glider moving');
+
+    // p holds the next frame until a key, which does nothing else.
+    await type(page, 'p');
+    await sleep(300);
+    const held = await capture(page);
+    await sleep(400);
+    const still = await capture(page);
+    assert.equal(cellsOf(still), cellsOf(held), 'p holds the frame');
+    await type(page, 'x');
+    await captureWhen(page, (shot) => cellsOf(shot) !== cellsOf(still), 'the run going on after the key');
+
+    // s: the statistics screen until a key, then the board again.
+    await type(page, 's');
+    await captureWhen(page, (shot) => same(shot.at(320, 320), ramp(0)) && hasText(shot, 0, 0, 120),
+                      'the statistics screen');
+    await type(page, 'x');
+    await captureWhen(page, (shot) => same(shot.at(320, 320), ramp(15)), 'the board after the statistics');
+
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !document.getElementById('screen').classList.contains('open'));
+    await waitForText(page, '0) Exit');
+
+    // decay.txt fades to a still row of just under 0.2, 0.4, 0.2 (0.199999571 and
+    // 0.399999619): colours 2, 5, 2.
+    await type(page, '1');
+    await waitForText(page, 'Please enter the file name');
+    await type(page, 'decay.txt\r');
+    const row = [[31, 15, 2], [32, 15, 5], [33, 15, 2], [30, 15, 0], [32, 14, 0], [0, 0, 0]];
+    const shot = await captureWhen(page, showsCells(row), 'the still row of decay.txt');
+    expectCells(shot, row);
+    expectLegend(shot, [[0, 330, 136], [502, 330, 136], [550, 340, 88]]);
+    expectCrisp(shot, 310, 150, 30);
+
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !document.getElementById('screen').classList.contains('open'));
+    await type(page, '0');
+    await page.waitForSelector('#ended:not([hidden])');
+    assert.equal(await page.$eval('#ended-text', (e) => e.textContent), 'hazocell has ended.');
+    await page.click('#restart');
+    await waitForText(page, 'Wellcome to Hazo Life!');
+    assert.equal(await page.$eval('#ended', (e) => e.hidden), true);
+    await type(page, '3');
+    await waitForText(page, '3) Cyclic (Off)');
+    assert.deepEqual(page.problems, []);
+  },
+
+  // The switch to vekcell and back, its two views, Ctrl-C and Enter to start again.
+  async vekcell(browser, site) {
+    const page = await openPage(browser, site);
+    await page.click('#programs button[data-program="vekcell"]');
+    await waitForText(page, 'Wellcome to VEK Life!');
+    assert.equal(await page.$eval('#files', (e) => e.textContent.includes('vglider.txt')), true);
+
+    await type(page, '1vblink.txt\r');
+    // From the second step on the blinker's cells are (1, 1): projection 0.5, colour 7.
+    const projection = await captureWhen(page, showsCells([[32, 15, 7]]), 'the blinker in the projection view');
+    expectLegend(projection, [[0, 330, 128], [390, 330, 248], [480, 340, 160]]);
+    await type(page, 'v');
+    await captureWhen(page, showsCells([[32, 15, 15, 3], [32, 15, 15, 7]]), 'both discs in the component view');
+    await type(page, 'v');
+    await captureWhen(page, showsCells([[32, 15, 7]]), 'the projection view again');
+
+    await page.keyboard.down('Control');
+    await page.keyboard.press('c');
+    await page.keyboard.up('Control');
+    await page.waitForSelector('#ended:not([hidden])');
+    assert.equal(await page.$eval('#ended-text', (e) => e.textContent), 'vekcell has ended with exit code 130.');
+    await page.keyboard.press('Enter');
+    await waitForText(page, 'Wellcome to VEK Life!');
+
+    await page.click('#programs button[data-program="hazocell"]');
+    await waitForText(page, 'Wellcome to Hazo Life!');
+    await page.focus('.xterm-helper-textarea');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#ended:not([hidden])');
+    assert.deepEqual(page.problems, []);
+  },
+
+  // A pattern file of the user's own, dropped on the page, runs under its own name; one
+  // picked with a name the menu cannot take gets a note.
+  async userFiles(browser, site) {
+    const page = await openPage(browser, site);
+    // still.txt: a block of 1, a cell of 0.2 and a cell of 0.4, none of them changing.
+    await dropFile(page, 'still.txt', readFileSync(join(fixturesDir, 'e2e', 'still.txt')));
+    await type(page, '1still.txt\r');
+    const cells = [[10, 10, 15], [11, 11, 15], [30, 5, 3], [40, 20, 6], [0, 0, 0], [20, 20, 0]];
+    const shot = await captureWhen(page, showsCells(cells), 'the dropped still pattern');
+    expectCells(shot, cells);
+    expectCrisp(shot, 95, 95, 30);
+
+    const input = await page.$('#picker');
+    await input.uploadFile(join(fixturesDir, 'e2e', 'still.txt'));
+    await page.waitForFunction(() => document.getElementById('files').textContent.split('still.txt').length === 2);
+    await dropFile(page, 'a pattern with blanks.txt', Buffer.from('1\n1\n1\nE\n'));
+    const note = await page.$eval('#file-note', (e) => e.textContent);
+    assert.match(note, /a pattern with blanks\.txt: .*rename the file/);
+    assert.deepEqual(page.problems, []);
+  },
+
+  // Record, a run, stop: a GIF of the frames shown is offered for download.
+  async recording(browser, site) {
+    const page = await openPage(browser, site);
+    await page.click('#record');
+    await type(page, '1glider.txt\r');
+    await waitForText(page, 'x:6 y:5 v:1');
+    await sleep(1500);
+    await page.click('#record');
+    await page.waitForSelector('#download:not([hidden])');
+    assert.equal(await page.$eval('#download', (a) => a.download), 'hazocell.gif');
+    const bytes = Buffer.from(await page.$eval('#download', async (a) => {
+      const data = new Uint8Array(await (await fetch(a.href)).arrayBuffer());
+      return [...data];
+    }));
+    const gif = gifFrames(bytes);
+    assert.equal(gif.width, 640);
+    assert.equal(gif.height, 350);
+    assert.ok(gif.frames >= 10, `${gif.frames} frames`);
+    assert.deepEqual(page.problems, []);
+  },
+};
+
+if (!scenarios[scenario]) {
+  console.error(`page_test: unknown scenario "${scenario}" (${Object.keys(scenarios).join(', ')})`);
+  process.exit(2);
+}
+if (!chromiumPath()) {
+  if (process.env.CI) {
+    console.error('page_test: Chromium is needed in CI');
+    process.exit(1);
+  }
+  console.log('page_test: no Chromium; skipped');
+  process.exit(77);
+}
+const site = await serve(webDir);
+const browser = await launch();
+try {
+  await scenarios[scenario](browser, site);
+  console.log(`page_test ${scenario}: passed`);
+} finally {
+  await browser.close();
+  site.close();
+}
