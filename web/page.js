@@ -24,8 +24,10 @@ const ended = document.getElementById('ended');
 const recordButton = document.getElementById('record');
 const download = document.getElementById('download');
 
-// What the tests and the measurements read: frame times, the time the menu first came.
-const timing = { menuMs: null, frames: [] };
+// What the tests and the measurements read: the time the menu first came (from the start
+// of the page's loading), and for each frame the time from the program's resumption to
+// the end of show (its step, its drawing and the canvas), and the canvas's part of it.
+const timing = { menuMs: null, frames: [], puts: [] };
 window.cellsTiming = timing;
 
 const terminal = new Terminal({ cols: 80, rows: 25, convertEol: true, cursorBlink: true,
@@ -186,7 +188,9 @@ class Session {
                                            WIDTH, HEIGHT), 0, 0);
         if (recording) recording.add(page, colours, start);
         if (this.resumedMs !== null && timing.frames.length < 100000) {
-          timing.frames.push(performance.now() - this.resumedMs);
+          const end = performance.now();
+          timing.frames.push(end - this.resumedMs);
+          timing.puts.push(end - start);
         }
       },
       waitForFrame: (wakeUp) => {
