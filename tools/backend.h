@@ -58,6 +58,9 @@ Device& device();
 
 // 6-bit component to 8-bit: round(v * 255 / 63).
 std::uint8_t to8bit(std::uint8_t v6);
+// The 16 colours a page shows in, as 8-bit red, green, blue for each palette index:
+// palette index -> register -> to8bit.
+std::array<std::uint8_t, 48> shownColours(const Palette& palette, const Registers& registers);
 
 // A display back end. initgraph creates one; setvisualpage hands it the shown page.
 class Screen {

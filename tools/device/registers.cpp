@@ -28,6 +28,17 @@ std::uint8_t to8bit(std::uint8_t v6) {
   return static_cast<std::uint8_t>((v * 255 + 31) / 63);
 }
 
+std::array<std::uint8_t, 48> shownColours(const Palette& palette, const Registers& registers) {
+  std::array<std::uint8_t, 48> colours{};
+  for (int i = 0; i < 16; ++i) {
+    const Rgb6& c = registers[palette[i] & 63];
+    colours[3 * i] = to8bit(c.r);
+    colours[3 * i + 1] = to8bit(c.g);
+    colours[3 * i + 2] = to8bit(c.b);
+  }
+  return colours;
+}
+
 }  // namespace tools
 
 int col(int i) {

@@ -54,13 +54,9 @@ class CanvasScreen : public Screen {
   ~CanvasScreen() override { cellsCloseCanvas(); }
 
   void show(const Page& page, const Palette& palette, const Registers& registers) override {
+    const std::array<std::uint8_t, 48> colours = shownColours(palette, registers);
     std::array<std::uint32_t, 16> pixel{};
-    std::array<std::uint8_t, 48> colours{};
     for (int i = 0; i < 16; ++i) {
-      const Rgb6& c = registers[palette[i] & 63];
-      colours[3 * i] = to8bit(c.r);
-      colours[3 * i + 1] = to8bit(c.g);
-      colours[3 * i + 2] = to8bit(c.b);
       // Little-endian memory: red is the first byte of a pixel, alpha the last.
       pixel[i] = 0xFF000000u | std::uint32_t{colours[3 * i + 2]} << 16 | std::uint32_t{colours[3 * i + 1]} << 8 |
                  colours[3 * i];

@@ -22,18 +22,6 @@ int writeToFile(GifFileType* gif, const GifByteType* bytes, int count) {
   return static_cast<int>(std::fwrite(bytes, 1, static_cast<std::size_t>(count), file));
 }
 
-// The 16 colours a page shows in: palette index -> register -> 8-bit RGB.
-std::array<std::uint8_t, 48> colorsOf(const Palette& palette, const Registers& registers) {
-  std::array<std::uint8_t, 48> colors{};
-  for (int i = 0; i < 16; ++i) {
-    const Rgb6& c = registers[palette[i] & 63];
-    colors[3 * i] = to8bit(c.r);
-    colors[3 * i + 1] = to8bit(c.g);
-    colors[3 * i + 2] = to8bit(c.b);
-  }
-  return colors;
-}
-
 void copyColors(const std::array<std::uint8_t, 48>& colors, ColorMapObject* map) {
   for (int i = 0; i < 16; ++i) map->Colors[i] = GifColorType{colors[3 * i], colors[3 * i + 1], colors[3 * i + 2]};
 }
@@ -64,7 +52,7 @@ GifRecorder::~GifRecorder() { closeFile(); }
 void GifRecorder::add(const std::string& path, int fps, const Page& page, const Palette& palette,
                       const Registers& registers, RecordClock::time_point at) {
   if (state_ == State::finished || state_ == State::failed) return;
-  std::array<std::uint8_t, 48> colors = colorsOf(palette, registers);
+  std::array<std::uint8_t, 48> colors = shownColours(palette, registers);
   if (state_ == State::idle) {
     if (!open(path, fps, colors)) return;
     startAt_ = at;
