@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "common/bit_cast.h"
+
 namespace common {
 
 namespace {
@@ -207,7 +209,7 @@ std::uint64_t narrow(PortableExtended x) {
 }  // namespace
 
 PortableExtended PortableExtended::fromFloat(float v) {
-  const auto bits = std::bit_cast<std::uint32_t>(v);
+  const auto bits = bitCast<std::uint32_t>(v);
   const std::uint16_t sign = (bits >> 31) != 0 ? kSign : 0;
   const std::uint32_t exponent = (bits >> 23) & 0xFF, fraction = bits & 0x7FFFFF;
   if (exponent == 0xFF) {
@@ -242,8 +244,8 @@ std::partial_ordering operator<=>(PortableExtended a, PortableExtended b) {
   return aNegative ? 0 <=> magnitude : magnitude;
 }
 
-PortableExtended::operator float() const { return std::bit_cast<float>(static_cast<std::uint32_t>(narrow<24, 8>(*this))); }
-PortableExtended::operator double() const { return std::bit_cast<double>(narrow<53, 11>(*this)); }
+PortableExtended::operator float() const { return bitCast<float>(static_cast<std::uint32_t>(narrow<24, 8>(*this))); }
+PortableExtended::operator double() const { return bitCast<double>(narrow<53, 11>(*this)); }
 
 PortableExtended half(PortableExtended v) {
   if ((v.signAndExponent() & kExponentMask) == kExponentMask) return isNaN(v) ? propagateNaN(v, v) : v;

@@ -12,9 +12,9 @@
 // many steps of random and edge-of-range boards, m, n and census bit for bit.
 #include "hazocell/board.h"
 
-#include <bit>
 #include <cstring>
 
+#include "common/bit_cast.h"
 #include "common/extended.h"
 #include "common/run.h"
 #include "common/vectors.h"
@@ -182,7 +182,7 @@ CELLS_CLONES bool sumsExactInDouble() {
   I4 outside{};
   for (int i = 0; i < MAXX; i++) {
     for (int j = 0; j < MAXY; j += 4) {
-      const I4 b = std::bit_cast<I4>(load4(&m[i][j])) & kMagnitude;
+      const I4 b = common::bitCast<I4>(load4(&m[i][j])) & kMagnitude;
       outside |= (b != 0) & ((b < kLowest) | (b >= kBound));
     }
   }
@@ -210,7 +210,7 @@ void transDouble() {
 bool sumsExactInDouble() {
   for (const auto& column : m) {
     for (float v : column) {
-      const std::int32_t b = std::bit_cast<std::int32_t>(v) & kMagnitude;
+      const std::int32_t b = common::bitCast<std::int32_t>(v) & kMagnitude;
       if (b != 0 && (b < kLowest || b >= kBound)) return false;
     }
   }

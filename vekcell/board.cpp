@@ -13,10 +13,10 @@
 // random and edge-of-range boards, m, n and all twelve counters bit for bit.
 #include "vekcell/board.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
+#include "common/bit_cast.h"
 #include "common/extended.h"
 #include "common/run.h"
 #include "common/vectors.h"
@@ -73,8 +73,8 @@ inline Sums sums(int x, int y) {
 // predicted, and the compiler turns the plain conditional back into jumps.
 inline float pick(bool c, float a, float b) {
   const std::uint32_t mask = 0u - static_cast<std::uint32_t>(c);
-  return std::bit_cast<float>((std::bit_cast<std::uint32_t>(a) & mask) |
-                              (std::bit_cast<std::uint32_t>(b) & ~mask));
+  return common::bitCast<float>((common::bitCast<std::uint32_t>(a) & mask) |
+                              (common::bitCast<std::uint32_t>(b) & ~mask));
 }
 
 // New life degree from the life sum v; a live cell (old l > 0) always gets one, another
@@ -384,7 +384,7 @@ bool sumsExactInDouble() {
   for (const auto& column : m) {
     for (const bdlv& c : column) {
       for (float v : {c.l, c.d}) {
-        const std::int32_t b = std::bit_cast<std::int32_t>(v) & kMagnitude;
+        const std::int32_t b = common::bitCast<std::int32_t>(v) & kMagnitude;
         if (b != 0 && (b < kLowest || b >= kBound)) return false;
       }
     }

@@ -13,13 +13,11 @@ endif()
 # WebAssembly SIMD carries the 16-byte rows of fillellipse: without it a frame takes five
 # times as long. As natively, link-time optimisation lets the drawing calls inline (about
 # a fifth off a frame).
-add_compile_options(-fexceptions -msimd128 -include ${PROJECT_SOURCE_DIR}/web/compat.h)
+add_compile_options(-fexceptions -msimd128)
 if(CMAKE_BUILD_TYPE STREQUAL "Release")
   add_compile_options(-flto)
   add_link_options(-flto)
 endif()
-# Function multiversioning exists only for x86: the attribute is dropped here.
-add_compile_options("-Dtarget_clones(...)=")
 
 set(CELLS_WEB_DIR ${PROJECT_BINARY_DIR}/web)
 
