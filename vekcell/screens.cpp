@@ -2,6 +2,8 @@
 // the statistics screen, and the hooks that plug them into the shared loops.
 #include "vekcell/screens.h"
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "vekcell/board.h"
@@ -49,7 +51,7 @@ void drawBoard(bool projection) {
     for (int y = 0; y < MAXY; y++) {
       const bdlv c = m[x][y];
       if (projection) {
-        drawDisc(colourIndex(projl(c)), 10 * x + 5, 10 * y + 5, 4);
+        drawDisc(projectionColour(c), 10 * x + 5, 10 * y + 5, 4);
       } else {
         drawDisc(degreeColour(c.l), 10 * x + 3, 10 * y + 5, 2);
         drawDisc(degreeColour(c.d), 10 * x + 7, 10 * y + 5, 2);
@@ -78,6 +80,29 @@ int colourIndex(common::Extended v) {
   int index = static_cast<int>(static_cast<double>(product));
   if (static_cast<float>(index) > product) --index;
   return index;
+}
+
+// Where both degrees are multiples of 2^-52 below 16 in magnitude (every float in
+// [2^-29, 16), and 0), X = 2^53 * projl(c) = 2^52 * (l - d + 1) is an integer below 2^58,
+// and every step of projl and of colourIndex is exact with a 64-bit significand: 15 * X
+// needs at most 62 bits. So the colour is that of 15 * X, compared and truncated in 64-bit
+// integers, with no extended arithmetic at all (which in WebAssembly is software, some
+// twenty times slower). Other degrees, and NaN and the infinities, take projl and
+// colourIndex.
+int projectionColour(bdlv c) {
+  constexpr double kUnit = 0x1p52;   // a degree in units of 2^-52
+  constexpr double kLimit = 0x1p56;  // 16 such units
+  const double l = static_cast<double>(c.l) * kUnit, d = static_cast<double>(c.d) * kUnit;
+  if (std::fabs(l) < kLimit && std::fabs(d) < kLimit) {  // false for NaN
+    const auto li = static_cast<std::int64_t>(l), di = static_cast<std::int64_t>(d);
+    if (static_cast<double>(li) == l && static_cast<double>(di) == d) {
+      const std::int64_t x = li - di + (std::int64_t{1} << 52);  // 2^53 * projl(c)
+      if (x <= 0) return -1;
+      const std::int64_t fifteen = 15 * x;  // 2^53 * 15 * projl(c)
+      return fifteen >= (std::int64_t{16} << 53) ? 15 : static_cast<int>(fifteen >> 53);
+    }
+  }
+  return colourIndex(projl(c));
 }
 
 void fill(int pct, int pct1) {

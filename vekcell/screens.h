@@ -8,6 +8,7 @@
 #include "common/batch.h"
 #include "common/extended.h"
 #include "common/run.h"
+#include "vekcell/board.h"
 
 namespace vek {
 
@@ -18,6 +19,9 @@ extern std::int16_t proj;
 // The palette index a value is drawn in, or -1 when it is not drawn (v <= 0 or NaN).
 // The index is 15 * v truncated; any value whose index would pass 15 draws in 15.
 int colourIndex(common::Extended v);
+// colourIndex(projl(c)), the colour of c's disc in the projection view; for the degrees of
+// most boards formed in 64-bit integers, without extended arithmetic.
+int projectionColour(bdlv c);
 
 // Menu key 2: both prompts, then fill. Sets common::g to kNoKey when the input ends at a prompt.
 void rnd();

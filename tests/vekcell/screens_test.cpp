@@ -113,6 +113,27 @@ TEST_F(VekScreens, PaintDrawsBothViews) {
     for (int x : {0, 320, 639}) EXPECT_EQ(pixel(*f, x, 320), 15) << x;
 }
 
+// projectionColour forms most colours in integers: it must give the colour of the
+// extended route for every pair of degrees, those at the edges of its integer range
+// (2^-29, 16) and those that put the projection at a colour step k / 15 or next to it.
+TEST(VekProjectionColour, EqualsTheExtendedRoute) {
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<float> degrees = {0,     1.4e-45f, 1e-30f, 0x1p-30f, 0x1p-29f, 0x1.8p-28f, 1e-7f, 0x1p-22f,
+                                 0.5f, 0x1.fffffep-1f, 1, 2, 15.999999f, 16, 16.000002f, 17.5f,
+                                 1000, 65536, 1e30f, inf, std::numeric_limits<float>::quiet_NaN()};
+  for (int k = 0; k <= 16; k++) {  // (l + 1) / 2 = k / 15, l = 2k / 15 - 1, and its neighbours
+    const float l = 2 * k / 15.0f - 1;
+    for (float v : {std::nextafter(l, -inf), l, std::nextafter(l, inf)}) degrees.push_back(v);
+  }
+  for (std::size_t i = 0, count = degrees.size(); i < count; i++) degrees.push_back(-degrees[i]);
+  for (float l : degrees) {
+    for (float d : degrees) {
+      const bdlv c{l, d};
+      ASSERT_EQ(vek::projectionColour(c), vek::colourIndex(vek::projl(c))) << std::hexfloat << l << ", " << d;
+    }
+  }
+}
+
 TEST_F(VekScreens, StatisticsScreenHasThirteenLines) {
   const std::int16_t values[12] = {1, 2, 3, 4, 12, 22, 32, 42, 13, 23, 33, 2048};
   std::int16_t* counters[12] = {&vek::s1,  &vek::s2,  &vek::s3,  &vek::s4,
