@@ -7,7 +7,9 @@
 #   scripts/install-deps.sh test       also build and run every test, none skipped
 #   scripts/install-deps.sh fuzz       also the clang fuzz targets
 #   scripts/install-deps.sh web        the web page: emscripten, Node and npm, and Chromium
-#                                      for its tests (with test and fuzz: all CI needs)
+#                                      for its tests
+#   scripts/install-deps.sh arm        the cross build for 64-bit ARM and qemu to run it
+#                                      (with test, fuzz and web: all CI needs)
 set -euo pipefail
 
 # The packages of each purpose. A new purpose is one more case; a package one more word.
@@ -25,13 +27,17 @@ packages() {
     # A Node that came with its own npm (not Debian's) conflicts with Debian's npm.
     web) echo emscripten nodejs chromium
          command -v npm >/dev/null || echo npm ;;
-    *) echo "install-deps: unknown purpose \"$1\" (run, test, fuzz or web)" >&2
+    # Debian's cross compiler and user-mode qemu, and the arm64 builds of giflib and
+    # GoogleTest (the window is left out: no SDL2 for arm64).
+    arm) echo cmake make g++-aarch64-linux-gnu qemu-user libgif-dev:arm64 libgtest-dev:arm64 \
+              libgmock-dev:arm64 ;;
+    *) echo "install-deps: unknown purpose \"$1\" (run, test, fuzz, web or arm)" >&2
        return 2 ;;
   esac
 }
 
 if (($# == 0)); then
-  echo "usage: scripts/install-deps.sh run|test|fuzz|web ..." >&2
+  echo "usage: scripts/install-deps.sh run|test|fuzz|web|arm ..." >&2
   exit 2
 fi
 
@@ -60,6 +66,14 @@ if ((EUID != 0)); then
   as_root=(sudo)
 fi
 echo "install-deps: installing ${missing[*]}"
+# Packages of another processor (name:arm64) need that architecture added first.
+for p in "${missing[@]}"; do
+  arch=${p#*:}
+  [[ "$arch" == "$p" ]] && continue
+  if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+    "${as_root[@]}" dpkg --add-architecture "$arch"
+  fi
+done
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
   apt-get install -y -q --no-install-recommends "${missing[@]}"
