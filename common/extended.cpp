@@ -135,12 +135,62 @@ PortableExtended propagateNaN(PortableExtended a, PortableExtended b) {
   return PortableExtended::fromBits(pick.signAndExponent(), pick.significand() | kQuietBit);
 }
 
+// The common case of add: both operands normal, the larger one's biased exponent
+// `biased` at least 2, the smaller one `shift` (below 64) exponents below it, and at
+// least 2 below when they subtract. The smaller significand's bits then all fit in the
+// larger one's word and the word below, so the exact result is two words, which need at
+// most one bit of normalising (no cancellation) and one rounding.
+inline PortableExtended addNear(std::uint64_t larger, std::uint64_t smaller, int shift, std::int32_t biased,
+                                bool negative, bool subtract) {
+  // Written to select rather than branch where the data decide: a sum's carries and
+  // roundings are not predictable.
+  std::uint64_t high = smaller >> shift, low = shift == 0 ? 0 : smaller << (64 - shift);
+  if (!subtract) {
+    const std::uint64_t sum = larger + high;
+    // Carried out of the word: one bit to the right. (low's last bit is 0, as shift < 64,
+    // so nothing is lost.)
+    const bool carried = sum < larger;
+    low = carried ? (low >> 1) | (sum << 63) : low;
+    high = carried ? (sum >> 1) | kIntegerBit : sum;
+    biased += carried;
+  } else {
+    high = larger - high - (low != 0);
+    low = 0 - low;
+    const bool cancelled = (high & kIntegerBit) == 0;  // at most one bit
+    high = cancelled ? (high << 1) | (low >> 63) : high;
+    low = cancelled ? low << 1 : low;
+    biased -= cancelled;
+  }
+  high += (low > kIntegerBit) | ((low == kIntegerBit) & (high & 1));
+  if (high == 0) {  // rounded up out of the word: the next power of two
+    high = kIntegerBit;
+    biased++;
+  }
+  if (biased >= kExponentMask) return infinity(negative);
+  const auto e = static_cast<std::uint16_t>(biased);
+  return PortableExtended::fromBits(negative ? kSign | e : e, high);
+}
+
 // a + b, with b's sign flipped when subtract is set.
 PortableExtended add(PortableExtended a, PortableExtended b, bool subtract) {
-  const bool aInfOrNaN = (a.signAndExponent() & kExponentMask) == kExponentMask;
-  const bool bInfOrNaN = (b.signAndExponent() & kExponentMask) == kExponentMask;
   bool aNegative = isNegative(a);
   bool bNegative = isNegative(b) != subtract;
+  const std::int32_t ea = a.signAndExponent() & kExponentMask, eb = b.signAndExponent() & kExponentMask;
+  if (ea >= 2 && eb >= 2 && ea < kExponentMask && eb < kExponentMask) {
+    const bool swapped = eb > ea;
+    const std::int32_t shift = swapped ? eb - ea : ea - eb;
+    const bool opposite = aNegative != bNegative;
+    // 66 or more exponents down, the smaller operand is below a quarter of the larger
+    // one's last place (and of half its last place below a power of two): the sum rounds
+    // to the larger operand.
+    if (shift >= 66) return swapped ? withSign(b, bNegative) : a;
+    if (shift < 64 && (!opposite || shift >= 2)) {
+      return addNear(swapped ? b.significand() : a.significand(), swapped ? a.significand() : b.significand(),
+                     shift, swapped ? eb : ea, swapped ? bNegative : aNegative, opposite);
+    }
+  }
+  const bool aInfOrNaN = ea == kExponentMask;
+  const bool bInfOrNaN = eb == kExponentMask;
   if (aInfOrNaN || bInfOrNaN) {
     if (isNaN(a) || isNaN(b)) return propagateNaN(a, b);  // a NaN keeps its sign in a - NaN too
     if (aInfOrNaN && bInfOrNaN) return aNegative == bNegative ? a : kDefaultNaN;
