@@ -75,6 +75,15 @@ class Screen {
   // Waits up to ms milliseconds for something to happen in the display (an event); used
   // by getch so that waiting does not spin. The default sleeps.
   virtual void wait(int ms);
+  // The most pages a second the display shows of its own pace: the window's refresh rate;
+  // 60 for the others.
+  virtual int rate() { return 60; }
+  // From now on at most fps pages a second; 0: as fast as they come, so the window stops
+  // waiting for the vertical retrace. Paces below rate() are kept by kbhitPaced instead.
+  virtual void setPace(int) {}
+  // A line about the run, shown beside the picture and never in it: the window's title,
+  // or the row under the picture in a terminal that has one. Recordings never see it.
+  virtual void status(const std::string&) {}
 };
 
 // Makes a screen for initgraph, or returns null and sets why.
@@ -88,6 +97,10 @@ void useDisplayChoice(const DisplaySettings& settings, ScreenFactory choice);
 void useScreenFactory(ScreenFactory factory);
 // The screen initgraph opened, or null.
 Screen* currentScreen();
+// What configureDisplay was last given.
+const DisplaySettings& displaySettings();
+// Forgets the pace chosen by setPace, so that the display's default holds again (tests).
+void forgetPace();
 
 // Where keys and typed lines come from: the terminal, a pipe, or a test script.
 class Input {

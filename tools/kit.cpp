@@ -1,6 +1,10 @@
 // The display kit both programs share: entering graphics mode with its failure report,
-// the two-page frame (BeforePaint, AfterPaint), and the colour registers of the ramp.
+// the two-page frame (BeforePaint, AfterPaint), the colour registers of the ramp, and the
+// pace and status of a run.
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "backend.h"
 
@@ -56,3 +60,70 @@ void loadRamp() {
     FP(static_cast<tools::uint>(col(i)), static_cast<tools::uchar>(i), 0, static_cast<tools::uchar>(4 * i + 3));
   }
 }
+
+// The pace of a run. Paces below the display's rate are kept here, by waiting before a
+// frame while watching the keys, so that a slow run still answers a key at once; the
+// display keeps its own rate and the unlimited pace (Screen::setPace).
+namespace tools {
+namespace {
+
+using PaceClock = std::chrono::steady_clock;
+// While waiting for a frame, the keys are looked at this often.
+constexpr int kPaceSliceMs = 10;
+
+struct PaceState {
+  int chosen = -1;                // -1: the display's default
+  PaceClock::time_point lastFrame{};  // when kbhitPaced last let a frame through
+};
+
+PaceState& paceState() {
+  static PaceState state;
+  return state;
+}
+
+}  // namespace
+
+int displayRate() {
+  Screen* screen = currentScreen();
+  return screen ? screen->rate() : 60;
+}
+
+int pace() {
+  if (paceState().chosen >= 0) return paceState().chosen;
+  int fps = displaySettings().fps;
+  return fps >= 0 ? fps : displayRate();
+}
+
+void setPace(int fps) {
+  paceState().chosen = std::max(fps, 0);
+  if (Screen* screen = currentScreen()) screen->setPace(paceState().chosen);
+}
+
+void forgetPace() { paceState().chosen = -1; }
+
+int kbhitPaced() {
+  if (kbhit()) return 1;
+  PaceState& state = paceState();
+  const int fps = pace();
+  if (fps > 0 && fps < displayRate()) {
+    const auto due = state.lastFrame + std::chrono::nanoseconds(1'000'000'000LL / fps);
+    for (auto now = PaceClock::now(); now < due; now = PaceClock::now()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count() + 1;
+      const int ms = static_cast<int>(std::min<long long>(left, kPaceSliceMs));
+      if (Screen* screen = currentScreen()) {
+        screen->wait(ms);
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      }
+      if (kbhit()) return 1;
+    }
+  }
+  state.lastFrame = PaceClock::now();
+  return 0;
+}
+
+void setStatus(const std::string& text) {
+  if (Screen* screen = currentScreen()) screen->status(text);
+}
+
+}  // namespace tools

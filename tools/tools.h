@@ -170,3 +170,21 @@ int col(int i);
 // The common part of iniPalette: the caption "Loading Color Palette..." at (0, 0) in the
 // current drawing colour, then the 16-step ramp FP(col(i), i, 0, 4i+3).
 void loadRamp();
+
+// ---- Pace and status of a run (kit.cpp) ----------------------------------------------
+namespace tools {
+// The display's own rate in frames a second (the window's refresh rate, 60 in the
+// terminal); 60 while no display is open.
+int displayRate();
+// The pace of the frames: at most this many a second, 0 for as fast as they come (not
+// even waiting for the retrace). Until it is set it is the display's default: what
+// --fps asked for, else the display's rate. It lasts from one run to the next.
+int pace();
+void setPace(int fps);
+// kbhit for the run loop: at a pace below the display's rate it first waits until the
+// next frame is due, and answers as soon as a key is waiting. 0 means: draw the frame.
+int kbhitPaced();
+// Shows a line about the run beside the picture (see Screen::status); nothing while no
+// display is open.
+void setStatus(const std::string& text);
+}  // namespace tools

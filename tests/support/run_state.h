@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/run.h"
+#include "backend.h"
 #include "tools.h"
 
 namespace testing_support {
@@ -21,6 +22,7 @@ inline void resetRunState() {
   common::stats = 0;
   common::gen = 0;
   npage = 0;
+  tools::forgetPace();
 }
 
 // How a menu session ended and what it wrote.

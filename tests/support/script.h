@@ -79,17 +79,28 @@ struct ShownFrame {
   tools::Registers registers;
 };
 
+// It also keeps every status line and every pace it was given.
 class RecordingScreen : public tools::Screen {
  public:
-  explicit RecordingScreen(std::vector<ShownFrame>* frames) : frames_(frames) {}
+  explicit RecordingScreen(std::vector<ShownFrame>* frames, std::vector<std::string>* statuses = nullptr,
+                           std::vector<int>* paces = nullptr)
+      : frames_(frames), statuses_(statuses), paces_(paces) {}
   void show(const tools::Page& page, const tools::Palette& palette,
             const tools::Registers& registers) override {
     frames_->push_back(ShownFrame{page, palette, registers});
   }
   void wait(int) override {}
+  void status(const std::string& text) override {
+    if (statuses_) statuses_->push_back(text);
+  }
+  void setPace(int fps) override {
+    if (paces_) paces_->push_back(fps);
+  }
 
  private:
   std::vector<ShownFrame>* frames_;
+  std::vector<std::string>* statuses_;
+  std::vector<int>* paces_;
 };
 
 // Installs a RecordingScreen factory for the test's lifetime; frames collects the shows
@@ -99,11 +110,13 @@ class RecordingDisplay {
   RecordingDisplay() {
     tools::useScreenFactory([this](const tools::DisplaySettings&, std::string&) {
       ++opened;
-      return std::make_unique<RecordingScreen>(&frames);
+      return std::make_unique<RecordingScreen>(&frames, &statuses, &paces);
     });
   }
   ~RecordingDisplay() { tools::useScreenFactory({}); }
   std::vector<ShownFrame> frames;
+  std::vector<std::string> statuses;
+  std::vector<int> paces;
   int opened = 0;
 };
 

@@ -194,6 +194,8 @@ void useDisplayChoice(const DisplaySettings& settings, ScreenFactory choice) {
   graphics().choice = std::move(choice);
 }
 
+const DisplaySettings& displaySettings() { return graphics().settings; }
+
 }  // namespace tools
 
 using tools::graphics;

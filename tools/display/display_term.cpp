@@ -145,6 +145,7 @@ class TerminalScreen : public Screen {
                               size_.ws_col, size_.ws_row, kTermColumns, kTermRows);
         writeAll(line, static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(sizeof line) - 1)));
       }
+      writeStatus();
     }
     // Frames wait until the terminal is large enough again: they would not fit.
     if (tooSmall()) return;
@@ -152,7 +153,27 @@ class TerminalScreen : public Screen {
     writeAll(bytes.data(), bytes.size());
   }
 
+  void status(const std::string& text) override {
+    if (text == status_) return;
+    status_ = text;
+    if (!restoredBySignal()) writeStatus();
+  }
+
  private:
+  // The status goes on the row under the picture when the terminal has one, in plain
+  // colours, cut at the terminal's width; control bytes are shown as '?'.
+  void writeStatus() {
+    if (size_.ws_row <= kTermRows || tooSmall()) return;
+    std::string line = "\x1b[" + std::to_string(kTermRows + 1) + ";1H\x1b[0m";
+    const std::size_t room = size_.ws_col;
+    for (std::size_t i = 0; i < status_.size() && i < room; ++i) {
+      auto c = static_cast<unsigned char>(status_[i]);
+      line.push_back(c < 32 || c >= 127 ? '?' : static_cast<char>(c));
+    }
+    line += "\x1b[K";
+    writeAll(line.data(), line.size());
+  }
+
   // The signal handler writes the restore sequence, but only if it came while this
   // screen was open.
   bool restoredBySignal() const { return signalAtOpen_ == 0 && pendingSignal() != 0; }
@@ -175,6 +196,7 @@ class TerminalScreen : public Screen {
   int signalAtOpen_;
   winsize size_{};
   TermFrameEncoder encoder_;
+  std::string status_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and wraps it in the recording and the pace the settings ask for.
 #include "display/displays.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -21,8 +22,7 @@ class HeadlessScreen : public Screen {
 
 class PacedScreen : public ScreenWrapper {
  public:
-  PacedScreen(std::unique_ptr<Screen> inner, int fps)
-      : ScreenWrapper(std::move(inner)), period_(std::chrono::nanoseconds(1'000'000'000LL / fps)) {}
+  PacedScreen(std::unique_ptr<Screen> inner, int fps) : ScreenWrapper(std::move(inner)), period_(periodOf(fps)) {}
   void show(const Page& page, const Palette& palette, const Registers& registers) override {
     auto now = Clock::now();
     if (shown_ && now < last_ + period_) {
@@ -33,9 +33,16 @@ class PacedScreen : public ScreenWrapper {
     last_ = now;
     shown_ = true;
   }
+  // The run loop keeps paces below the display's rate while it watches the keys; a sleep
+  // here would not see them, so the pace here never drops below that rate.
+  void setPace(int fps) override {
+    period_ = fps == 0 ? Clock::duration{} : periodOf(std::max(fps, inner().rate()));
+    inner().setPace(fps);
+  }
 
  private:
   using Clock = std::chrono::steady_clock;
+  static Clock::duration periodOf(int fps) { return std::chrono::nanoseconds(1'000'000'000LL / fps); }
   Clock::duration period_;
   Clock::time_point last_{};
   bool shown_ = false;

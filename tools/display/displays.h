@@ -18,14 +18,18 @@ std::unique_ptr<Screen> openWindow(const DisplaySettings& settings, std::string&
 // display cannot open.
 std::unique_ptr<Screen> openDefaultScreen(const DisplaySettings& settings, std::string& why);
 
-// The part that a screen wrapping another (the pace, the recording) shares: keys and
-// waits go to the inner screen, and show is the wrapper's own, ending in inner().show.
+// The part that a screen wrapping another (the pace, the recording) shares: keys, waits,
+// the rate, the pace and the status go to the inner screen, and show is the wrapper's
+// own, ending in inner().show. The status stays beside the picture, out of a recording.
 class ScreenWrapper : public Screen {
  public:
   explicit ScreenWrapper(std::unique_ptr<Screen> inner) : inner_(std::move(inner)) {}
   bool keyReady() override { return inner_->keyReady(); }
   int nextKey() override { return inner_->nextKey(); }
   void wait(int ms) override { inner_->wait(ms); }
+  int rate() override { return inner_->rate(); }
+  void setPace(int fps) override { inner_->setPace(fps); }
+  void status(const std::string& text) override { inner_->status(text); }
 
  protected:
   Screen& inner() { return *inner_; }

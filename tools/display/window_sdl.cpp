@@ -160,6 +160,8 @@ bool softwareRenderer(SDL_Renderer* renderer) {
 // refresh rate, since that surface has no retrace to wait for. Either way the page keeps
 // its proportions, centred on black, with every pixel a sharp rectangle.
 class SdlWindow : public Screen {
+  using Clock = std::chrono::steady_clock;
+
  public:
   ~SdlWindow() override {
     if (texture_) SDL_DestroyTexture(texture_);
@@ -178,6 +180,10 @@ class SdlWindow : public Screen {
       why = sdlFailure("SDL_CreateWindow");
       return false;
     }
+    SDL_DisplayMode mode{};
+    int display = SDL_GetWindowDisplayIndex(window_);
+    hz_ = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
+    if (hz_ <= 0) hz_ = 60;
     renderer_ = createRenderer(settings);
     // A renderer the user names in SDL_RENDER_DRIVER is used whatever it is. Where the
     // surface cannot serve, openSurface has made the renderer again.
@@ -242,6 +248,20 @@ class SdlWindow : public Screen {
     pumpEvents();
   }
 
+  int rate() override { return hz_; }
+
+  // Pace 0 stops waiting for the retrace; any other pace waits for it again (slower paces
+  // are kept by the run loop).
+  void setPace(int fps) override {
+    if (surfaceMode_) {
+      period_ = fps == 0 ? Clock::duration{} : refreshPeriod();
+    } else if (renderer_) {
+      SDL_RenderSetVSync(renderer_, fps == 0 ? 0 : 1);
+    }
+  }
+
+  void status(const std::string& text) override { SDL_SetWindowTitle(window_, text.c_str()); }
+
   bool drawsOnSurface() const { return surfaceMode_; }
 
   // The colour the window shows at (x, y) of its surface; false without one.
@@ -282,15 +302,11 @@ class SdlWindow : public Screen {
     surfaceMode_ = true;
     page_.fill(0);
     colors_ = {};
-    if (settings.fps != 0) {
-      SDL_DisplayMode mode{};
-      int display = SDL_GetWindowDisplayIndex(window_);
-      int hz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
-      if (hz <= 0) hz = 60;
-      period_ = std::chrono::nanoseconds(1'000'000'000LL / hz);
-    }
+    if (settings.fps != 0) period_ = refreshPeriod();
     return true;
   }
+
+  Clock::duration refreshPeriod() const { return std::chrono::nanoseconds(1'000'000'000LL / hz_); }
 
   // Converts the page into the texture through the 16 colours.
   void upload(const Page& page, const std::array<Rgb8, 16>& colors) {
@@ -421,8 +437,6 @@ class SdlWindow : public Screen {
     keys_.clear();
   }
 
-  using Clock = std::chrono::steady_clock;
-
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
@@ -436,6 +450,7 @@ class SdlWindow : public Screen {
   std::vector<int> columns_;
   Clock::duration period_{};
   Clock::time_point next_{};
+  int hz_ = 60;  // the display's refresh rate
 };
 
 }  // namespace
