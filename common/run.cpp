@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "common/controls.h"
 #include "tools.h"
 
 namespace common {
@@ -58,27 +59,42 @@ void menuLoop(const Program& program, const char* file) {
   }
 }
 
+namespace {
+
+// One pass of the run: the statistics screen when asked for, the board frame, then the
+// step to the next generation.
+void frame(const Program& program, RunControls& controls) {
+  if (stats) program.stts();
+  controls.beforeFrame();
+  program.paint();
+  program.trans();
+  // 32-bit count that wraps like the original long rather than overflowing.
+  gen = static_cast<std::int32_t>(static_cast<std::uint32_t>(gen) + 1u);
+}
+
+}  // namespace
+
 void run(const Program& program) {
   IniGraphics();
   program.iniPalette();
   g2 = kNoKey;
   gen = 0;
+  RunControls controls(program);
   while (g2 != tools::kEsc) {
-    while (!kbhit()) {
-      if (stats) program.stts();
-      program.paint();
-      program.trans();
-      // 32-bit count that wraps like the original long rather than overflowing.
-      gen = static_cast<std::int32_t>(static_cast<std::uint32_t>(gen) + 1u);
-    }
+    while (!controls.held() && !tools::kbhitPaced()) frame(program, controls);
     g2 = static_cast<char>(getch());
+    // The second byte of a two-byte key goes through p, s and the program's keys as
+    // every byte does, but never through the controls.
+    const bool scanCode = controls.scanCode(g2);
     if (g2 == 'p') {
       pause = 1;
     } else if (g2 == 's') {
       stats = 1;
-    } else if (program.runKey) {
-      program.runKey(g2);
+    } else {
+      if (program.runKey) program.runKey(g2);
+      if (controls.key(g2, scanCode) == RunControls::step) frame(program, controls);
     }
+    controls.keyDone();
   }
   closegraph();
 }

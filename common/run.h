@@ -2,6 +2,7 @@
 // runs. Each program supplies its own board, rules, drawing, statistics and loader.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -36,6 +37,16 @@ struct Program {
   void (*trans)();
   void (*runKey)(char key);  // run keys beyond p, s and Esc (vekcell's v), or null
   const char* title = nullptr;  // the screen title, "Hazo Game of Life", for the window
+  // The board m as bytes, for keeping the frame on screen and comparing boards.
+  void* board = nullptr;
+  std::size_t boardBytes = 0;
+  // A board laid out as m is, as a pattern file of the program's own format; inexact
+  // counts the degrees that its 9 characters cannot hold exactly.
+  std::string (*patternText)(const void* board, int& inexact) = nullptr;
+  // The bytes of a pattern file that loading reads, 0 for no limit.
+  std::size_t patternRoom = 0;
+  // The view shown, for the status ("projection view"), or null.
+  const char* (*view)() = nullptr;
 };
 
 // Resets g to kNoKey and runs the menu until '0'; Esc ends the program with exit code 0.

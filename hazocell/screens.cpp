@@ -2,11 +2,13 @@
 // the board frame, the statistics screen, the random filler and the palette.
 #include "hazocell/screens.h"
 
+#include <cmath>
 #include <string>
 
 #include "hazocell/board.h"
 #include "hazocell/load.h"
 #include "hazocell/texts.h"
+#include "common/save.h"
 #include "tools.h"
 
 namespace hazo {
@@ -110,6 +112,24 @@ void writeDump(std::FILE* out) {
 
 void drawFrame(bool) { drawBoard(); }
 
+std::string patternText(const void* board, int& inexact) {
+  const auto& cells = *static_cast<const float(*)[MAXX][MAXY]>(board);
+  std::string text;
+  inexact = 0;
+  for (int x = 0; x < MAXX; x++) {
+    for (int y = 0; y < MAXY; y++) {
+      // A cell that no record names loads as +0; -0 is written, so that it comes back.
+      const float v = cells[x][y];
+      if (v == 0.0f && !std::signbit(v)) continue;
+      bool exact = true;
+      const std::string degree = common::degreeText(v, exact);
+      if (!exact) inexact++;
+      text += std::to_string(x) + "\n" + std::to_string(y) + "\n" + degree + "\n";
+    }
+  }
+  return text + "E\n";
+}
+
 const common::Program program = {
     .name = "hazocell",
     .welcome = texts::kWelcome,
@@ -122,6 +142,11 @@ const common::Program program = {
     .trans = trans,
     .runKey = nullptr,
     .title = texts::kTitle,
+    .board = &m,
+    .boardBytes = sizeof m,
+    .patternText = patternText,
+    .patternRoom = kDataRoom,
+    .view = nullptr,
 };
 
 const common::BatchProgram batchProgram = {

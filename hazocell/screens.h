@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "common/batch.h"
 #include "common/run.h"
@@ -33,6 +34,9 @@ void writeCensus(std::FILE* out, std::int32_t gen);
 void writeDump(std::FILE* out);
 // paint without the key wait, for recording a batch run.
 void drawFrame(bool componentView);
+// A board laid out as m, as a pattern file: a record for every cell that is not +0, in
+// the shortest degree texts; inexact counts the degrees that are not exact.
+std::string patternText(const void* board, int& inexact);
 
 extern const common::Program program;
 extern const common::BatchProgram batchProgram;

@@ -28,7 +28,11 @@ void IniGraphics() {
   int gmode = 1;    // 640 x 350, 16 colours, two pages
   initgraph(&gdriver, &gmode, "");
   int errorcode = graphresult();
-  if (errorcode == 0) return;
+  if (errorcode == 0) {
+    // A pace chosen in an earlier run lasts into this one.
+    if (tools::Screen* screen = tools::currentScreen()) screen->setPace(tools::pace());
+    return;
+  }
   clrscr();
   writeOut(std::string(tools::kGraphicsError) + grapherrormsg(errorcode) + "\n" + tools::kPressAnyKey);
   getch();

@@ -9,6 +9,7 @@
 #include "vekcell/board.h"
 #include "vekcell/load.h"
 #include "vekcell/texts.h"
+#include "common/save.h"
 #include "tools.h"
 
 namespace vek {
@@ -181,6 +182,27 @@ void drawFrame(bool componentView) {
   common::pause = savedPause;
 }
 
+std::string patternText(const void* board, int& inexact) {
+  const auto& cells = *static_cast<const bdlv(*)[MAXX][MAXY]>(board);
+  std::string text;
+  inexact = 0;
+  for (int x = 0; x < MAXX; x++) {
+    for (int y = 0; y < MAXY; y++) {
+      // A cell that no record names loads as (+0, 1).
+      const bdlv c = cells[x][y];
+      if (c.l == 0.0f && !std::signbit(c.l) && c.d == 1.0f) continue;
+      bool lExact = true, dExact = true;
+      const std::string l = common::degreeText(c.l, lExact);
+      const std::string d = common::degreeText(c.d, dExact);
+      inexact += !lExact + !dExact;
+      text += std::to_string(x) + "\n" + std::to_string(y) + "\n" + l + "\n" + d + "\n";
+    }
+  }
+  return text + "E\n";
+}
+
+const char* view() { return proj ? "projection view" : "component view"; }
+
 void writeCensus(std::FILE* out, std::int32_t gen) {
   common::writeCensusRow(out, gen, {s1, s2, s3, s4, s12, s22, s32, s42, s13, s23, s33, s43});
 }
@@ -204,6 +226,11 @@ const common::Program program = {
     .trans = trans,
     .runKey = runKey,
     .title = texts::kTitle,
+    .board = &m,
+    .boardBytes = sizeof m,
+    .patternText = patternText,
+    .patternRoom = 0,
+    .view = view,
 };
 
 const common::BatchProgram batchProgram = {

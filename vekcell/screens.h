@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "common/batch.h"
 #include "common/extended.h"
@@ -42,6 +43,11 @@ void runKey(char key);
 void drawFrame(bool componentView);
 void writeCensus(std::FILE* out, std::int32_t gen);
 void writeDump(std::FILE* out);
+// A board laid out as m, as a pattern file: a record for every cell that is not (+0, 1),
+// in the shortest degree texts; inexact counts the degrees that are not exact.
+std::string patternText(const void* board, int& inexact);
+// "projection view" or "component view", for the status.
+const char* view();
 
 extern const common::Program program;
 extern const common::BatchProgram batchProgram;

@@ -234,6 +234,31 @@ TEST(TerminalDisplay, VekcellBothViews) {
   expectRestored(t);
 }
 
+// A terminal one row taller than the picture shows the run's status on that row, and a
+// single step while the run is held moves it on by exactly one generation.
+TEST(TerminalDisplay, StatusLineUnderThePicture) {
+  REQUIRE_TMUX();
+  TmuxPane t(128, 36, HAZOCELL_BIN, {"--display", "terminal"});
+  ASSERT_TRUE(waitForText(t, 0, 0, "Wellcome to Hazo Life!")) << t.text();
+  t.type("1blinker.txt");
+  t.press("Enter");
+  ASSERT_TRUE(waitForText(t, 0, 33, "Hazo Game of Life")) << t.text();
+  t.type(" ");
+  const std::string line = "Hazo Game of Life | generation ";
+  ASSERT_TRUE(waitFor([&] { return t.text().find("| held") != std::string::npos; })) << t.text();
+  const std::string held = screenOf(t).text(0, 35, 128);
+  ASSERT_EQ(held.rfind(line, 0), 0u) << held;
+  const long shown = std::atol(held.c_str() + line.size());
+  const std::string next = line + std::to_string(shown + 1) + " | 60 fps | wrap-around on | held";
+  t.type("n");
+  EXPECT_TRUE(waitForText(t, 0, 35, next)) << t.text();
+  t.press("Escape");
+  ASSERT_TRUE(waitForText(t, 0, 0, "Wellcome to Hazo Life!")) << t.text();
+  t.type("0");
+  ASSERT_TRUE(t.ended());
+  expectRestored(t);
+}
+
 // A signal in the middle of a recorded run: the program ends by it, as the shell reports,
 // the terminal is back as it was, and the recording is complete. The terminal shows at
 // most 60 frames a second when no pace is asked for.

@@ -90,10 +90,13 @@ bool captureWindow(const std::string& display, const std::string& title, Shot& s
   std::string id;
   while (id.empty() && std::chrono::steady_clock::now() < deadline) {
     int status = 0;
-    std::string info = shell(env + "xwininfo -name '" + title + "' 2>/dev/null", &status);
-    std::size_t at = info.find("Window id: ");
+    // The title goes on with the run's status, so the window is found by its start: a
+    // line of the tree reads  0x200007 "Hazo Game of Life | generation 3 ...": (...).
+    std::string tree = shell(env + "xwininfo -root -tree 2>/dev/null", &status);
+    std::size_t at = tree.find(" \"" + title);
     if (status == 0 && at != std::string::npos) {
-      std::istringstream in(info.substr(at + 11));
+      std::size_t line = tree.rfind('\n', at);
+      std::istringstream in(tree.substr(line == std::string::npos ? 0 : line + 1));
       in >> id;
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));

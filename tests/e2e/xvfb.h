@@ -37,9 +37,9 @@ struct Shot {
   }
 };
 
-// Waits up to timeoutSeconds for a window with this title, then captures it again and
-// again until ready says the picture is the one wanted (a window shows a black frame
-// before the program's first, and a new view comes a frame after its key).
+// Waits up to timeoutSeconds for a window whose title starts with title, then captures
+// it again and again until ready says the picture is the one wanted (a window shows a
+// black frame before the program's first, and a new view comes a frame after its key).
 bool captureWindow(const std::string& display, const std::string& title, Shot& shot,
                    const std::function<bool(const Shot&)>& ready, int timeoutSeconds = 15);
 

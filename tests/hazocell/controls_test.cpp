@@ -1,0 +1,228 @@
+// The run controls driven by scripted keys: the pace, holding and stepping a run, writing
+// the board on screen, and the status beside the picture.
+#include <gmock/gmock.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "common/controls.h"
+#include "common/save.h"
+#include "hazocell/load.h"
+#include "hazocell/screens.h"
+#include "tests/hazocell/hazo_test.h"
+#include "tests/support/work_dir.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+const std::string kEsc = "\x1b";
+const std::string kRightArrow = std::string("\0M", 2);
+const std::string kStatus = "Hazo Game of Life | generation ";
+
+class Controls : public hazo_test::HazoTest {
+ protected:
+  void SetUp() override {
+    HazoTest::SetUp();
+    // A vertical blinker in (10, 9..11): horizontal in odd generations.
+    for (int y = 9; y <= 11; y++) hazo::m[10][y] = 1.0f;
+  }
+  // One run on the board in m with the keys scripted so far, then Esc.
+  void run() {
+    script.text(kEsc);
+    testing::internal::CaptureStderr();
+    common::run(hazo::program);
+    err = testing::internal::GetCapturedStderr();
+  }
+  // Whether frame k shows the blinker upright (its top cell lit).
+  bool upright(std::size_t k) { return testing_support::pixel(display.frames.at(k), 105, 95) == 15; }
+  std::string lastStatus() { return display.statuses.empty() ? "(none)" : display.statuses.back(); }
+  testing_support::RecordingDisplay display;
+  std::string err;
+};
+
+// Space holds the run; n and the right arrow show exactly the next generation; a lone M
+// (the arrow's scan code typed as a key) does nothing; Space again resumes.
+TEST_F(Controls, HoldAndSingleSteps) {
+  script.idle(1).text(" ").idle(5).text("n" + kRightArrow + "M").idle(5).text("n");
+  script.text(" ").idle(3);
+  run();
+  // Generations 0 to 3 held, then 4 to 6 running.
+  ASSERT_EQ(hazo_test::frameKinds(display.frames), "BBBBBBB");
+  for (std::size_t k = 0; k < 7; k++) EXPECT_EQ(upright(k), k % 2 == 0) << k;
+  EXPECT_THAT(display.statuses, testing::Contains(kStatus + "3 | 60 fps | wrap-around on | held"));
+  EXPECT_EQ(lastStatus(), kStatus + "6 | 60 fps | wrap-around on");
+  EXPECT_EQ(common::gen, 7) << "each frame's step has run";
+}
+
+// - halves the pace down to 1 frame a second, + and = double it up to the display's rate
+// and then lift the limit. F3 (0, then '=') and the keypad's - sent as a scan code do not
+// change it; p and s keep their meaning beside the controls.
+TEST_F(Controls, PaceLadder) {
+  script.text("-------" "+++++" "=" "+" "+" + std::string("\0=", 2) + "-");
+  run();
+  std::vector<std::string> paces;
+  for (const std::string& s : display.statuses) {
+    std::size_t at = s.find(" | ", kStatus.size());
+    paces.push_back(s.substr(at + 3, s.find(" | ", at + 3) - at - 3));
+  }
+  // The first status comes with the run, one more after each key and after the Esc.
+  EXPECT_THAT(paces, testing::ElementsAre("60 fps", "32 fps", "16 fps", "8 fps", "4 fps", "2 fps", "1 fps", "1 fps",
+                                          "2 fps", "4 fps", "8 fps", "16 fps", "32 fps", "60 fps", "unlimited",
+                                          "unlimited", "unlimited", "unlimited", "60 fps", "60 fps"));
+  // The display was told to stop waiting for the retrace, and to wait again.
+  EXPECT_THAT(display.paces, testing::Contains(0));
+  EXPECT_EQ(display.paces.back(), 60);
+  EXPECT_EQ(tools::pace(), 60);
+}
+
+// A pace chosen in one run holds in the next, and its frames come at that pace.
+TEST_F(Controls, PaceCarriesIntoTheNextRun) {
+  script.text("------");
+  run();
+  ASSERT_EQ(tools::pace(), 1);
+  display.statuses.clear();
+  run();
+  EXPECT_EQ(display.paces.back(), 1);
+  EXPECT_THAT(display.statuses.front(), HasSubstr("| 1 fps |"));
+}
+
+// The status goes with what the run loop knows: wrap-around off, the generation of the
+// frame on screen while the step has already made the next.
+TEST_F(Controls, StatusNamesWrapAround) {
+  common::cyclic = 0;
+  script.idle(2).text(" ");
+  run();
+  EXPECT_EQ(common::gen, 2);
+  EXPECT_EQ(lastStatus(), kStatus + "1 | 60 fps | wrap-around off | held");
+}
+
+class WriteBoard : public Controls {
+ protected:
+  // Loads the file into m as the menu's load entry does.
+  void load(const std::string& name) {
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(hazo::loadFile(name.c_str()), 0);
+    testing::internal::GetCapturedStdout();
+  }
+  testing_support::WorkDir dir;
+};
+
+// w writes the frame on screen, generation 1, although m already holds generation 2; a
+// second w takes the next free name, and a file in the way is never replaced.
+TEST_F(WriteBoard, WritesTheFrameOnScreenUnderANewName) {
+  std::ofstream("hazocell-1-2.txt") << "keep";
+  script.idle(2).text(" w").text("w");
+  run();
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(lastStatus(), kStatus + "1 | 60 fps | wrap-around on | held");
+  EXPECT_THAT(display.statuses, testing::Contains(kStatus + "1 | 60 fps | wrap-around on | held | wrote hazocell-1.txt"));
+  EXPECT_THAT(display.statuses,
+              testing::Contains(kStatus + "1 | 60 fps | wrap-around on | held | wrote hazocell-1-3.txt"));
+  std::stringstream kept;
+  kept << std::ifstream("hazocell-1-2.txt").rdbuf();
+  EXPECT_EQ(kept.str(), "keep");
+
+  std::stringstream text;
+  text << std::ifstream("hazocell-1.txt").rdbuf();
+  EXPECT_EQ(text.str(), "9\n10\n1\n10\n10\n1\n11\n10\n1\nE\n");
+  load("hazocell-1-3.txt");
+  EXPECT_THAT(hazo_test::nonzeroCells(),
+              testing::ElementsAre(testing::Pair(testing::Pair(9, 10), 1.0f), testing::Pair(testing::Pair(10, 10), 1.0f),
+                                   testing::Pair(testing::Pair(11, 10), 1.0f)));
+}
+
+// A graded board comes back from its file bit for bit, -0 included.
+TEST_F(WriteBoard, GradedBoardReadsBackExactly) {
+  tools::srand(5);
+  hazo::fill(60, 10);
+  hazo::m[3][4] = -0.0f;
+  hazo::m[5][6] = -0.25f;
+  hazo::m[7][8] = 1.5f;
+  float board[hazo::MAXX][hazo::MAXY];
+  std::memcpy(board, hazo::m, sizeof board);
+  script.text("w");
+  run();
+  EXPECT_EQ(lastStatus(), kStatus + "0 | 60 fps | wrap-around on");
+  load("hazocell-0.txt");
+  EXPECT_EQ(std::memcmp(board, hazo::m, sizeof board), 0);
+}
+
+// In a folder where no file can be made (sysfs refuses even root), w says why, and the
+// run goes on.
+TEST_F(WriteBoard, FolderThatCannotBeWrittenIsSaid) {
+  std::error_code error;
+  std::filesystem::current_path("/sys", error);
+  if (error) GTEST_SKIP() << "no /sys here";
+  script.text("w").idle(2);
+  run();
+  EXPECT_EQ(err, "hazocell: hazocell-0.txt: cannot write the board: Permission denied\n");
+  EXPECT_THAT(display.statuses, testing::Contains(HasSubstr("| cannot write hazocell-0.txt: Permission denied")));
+  EXPECT_EQ(common::gen, 2);
+}
+
+// The shortest text within 9 characters that atof reads back as the same float.
+TEST(DegreeText, ShortestExactText) {
+  struct Case {
+    float v;
+    const char* text;
+    bool exact;
+  };
+  const Case cases[] = {
+      {0.0f, "0", true},
+      {-0.0f, "-0", true},
+      {1.0f, "1", true},
+      {0.5f, ".5", true},
+      {0.07f, ".07", true},
+      {-0.25f, "-.25", true},
+      {1.5f, "1.5", true},
+      {1e-5f, "1e-5", true},
+      {1e30f, "1e30", true},
+      {123456792.0f, "123456790", true},
+      {0.123456789f, ".12345679", true},
+      {std::nextafter(1.0f, 0.0f), ".99999994", true},
+      {std::nextafter(0.125f, 1.0f), ".12500001", true},
+      // Below 0.125 nine characters run out: the nearest text that fits.
+      {std::bit_cast<float>(0x3DCCCCD0u), ".10000002", false},  // 0.1f and three steps
+      {3.4028235e38f, "3.4028e38", false},
+      {1.4e-45f, "1e-45", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    bool exact = !c.exact;
+    EXPECT_EQ(common::degreeText(c.v, exact), c.text);
+    EXPECT_EQ(exact, c.exact);
+  }
+}
+
+// Every degree of the random filler is exact, and so is any float from 0.125 to 10, the
+// range of most degrees the rules make; no text holds the end mark E or passes 9.
+TEST(DegreeText, ExactWhereTheReadmeSaysSo) {
+  for (int r = 0; r <= 100; r++) {
+    const float v = static_cast<float>(r * 0.01);
+    bool exact = false;
+    const std::string t = common::degreeText(v, exact);
+    EXPECT_TRUE(exact) << r;
+    EXPECT_LE(t.size(), 4u) << t;
+  }
+  std::mt19937 random(7);
+  for (auto range : {std::uniform_real_distribution<float>(0.125f, 1.0f), std::uniform_real_distribution<float>(1.0f, 10.0f)}) {
+    for (int i = 0; i < 10000; i++) {
+      const float v = range(random);
+      bool exact = false;
+      const std::string t = common::degreeText(v, exact);
+      ASSERT_TRUE(exact) << v;
+      ASSERT_LE(t.size(), common::kDegreeRoom);
+      ASSERT_EQ(t.find('E'), std::string::npos);
+      ASSERT_EQ(static_cast<float>(std::atof(t.c_str())), v) << t;
+    }
+  }
+}
+
+}  // namespace
