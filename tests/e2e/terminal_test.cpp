@@ -120,6 +120,25 @@ void expectRestored(TmuxPane& t) {
   EXPECT_EQ(t.after(), t.before());
 }
 
+// Loads the pattern file at the menu and waits for the run's first frame.
+bool startRun(TmuxPane& t, const std::string& welcome, const std::string& file, const std::string& title) {
+  if (!waitForText(t, 0, 0, welcome)) return false;
+  t.type("1" + file);
+  t.press("Enter");
+  return waitForText(t, 0, 33, title);
+}
+
+// Esc back to the menu, 0 to leave: the program ends with 0 and the terminal as it was.
+void leaveByTheMenu(TmuxPane& t, const std::string& welcome) {
+  t.press("Escape");
+  ASSERT_TRUE(waitForText(t, 0, 0, welcome)) << t.text();
+  EXPECT_EQ(t.format("#{alternate_on} #{cursor_flag}"), "0 1\n");
+  t.type("0");
+  ASSERT_TRUE(t.ended());
+  EXPECT_EQ(t.status(), 0);
+  expectRestored(t);
+}
+
 struct Text {
   int column, row;
   std::string text;
@@ -159,10 +178,7 @@ void expectHalves(const Screen& s, const std::vector<Half>& halves) {
 TEST(TerminalDisplay, HazocellBoardStatisticsAndWayBack) {
   REQUIRE_TMUX();
   TmuxPane t(140, 40, HAZOCELL_BIN, {});
-  ASSERT_TRUE(waitForText(t, 0, 0, "Wellcome to Hazo Life!")) << t.text();
-  t.type("1still.txt");
-  t.press("Enter");
-  ASSERT_TRUE(waitForText(t, 0, 33, "Hazo Game of Life")) << t.text();
+  ASSERT_TRUE(startRun(t, "Wellcome to Hazo Life!", "still.txt", "Hazo Game of Life")) << t.text();
   EXPECT_EQ(t.format("#{alternate_on} #{cursor_flag}"), "1 0\n");
   Screen s = screenOf(t);
   expectTexts(s, {{0, 33, "Hazo Game of Life"}, {100, 33, "(P)ause   (S)tats"}, {110, 34, "Esc to exit"}});
@@ -184,13 +200,7 @@ TEST(TerminalDisplay, HazocellBoardStatisticsAndWayBack) {
   t.type("x");
   ASSERT_TRUE(waitForText(t, 0, 33, "Hazo Game of Life")) << t.text();
 
-  t.press("Escape");
-  ASSERT_TRUE(waitForText(t, 0, 0, "Wellcome to Hazo Life!")) << t.text();
-  EXPECT_EQ(t.format("#{alternate_on} #{cursor_flag}"), "0 1\n");
-  t.type("0");
-  ASSERT_TRUE(t.ended());
-  EXPECT_EQ(t.status(), 0);
-  expectRestored(t);
+  leaveByTheMenu(t, "Wellcome to Hazo Life!");
 }
 
 // vstill.txt: a block of (1, 0), a cell (0, 0.5) and a cell (0, 0.2); after the first step
@@ -198,10 +208,7 @@ TEST(TerminalDisplay, HazocellBoardStatisticsAndWayBack) {
 TEST(TerminalDisplay, VekcellBothViews) {
   REQUIRE_TMUX();
   TmuxPane t(140, 40, VEKCELL_BIN, {"--display", "terminal"});
-  ASSERT_TRUE(waitForText(t, 0, 0, "Wellcome to VEK Life!")) << t.text();
-  t.type("1vstill.txt");
-  t.press("Enter");
-  ASSERT_TRUE(waitForText(t, 0, 33, "VEK Game of Life")) << t.text();
+  ASSERT_TRUE(startRun(t, "Wellcome to VEK Life!", "vstill.txt", "VEK Game of Life")) << t.text();
   const std::vector<Text> legend = {
       {0, 33, "VEK Game of Life"}, {78, 33, "(V)EK/projection in FL  (S)tats"}, {96, 34, "(P)ause  Esc to exit"}};
   Screen s = screenOf(t);
@@ -226,12 +233,7 @@ TEST(TerminalDisplay, VekcellBothViews) {
                            {50, 16, "2 "}, {0, 20, "Press any key..."}});
   t.type("x");
   ASSERT_TRUE(waitForText(t, 0, 33, "VEK Game of Life")) << t.text();
-  t.press("Escape");
-  ASSERT_TRUE(waitForText(t, 0, 0, "Wellcome to VEK Life!")) << t.text();
-  t.type("0");
-  ASSERT_TRUE(t.ended());
-  EXPECT_EQ(t.status(), 0);
-  expectRestored(t);
+  leaveByTheMenu(t, "Wellcome to VEK Life!");
 }
 
 // A terminal one row taller than the picture shows the run's status on that row, and a
@@ -239,10 +241,7 @@ TEST(TerminalDisplay, VekcellBothViews) {
 TEST(TerminalDisplay, StatusLineUnderThePicture) {
   REQUIRE_TMUX();
   TmuxPane t(128, 36, HAZOCELL_BIN, {"--display", "terminal"});
-  ASSERT_TRUE(waitForText(t, 0, 0, "Wellcome to Hazo Life!")) << t.text();
-  t.type("1blinker.txt");
-  t.press("Enter");
-  ASSERT_TRUE(waitForText(t, 0, 33, "Hazo Game of Life")) << t.text();
+  ASSERT_TRUE(startRun(t, "Wellcome to Hazo Life!", "blinker.txt", "Hazo Game of Life")) << t.text();
   t.type(" ");
   const std::string line = "Hazo Game of Life | generation ";
   ASSERT_TRUE(waitFor([&] { return t.text().find("| held") != std::string::npos; })) << t.text();
@@ -252,11 +251,7 @@ TEST(TerminalDisplay, StatusLineUnderThePicture) {
   const std::string next = line + std::to_string(shown + 1) + " | 60 fps | wrap-around on | held";
   t.type("n");
   EXPECT_TRUE(waitForText(t, 0, 35, next)) << t.text();
-  t.press("Escape");
-  ASSERT_TRUE(waitForText(t, 0, 0, "Wellcome to Hazo Life!")) << t.text();
-  t.type("0");
-  ASSERT_TRUE(t.ended());
-  expectRestored(t);
+  leaveByTheMenu(t, "Wellcome to Hazo Life!");
 }
 
 // A signal in the middle of a recorded run: the program ends by it, as the shell reports,
@@ -267,10 +262,7 @@ TEST(TerminalDisplay, RestoredAfterSigterm) {
   ScratchDir dir;
   std::string gif = dir.path + "/run.gif";
   TmuxPane t(140, 40, HAZOCELL_BIN, {"--display", "terminal", "--record", gif});
-  ASSERT_TRUE(waitForText(t, 0, 0, "Wellcome to Hazo Life!")) << t.text();
-  t.type("1blinker.txt");
-  t.press("Enter");
-  ASSERT_TRUE(waitForText(t, 0, 33, "Hazo Game of Life")) << t.text();
+  ASSERT_TRUE(startRun(t, "Wellcome to Hazo Life!", "blinker.txt", "Hazo Game of Life")) << t.text();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   t.signalProgram(SIGTERM);
   ASSERT_TRUE(t.ended());
