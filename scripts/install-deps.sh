@@ -15,7 +15,8 @@ set -euo pipefail
 # The packages of each purpose. A new purpose is one more case; a package one more word.
 packages() {
   case "$1" in
-    run) echo g++ cmake make pkg-config libsdl2-dev libgif-dev ;;
+    # cairo and a font draw the census charts of --plot.
+    run) echo g++ cmake make pkg-config libsdl2-dev libgif-dev libcairo2-dev fonts-dejavu-core ;;
     # GoogleTest and Benchmark for the suite and bench/; X (xvfb, xauth, x11-utils) and
     # imagemagick for the real-window screenshots; tmux, python3 and procps for the
     # terminal and signal tests.

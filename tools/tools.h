@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "console/key_codes.h"
 
@@ -171,7 +173,8 @@ int col(int i);
 // current drawing colour, then the 16-step ramp FP(col(i), i, 0, 4i+3).
 void loadRamp();
 
-// ---- Pace and status of a run (kit.cpp) ----------------------------------------------
+// ---- Pace and status of a run (kit.cpp) ---------------------------------------------
+// Can end the program: kbhitPaced, when a signal has arrived (it is kbhit).
 namespace tools {
 // The display's own rate in frames a second (the window's refresh rate, 60 in the
 // terminal); 60 while no display is open.
@@ -187,4 +190,49 @@ int kbhitPaced();
 // Shows a line about the run beside the picture (see Screen::status); nothing while no
 // display is open.
 void setStatus(const std::string& text);
+}  // namespace tools
+
+// ---- Worker processes (console/workers.cpp) -----------------------------------------
+// Can end the program: forEachInWorkers, when a signal has arrived.
+namespace tools {
+// The processors this program may run on, as nproc counts them.
+int processorCount();
+// Works out work(i) for every i in 0 .. count - 1 in up to jobs worker processes, and
+// hands each result to done(i, result) here, in the order of i, as they come in. Each
+// worker is a copy of the program made at the call, so work may use every global as its
+// own; item i goes to worker i % jobs. With jobs 1 (or one item) all runs in this process.
+// False, with why set, when a worker could not start or ended before its last result;
+// a signal ends the call as it ends a wait for a key (ProgramExit). Workers never outlive
+// the call.
+bool forEachInWorkers(std::uint64_t count, int jobs, const std::function<std::string(std::uint64_t)>& work,
+                      const std::function<void(std::uint64_t, const std::string&)>& done, std::string& why);
+}  // namespace tools
+
+// ---- Charts (display/chart.cpp) -----------------------------------------------------
+namespace tools {
+// A line of a chart: its name in the legend and, for every column of samples, the least
+// and the greatest value that fell in it (the same when a column holds one sample).
+struct ChartLine {
+  std::string name;
+  std::vector<float> low, high;
+};
+// Lines that share a pair of axes, under a title.
+struct ChartPanel {
+  std::string title;
+  std::vector<ChartLine> lines;
+};
+// Panels stacked over one x axis from x0 to x1: column i of every line lies at
+// x0 + i * dx.
+struct Chart {
+  std::string title;
+  std::string xLabel;
+  double x0 = 0, x1 = 1, dx = 1;
+  std::vector<ChartPanel> panels;
+};
+// The colours (0xRRGGBB) that the lines of a panel take in turn.
+inline constexpr std::uint32_t kChartColours[] = {0x1F5FBF, 0x8C8C8C, 0x2CA02C, 0xFF7F0E};
+// Draws the chart into a PNG or an SVG file, by the name's ending (.png, .svg), 960
+// pixels wide and about 300 high for each panel. False, with why set, when it could not
+// be written or drawn.
+bool writeChart(const std::string& path, const Chart& chart, std::string& why);
 }  // namespace tools
