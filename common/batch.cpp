@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/dump.h"
+#include "common/study.h"
 #include "tools.h"
 
 namespace common {
@@ -73,9 +75,12 @@ void writeCensusRow(std::FILE* out, std::int32_t gen, std::initializer_list<std:
 }
 
 int runBatch(const Options& options, const Program& program, const BatchProgram& batch) {
+  if (options.seeds) return runSeeds(options, program, batch);
   seedAndWrap(options);
   if (options.load) {
-    if (batch.load(options.load->c_str()) != 0) return 1;
+    const int loaded =
+        isDump(batch, *options.load) ? loadDump(program, batch, *options.load) : batch.load(options.load->c_str());
+    if (loaded != 0) return 1;
   } else if (options.random) {
     batch.fill(options.random->first, options.random->second);
   }
@@ -94,20 +99,25 @@ int runBatch(const Options& options, const Program& program, const BatchProgram&
   // The census can run to millions of rows: a large buffer keeps the writes few.
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-  std::printf("%s\n", batch.censusHeader);
+  // --summary gives one row at the end instead of a row for every step.
+  std::printf("%s\n", options.summary ? summaryHeader(batch).c_str() : batch.censusHeader);
   gen = 0;
   recordFrame(options, batch);
+  RunWatch watch(options, program, batch);
   const std::int32_t steps = *options.generations;
   for (std::int32_t step = 1; step <= steps; ++step) {
     batch.trans();
     gen = step;
-    batch.writeCensus(stdout, gen);
+    if (!options.summary) batch.writeCensus(stdout, gen);
     recordFrame(options, batch);
+    step = watch.after(step, steps);
     // A signal is a flag read, cheap enough for every step; a frame being recorded makes a
     // step slow enough that waiting for the next thousand would be felt.
     tools::checkSignal();
     if ((step & 1023) == 0 && std::ferror(stdout)) break;
   }
+  // The summary row comes before a dump to standard output.
+  if (!watch.finish(options)) return 1;
   if (options.dump && !writeDumpTo(program, batch, *options.dump)) return 1;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     complain(program, std::string("standard output: cannot write the census: ") + std::strerror(errno));

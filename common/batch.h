@@ -28,6 +28,17 @@ struct BatchProgram {
   // Draws generation gen of the board as paint does, without waiting for keys; used for
   // recording a batch run. componentView selects vekcell's second view.
   void (*drawFrame)(bool componentView);
+  // Counts the census of the board in m again, as a step counts the board it makes.
+  void (*recount)() = nullptr;
+  // The census counters in the order of the census row, into counts; how many (4 or 12).
+  int (*census)(std::int16_t* counts) = nullptr;
+  // For a --dump file read back: the board emptied as a pattern file leaves the cells it
+  // does not name, and one cell's degrees (degreesPerCell of them) stored.
+  void (*clearBoard)() = nullptr;
+  void (*setCell)(int x, int y, const float* degrees) = nullptr;
+  int degreesPerCell = 1;
+  // The charts of --plot: a panel for each four census columns, their titles split by |.
+  const char* censusPanels = nullptr;
 };
 
 // Writes one census row, "gen,c1,c2,...", and a newline, formatted without printf and

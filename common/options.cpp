@@ -23,7 +23,9 @@ enum class Kind {
   count,        // a decimal number of digits only, 0..max
   choice,       // one of words
   name,         // a non-empty word: a file name
+  fileOf,       // a file name ending in one of words (".png")
   percentages,  // PCT,PCT1, each 0..100
+  range,        // A..B, each 0..max, A <= B
 };
 
 // What a row's check made of the value: the number (for a choice, the index of the
@@ -32,6 +34,7 @@ struct Value {
   std::uint64_t number = 0;
   std::string text;
   std::pair<int, int> pair;
+  std::pair<std::uint64_t, std::uint64_t> range;
 };
 
 // One option. modes: where it has an effect; quietIn: where it is accepted but does
@@ -134,6 +137,43 @@ const Row kRows[] = {
      .modes = kBatch,
      .store = [](Options& o, const Value& v) { o.dump = v.text; },
      .batchHelp = "after the last step write the board as CSV (- : standard output)"},
+    {.name = "--save",
+     .kind = Kind::name,
+     .value = "FILE",
+     .needs = "a file name",
+     .modes = kBatch,
+     .store = [](Options& o, const Value& v) { o.save = v.text; },
+     .batchHelp = "after the last step write the board as a pattern file\n"
+                  "(its degrees as key w writes them)"},
+    {.name = "--plot",
+     .kind = Kind::fileOf,
+     .value = "FILE.png|.svg",
+     .words = {".png", ".svg"},
+     .modes = kBatch,
+     .store = [](Options& o, const Value& v) { o.plot = v.text; },
+     .batchHelp = "draw the census over the generations as a chart"},
+    {.name = "--summary",
+     .modes = kBatch,
+     .store = [](Options& o, const Value&) { o.summary = true; },
+     .batchHelp = "one row instead of a row per step: the last census,\n"
+                  "the first generation that repeats a board, the period"},
+    {.name = "--seeds",
+     .kind = Kind::range,
+     .value = "A..B",
+     .max = 4294967295u,
+     .modes = kBatch,
+     .store = [](Options& o, const Value& v) {
+       o.seeds = std::make_pair(static_cast<std::uint32_t>(v.range.first), static_cast<std::uint32_t>(v.range.second));
+     },
+     .batchHelp = "with --random: a board for each seed from A to B,\n"
+                  "a --summary row each, in the order of the seeds"},
+    {.name = "--jobs",
+     .kind = Kind::count,
+     .value = "J",
+     .max = 1024,
+     .modes = kBatch,
+     .store = [](Options& o, const Value& v) { o.jobs = static_cast<int>(v.number); },
+     .batchHelp = "worker processes for --seeds; 0 (default): one per CPU"},
     {.name = "--record",
      .kind = Kind::name,
      .value = "FILE.gif",
@@ -161,6 +201,12 @@ const Row kRows[] = {
 
 // Options that exclude each other, in the mode where both have an effect.
 const std::array<const char*, 2> kOneOf[] = {{"--load", "--random"}};
+// Options that mean something only beside another, and options that cannot go with
+// another (--seeds chooses every seed itself and writes only its rows).
+const std::array<const char*, 2> kNeeds[] = {{"--seeds", "--random"}, {"--jobs", "--seeds"}};
+const std::array<const char*, 2> kNotWith[] = {{"--seed", "--seeds"},   {"--summary", "--seeds"},
+                                               {"--dump", "--seeds"},   {"--save", "--seeds"},
+                                               {"--plot", "--seeds"},   {"--record", "--seeds"}};
 
 bool exists(const Row& row, bool hasViews) { return hasViews || !row.onlyWithViews; }
 
@@ -236,6 +282,19 @@ std::string check(const Row& row, const std::string& name, const std::string& te
     case Kind::name:
       if (text.empty()) return name + ": needs " + row.needs;
       return {};
+    case Kind::fileOf:
+      for (std::size_t i = 0; i < row.words.size() && row.words[i]; ++i) {
+        const std::string end = row.words[i];
+        if (text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0) return {};
+      }
+      return expected(name, "a file name ending in " + wordList(row, ", ", " or "), text);
+    case Kind::range: {
+      const std::size_t dots = text.find("..");
+      if (dots == std::string::npos || !parseCount(text.substr(0, dots), row.max, value.range.first) ||
+          !parseCount(text.substr(dots + 2), row.max, value.range.second) || value.range.first > value.range.second)
+        return expected(name, "A..B with 0 <= A <= B <= " + std::to_string(row.max), text);
+      return {};
+    }
     case Kind::percentages: {
       std::size_t comma = text.find(',');
       std::uint64_t pct = 0, pct1 = 0;
@@ -265,6 +324,14 @@ std::string checkTogether(const std::vector<bool>& seen, bool hasViews, unsigned
     const std::size_t a = indexOf(names[0]), b = indexOf(names[1]);
     if (seen[a] && seen[b] && (kRows[a].modes & mode) && (kRows[b].modes & mode))
       return std::string(names[0]) + " and " + names[1] + ": give one of them";
+  }
+  for (const auto& names : kNeeds) {
+    const std::size_t a = indexOf(names[0]), b = indexOf(names[1]);
+    if (seen[a] && !seen[b]) return std::string(names[0]) + ": needs " + names[1] + " " + kRows[b].value;
+  }
+  for (const auto& names : kNotWith) {
+    if (seen[indexOf(names[0])] && seen[indexOf(names[1])])
+      return std::string(names[0]) + ": not with " + names[1];
   }
   return {};
 }
@@ -406,6 +473,18 @@ std::string usage(const char* program, bool hasViews) {
     else if (!row.help) helpLines(text, row, "");
   }
   text +=
+      "\nKeys during a run (those marked * are extensions):\n"
+      "  p                    hold the next frame until a key\n"
+      "  s                    the statistics screen before the next frame\n";
+  if (hasViews) text += "  v                    switch between the projection and the component view\n";
+  text +=
+      "  Space              * hold the run at the frame on screen; again: go on\n"
+      "  n, Right           * while held: the next generation, exactly one\n"
+      "  +, =               * twice the pace, up to the display's rate, then no limit\n"
+      "  -                  * half the pace, down to 1 frame a second\n"
+      "  w                  * write the board on screen to a new pattern file,\n"
+      "                       " + std::string(program) + "-GEN.txt, in the folder the program started in\n"
+      "  Esc                  back to the menu\n"
       "\n"
       "Exit codes: 0 success; 1 the file cannot be opened or is refused, or no display;\n"
       "2 a usage error.\n";

@@ -91,6 +91,25 @@ std::string degreeText(float v, bool& exact) {
   return nearest;
 }
 
+std::string patternRecords(int count, const std::function<bool(int x, int y, float* degrees)>& cell,
+                           int& inexact) {
+  std::string text;
+  inexact = 0;
+  for (int x = 0; x < 64; x++) {
+    for (int y = 0; y < 32; y++) {
+      float degrees[2];
+      if (!cell(x, y, degrees)) continue;
+      text += std::to_string(x) + "\n" + std::to_string(y) + "\n";
+      for (int k = 0; k < count; k++) {
+        bool exact = true;
+        text += degreeText(degrees[k], exact) + "\n";
+        inexact += !exact;
+      }
+    }
+  }
+  return text + "E\n";
+}
+
 namespace {
 
 // Writes text into the open file and closes it; false, with why set, when either failed.

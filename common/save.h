@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "common/run.h"
@@ -16,6 +17,13 @@ constexpr std::size_t kDegreeRoom = 9;
 // float) as v, bit for bit; where none exists, the text whose value reads back nearest
 // to v, and exact is set to false. Never an upper-case E, which ends a pattern.
 std::string degreeText(float v, bool& exact);
+
+// The records of a pattern file, x outer and y inner over the 64 x 32 board, then the end
+// mark. cell(x, y, degrees) puts the cell's count degrees into degrees, and says false
+// for a cell that loads as it is without a record. inexact counts the degrees written
+// not exactly.
+std::string patternRecords(int count, const std::function<bool(int x, int y, float* degrees)>& cell,
+                           int& inexact);
 
 // Writes the board as a pattern file to path, replacing it. False, with why set, when it
 // could not be written; note gets what the user should know about a file that was

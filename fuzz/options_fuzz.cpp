@@ -33,6 +33,18 @@ void checkAccepted(const common::Options& o) {
   } else {
     fuzz::check(!o.generations && !o.load && !o.random && !o.dump, "a batch option accepted without --batch");
   }
+  if (o.seeds) {
+    fuzz::check(o.batch && o.random.has_value(), "--seeds accepted without --batch and --random");
+    fuzz::check(o.seeds->first <= o.seeds->second, "--seeds accepted a range A > B");
+    fuzz::check(!o.seed && !o.summary && !o.dump && !o.save && !o.plot && o.record.empty(),
+                "--seeds accepted beside an option of a single run");
+  }
+  fuzz::check(o.jobs >= 0 && o.jobs <= 1024, "--jobs out of 0..1024");
+  fuzz::check(o.jobs == 0 || o.seeds, "--jobs accepted without --seeds");
+  if (o.plot) {
+    const std::string& p = *o.plot;
+    fuzz::check(p.size() > 4 && (p.ends_with(".png") || p.ends_with(".svg")), "--plot took a name without .png or .svg");
+  }
   if (o.load) fuzz::check(!o.load->empty(), "--load accepted an empty name");
   if (o.file) fuzz::check(!o.file->empty(), "an empty FILE accepted");
   if (o.dump) fuzz::check(!o.dump->empty(), "--dump accepted an empty name");

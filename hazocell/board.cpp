@@ -245,4 +245,10 @@ void clearHalo() {
   for (int y = 0; y <= MAXY; y++) n[MAXX][y] = 0.0f;
 }
 
+void recount() {
+  s4 = s3 = s2 = s1 = 0;
+  for (int i = 0; i < MAXX; i++)
+    for (int j = 0; j < MAXY; j++) countCell(m[i][j]);
+}
+
 }  // namespace hazo

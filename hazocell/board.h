@@ -35,5 +35,8 @@ void transExtended();
 bool sumsExactInDouble();
 // Writes +0.0 into all 97 halo cells of n.
 void clearHalo();
+// Counts s1..s4 again over m as it stands, as trans counts the board it makes (for a
+// board that no step made: loaded, or put back).
+void recount();
 
 }  // namespace hazo

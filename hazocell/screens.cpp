@@ -2,7 +2,9 @@
 // the board frame, the statistics screen, the random filler and the palette.
 #include "hazocell/screens.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "hazocell/board.h"
@@ -105,6 +107,12 @@ void rnd() {
 
 void writeCensus(std::FILE* out, std::int32_t gen) { common::writeCensusRow(out, gen, {s1, s2, s3, s4}); }
 
+int census(std::int16_t* counts) {
+  const std::int16_t all[] = {s1, s2, s3, s4};
+  std::copy(std::begin(all), std::end(all), counts);
+  return 4;
+}
+
 void writeDump(std::FILE* out) {
   for (int x = 0; x < MAXX; x++)
     for (int y = 0; y < MAXY; y++) std::fprintf(out, "%d,%d,%.9g\n", x, y, static_cast<double>(m[x][y]));
@@ -114,20 +122,14 @@ void drawFrame(bool) { drawBoard(); }
 
 std::string patternText(const void* board, int& inexact) {
   const auto& cells = *static_cast<const float(*)[MAXX][MAXY]>(board);
-  std::string text;
-  inexact = 0;
-  for (int x = 0; x < MAXX; x++) {
-    for (int y = 0; y < MAXY; y++) {
-      // A cell that no record names loads as +0; -0 is written, so that it comes back.
-      const float v = cells[x][y];
-      if (v == 0.0f && !std::signbit(v)) continue;
-      bool exact = true;
-      const std::string degree = common::degreeText(v, exact);
-      if (!exact) inexact++;
-      text += std::to_string(x) + "\n" + std::to_string(y) + "\n" + degree + "\n";
-    }
-  }
-  return text + "E\n";
+  // A cell that no record names loads as +0; -0 is written, so that it comes back.
+  return common::patternRecords(
+      1,
+      [&](int x, int y, float* degrees) {
+        degrees[0] = cells[x][y];
+        return !(degrees[0] == 0.0f && !std::signbit(degrees[0]));
+      },
+      inexact);
 }
 
 const common::Program program = {
@@ -150,8 +152,20 @@ const common::Program program = {
 };
 
 const common::BatchProgram batchProgram = {
-    texts::kCensusHeader, texts::kDumpHeader, batchLoad, fill, trans,
-    writeCensus,          writeDump,          drawFrame,
+    .censusHeader = texts::kCensusHeader,
+    .dumpHeader = texts::kDumpHeader,
+    .load = batchLoad,
+    .fill = fill,
+    .trans = trans,
+    .writeCensus = writeCensus,
+    .writeDump = writeDump,
+    .drawFrame = drawFrame,
+    .recount = recount,
+    .census = census,
+    .clearBoard = [] { std::memset(m, 0, sizeof m); },
+    .setCell = [](int x, int y, const float* degrees) { m[x][y] = degrees[0]; },
+    .degreesPerCell = 1,
+    .censusPanels = "cells by degree",
 };
 
 }  // namespace hazo

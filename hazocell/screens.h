@@ -31,6 +31,8 @@ void fill(int pct, int pct1);
 
 // Batch mode's census row "gen,s1,s2,s3,s4" and board rows "x,y,v".
 void writeCensus(std::FILE* out, std::int32_t gen);
+// s1..s4 into counts; 4.
+int census(std::int16_t* counts);
 void writeDump(std::FILE* out);
 // paint without the key wait, for recording a batch run.
 void drawFrame(bool componentView);

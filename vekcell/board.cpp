@@ -417,4 +417,17 @@ void transExtended() {
   storeCensus(tally);
 }
 
+void recount() {
+  int tally[3][4] = {};
+  for (int i = 0; i < MAXX; i++) {
+    for (int j = 0; j < MAXY; j++) {
+      const bdlv c = m[i][j];
+      tally[0][censusClass(c.l)]++;
+      tally[1][censusClass(c.d)]++;
+      tally[2][censusClass(projl(c))]++;
+    }
+  }
+  storeCensus(tally);
+}
+
 }  // namespace vek

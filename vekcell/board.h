@@ -42,6 +42,9 @@ float aroundd(int x, int y);
 common::Extended projl(bdlv c);
 // Sets both fields of the 97 halo cells of n to +0.0; the interior is left alone.
 void clearHalo();
+// Counts the twelve counters again over m as it stands, as trans counts the board it
+// makes (for a board that no step made: loaded, or put back).
+void recount();
 // One generation step: m becomes the next generation and the twelve counters its census.
 void trans();
 // The same step by its definition, each sum added with a 64-bit significand

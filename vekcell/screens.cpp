@@ -2,6 +2,7 @@
 // the statistics screen, and the hooks that plug them into the shared loops.
 #include "vekcell/screens.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -184,24 +185,25 @@ void drawFrame(bool componentView) {
 
 std::string patternText(const void* board, int& inexact) {
   const auto& cells = *static_cast<const bdlv(*)[MAXX][MAXY]>(board);
-  std::string text;
-  inexact = 0;
-  for (int x = 0; x < MAXX; x++) {
-    for (int y = 0; y < MAXY; y++) {
-      // A cell that no record names loads as (+0, 1).
-      const bdlv c = cells[x][y];
-      if (c.l == 0.0f && !std::signbit(c.l) && c.d == 1.0f) continue;
-      bool lExact = true, dExact = true;
-      const std::string l = common::degreeText(c.l, lExact);
-      const std::string d = common::degreeText(c.d, dExact);
-      inexact += !lExact + !dExact;
-      text += std::to_string(x) + "\n" + std::to_string(y) + "\n" + l + "\n" + d + "\n";
-    }
-  }
-  return text + "E\n";
+  // A cell that no record names loads as (+0, 1).
+  return common::patternRecords(
+      2,
+      [&](int x, int y, float* degrees) {
+        const bdlv c = cells[x][y];
+        degrees[0] = c.l;
+        degrees[1] = c.d;
+        return !(c.l == 0.0f && !std::signbit(c.l) && c.d == 1.0f);
+      },
+      inexact);
 }
 
 const char* view() { return proj ? "projection view" : "component view"; }
+
+int census(std::int16_t* counts) {
+  const std::int16_t all[] = {s1, s2, s3, s4, s12, s22, s32, s42, s13, s23, s33, s43};
+  std::copy(std::begin(all), std::end(all), counts);
+  return 12;
+}
 
 void writeCensus(std::FILE* out, std::int32_t gen) {
   common::writeCensusRow(out, gen, {s1, s2, s3, s4, s12, s22, s32, s42, s13, s23, s33, s43});
@@ -242,6 +244,16 @@ const common::BatchProgram batchProgram = {
     .writeCensus = writeCensus,
     .writeDump = writeDump,
     .drawFrame = drawFrame,
+    .recount = recount,
+    .census = census,
+    .clearBoard =
+        [] {
+          for (auto& column : m)
+            for (bdlv& c : column) c = bdlv{0.0f, 1.0f};
+        },
+    .setCell = [](int x, int y, const float* degrees) { m[x][y] = bdlv{degrees[0], degrees[1]}; },
+    .degreesPerCell = 2,
+    .censusPanels = "cells by life degree|cells by death degree|cells by projection",
 };
 
 }  // namespace vek

@@ -57,6 +57,20 @@ TEST(Options, BatchValuesAtTheirLimits) {
   EXPECT_EQ(*eq.options.load, "glider.txt");
 }
 
+TEST(Options, StudyingRuns) {
+  auto r = parseOptions(words("--batch --generations 9 --random 30,10 --seeds 0..4294967295 --jobs 1024"), false);
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.options.seeds->first, 0u);
+  EXPECT_EQ(r.options.seeds->second, 4294967295u);
+  EXPECT_EQ(r.options.jobs, 1024);
+  auto one = parseOptions(words("--batch --generations 9 --load a.csv --summary --save s.txt --plot c.svg"), false);
+  ASSERT_EQ(one.error, "");
+  EXPECT_TRUE(one.options.summary);
+  EXPECT_EQ(*one.options.save, "s.txt");
+  EXPECT_EQ(*one.options.plot, "c.svg");
+  EXPECT_EQ(parseOptions(words("--batch --generations 9 --random 1,1 --seeds 7..7"), false).error, "");
+}
+
 TEST(Options, InteractiveDisplayOptions) {
   auto r = parseOptions(words("--display terminal --fps 0 --record run.gif --seed 7 --cyclic on"), false);
   ASSERT_EQ(r.error, "");
@@ -114,7 +128,20 @@ TEST(Options, RefusesMalformedAndContradictoryLines) {
                  {"--frobnicate", "unknown option \"--frobnicate\""},
                  {"a.txt b.txt", "unexpected argument \"b.txt\""},
                  {"--batch --generations 1 a.txt", "FILE: not with --batch"},
-                 {"--dump=", "--dump"}}) {
+                 {"--dump=", "--dump"},
+                 {"--batch --generations 1 --random 1,1 --seeds 5..4", "--seeds: expected A..B"},
+                 {"--batch --generations 1 --random 1,1 --seeds 5", "--seeds: expected A..B"},
+                 {"--batch --generations 1 --random 1,1 --seeds 1..4294967296", "--seeds: expected A..B"},
+                 {"--batch --generations 1 --seeds 1..2", "--seeds: needs --random PCT,PCT1"},
+                 {"--batch --generations 1 --random 1,1 --jobs 2", "--jobs: needs --seeds A..B"},
+                 {"--batch --generations 1 --random 1,1 --seeds 1..2 --jobs 1025", "--jobs: expected 0..1024"},
+                 {"--batch --generations 1 --random 1,1 --seeds 1..2 --seed 3", "--seed: not with --seeds"},
+                 {"--batch --generations 1 --random 1,1 --seeds 1..2 --plot a.png", "--plot: not with --seeds"},
+                 {"--batch --generations 1 --random 1,1 --seeds 1..2 --summary", "--summary: not with --seeds"},
+                 {"--batch --generations 1 --plot chart.pdf", "--plot: expected a file name ending in .png or .svg"},
+                 {"--batch --generations 1 --plot .png", "--plot: expected a file name"},
+                 {"--save a.txt", "--save: only with --batch"},
+                 {"--summary", "--summary: only with --batch"}}) {
     SCOPED_TRACE(c.line);
     auto r = parseOptions(words(c.line), false);
     EXPECT_NE(r.error.find(c.mentions), std::string::npos) << r.error;
@@ -125,7 +152,8 @@ TEST(Options, UsageDescribesEveryOption) {
   std::string text = common::usage("vekcell", true);
   for (const char* option : {"--help", "--version", "--seed", "--cyclic", "--display", "--fps",
                              "--record", "--batch", "--generations", "--load", "--random", "--dump",
-                             "--view", "FILE"}) {
+                             "--view", "FILE", "--save", "--plot", "--summary", "--seeds", "--jobs",
+                             "Space ", "n, Right", "+, =", "\n  w "}) {
     SCOPED_TRACE(option);
     EXPECT_NE(text.find(option), std::string::npos);
   }

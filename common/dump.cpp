@@ -1,0 +1,111 @@
+// A board kept with --dump read back with --load: the CSV that batch mode writes, which
+// holds every degree exactly (%.9g), so that any state can be run on later bit for bit.
+#include "common/dump.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace common {
+
+namespace {
+
+constexpr int kColumns = 64, kRows = 32;
+
+void dropCarriageReturn(std::string& line) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+}
+
+// A whole number of digits only, in 0..limit - 1.
+bool readCoordinate(const std::string& field, int limit, int& value) {
+  if (field.empty() || field.size() > 4) return false;
+  value = 0;
+  for (char c : field) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return value < limit;
+}
+
+// A degree as %.9g writes it: the whole field must be one finite number.
+bool readDegree(const std::string& field, float& value) {
+  if (field.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtof(field.c_str(), &end);
+  // Subnormal degrees set ERANGE but read back exactly; only an overflow is refused.
+  return end == field.c_str() + field.size() && std::isfinite(value);
+}
+
+std::vector<std::string> splitFields(const std::string& line) {
+  std::vector<std::string> fields(1);
+  for (char c : line) {
+    if (c == ',')
+      fields.emplace_back();
+    else
+      fields.back() += c;
+  }
+  return fields;
+}
+
+// Why a row cannot be stored, or "" with the cell and its degrees filled in.
+std::string rowProblem(const BatchProgram& batch, const std::string& line, int& x, int& y, float (&degrees)[2]) {
+  const std::vector<std::string> fields = splitFields(line);
+  if (fields.size() != static_cast<std::size_t>(2 + batch.degreesPerCell))
+    return "\"" + printable(line.substr(0, 60).c_str()) + "\": expected " + batch.dumpHeader;
+  if (!readCoordinate(fields[0], kColumns, x)) return "x \"" + printable(fields[0].c_str()) + "\" is not 0..63";
+  if (!readCoordinate(fields[1], kRows, y)) return "y \"" + printable(fields[1].c_str()) + "\" is not 0..31";
+  for (int k = 0; k < batch.degreesPerCell; ++k)
+    if (!readDegree(fields[2 + k], degrees[k]))
+      return "degree \"" + printable(fields[2 + k].c_str()) + "\" is not a finite 32-bit number";
+  return {};
+}
+
+}  // namespace
+
+bool isDump(const BatchProgram& batch, const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  if (!std::getline(in, line)) return false;
+  dropCarriageReturn(line);
+  return line == batch.dumpHeader;
+}
+
+int loadDump(const Program& program, const BatchProgram& batch, const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    complain(program, path + ": cannot read the board: " + std::strerror(errno));
+    return 1;
+  }
+  batch.clearBoard();
+  std::string line;
+  std::getline(in, line);  // the header, which isDump has seen
+  for (int number = 2; std::getline(in, line); ++number) {
+    dropCarriageReturn(line);
+    if (line.empty()) continue;
+    int x = 0, y = 0;
+    float degrees[2] = {};
+    const std::string problem = rowProblem(batch, line, x, y, degrees);
+    if (!problem.empty()) {
+      batch.clearBoard();
+      complain(program, path + " line " + std::to_string(number) + ": " + problem + "; the board is refused");
+      return 2;
+    }
+    batch.setCell(x, y, degrees);
+  }
+  if (in.bad()) {
+    batch.clearBoard();
+    complain(program, path + ": cannot read the board: " + std::strerror(errno));
+    return 1;
+  }
+  batch.recount();
+  return 0;
+}
+
+}  // namespace common

@@ -1,0 +1,198 @@
+// What batch mode keeps of a run beyond its census rows: the first repeat and the census
+// row of --summary, the census over the generations for --plot, the last board for
+// --save; and --seeds, which runs one board per seed on all processors.
+#include "common/study.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "common/save.h"
+#include "tools.h"
+
+namespace common {
+
+namespace {
+
+// A chart reads well with up to this many columns of samples; longer runs share them.
+constexpr std::int64_t kChartColumns = 2000;
+
+// The census columns of the header, "s1,s2,s3,s4", without "generation,".
+std::string censusColumns(const BatchProgram& batch) {
+  const std::string header = batch.censusHeader;
+  return header.substr(header.find(',') + 1);
+}
+
+std::vector<std::string> split(const std::string& text, char by) {
+  std::vector<std::string> parts(1);
+  for (char c : text) {
+    if (c == by)
+      parts.emplace_back();
+    else
+      parts.back() += c;
+  }
+  return parts;
+}
+
+// What the four classes of every census group count.
+constexpr const char* kClasses[] = {"= 1", "= 0", "0.5 to under 1", "the rest"};
+
+// The settings of the run, for the chart's title.
+std::string runSettings(const Options& options, const Program& program) {
+  std::string source = "an empty board";
+  if (options.load) {
+    source = printable(options.load->c_str());
+  } else if (options.random) {
+    source = "random " + std::to_string(options.random->first) + "," + std::to_string(options.random->second) +
+             ", " + (options.seed ? "seed " + std::to_string(*options.seed) : "seed from the clock");
+  }
+  return std::string(program.name) + ": " + source + ", wrap-around " + (options.cyclic ? "on" : "off") + ", " +
+         std::to_string(*options.generations) + " generations";
+}
+
+}  // namespace
+
+std::string summaryHeader(const BatchProgram& batch) {
+  return "seed," + censusColumns(batch) + ",first_repeat,period";
+}
+
+std::string summaryRow(const std::string& seed, const BatchProgram& batch, const std::optional<Repeat>& repeat) {
+  std::int16_t counts[16];
+  const int n = batch.census(counts);
+  std::string row = seed;
+  for (int i = 0; i < n; ++i) row += "," + std::to_string(counts[i]);
+  if (repeat)
+    row += "," + std::to_string(repeat->at) + "," + std::to_string(repeat->period);
+  else
+    row += ",,";
+  return row + "\n";
+}
+
+RunWatch::RunWatch(const Options& options, const Program& program, const BatchProgram& batch)
+    : program_(program), batch_(batch), mayJump_(!options.plot && options.record.empty()) {
+  const bool repeats = options.summary || options.seeds;
+  plot_ = options.plot.has_value();
+  if (!repeats && !plot_) return;
+  // No step has counted the board of generation 0.
+  batch.recount();
+  if (repeats) repeats_.emplace(program, batch);
+  if (plot_) {
+    const std::int64_t samples = static_cast<std::int64_t>(*options.generations) + 1;
+    perColumn_ = (samples + kChartColumns - 1) / kChartColumns;
+    std::int16_t counts[16];
+    const int n = batch.census(counts);
+    low_.resize(static_cast<std::size_t>(n));
+    high_.resize(static_cast<std::size_t>(n));
+    sample();
+  }
+}
+
+void RunWatch::sample() {
+  std::int16_t counts[16];
+  batch_.census(counts);
+  const bool fresh = samples_ % perColumn_ == 0;
+  for (std::size_t k = 0; k < low_.size(); ++k) {
+    const float v = counts[k];
+    if (fresh) {
+      low_[k].push_back(v);
+      high_[k].push_back(v);
+    } else {
+      low_[k].back() = std::min(low_[k].back(), v);
+      high_[k].back() = std::max(high_[k].back(), v);
+    }
+  }
+  ++samples_;
+}
+
+std::int32_t RunWatch::after(std::int32_t gen, std::int32_t last) {
+  if (plot_) sample();
+  if (!repeats_) return gen;
+  const std::optional<Repeat> repeat = repeats_->see(gen);
+  if (!repeat || !mayJump_) return gen;
+  return gen + (last - gen) / repeat->period * repeat->period;
+}
+
+const std::optional<Repeat>& RunWatch::repeat() const {
+  static const std::optional<Repeat> none;
+  return repeats_ ? repeats_->found() : none;
+}
+
+bool RunWatch::finish(const Options& options) {
+  if (options.summary)
+    std::fputs(summaryRow(options.seed ? std::to_string(*options.seed) : "", batch_, repeat()).c_str(), stdout);
+  if (options.save) {
+    std::string why, note;
+    if (!savePattern(program_, program_.board, *options.save, why, note)) {
+      complain(program_, *options.save + ": cannot write the board: " + why);
+      return false;
+    }
+    if (!note.empty()) complain(program_, *options.save + ": " + note);
+  }
+  if (options.plot) {
+    tools::Chart chart;
+    chart.title = runSettings(options, program_);
+    chart.xLabel = "generation";
+    chart.x1 = static_cast<double>(*options.generations);
+    chart.dx = static_cast<double>(perColumn_);
+    const std::vector<std::string> names = split(censusColumns(batch_), ',');
+    const std::vector<std::string> panels = split(batch_.censusPanels, '|');
+    for (std::size_t p = 0; p < panels.size(); ++p) {
+      tools::ChartPanel panel{panels[p], {}};
+      for (std::size_t k = 4 * p; k < 4 * p + 4 && k < low_.size(); ++k)
+        panel.lines.push_back(tools::ChartLine{names[k] + ": " + kClasses[k % 4], low_[k], high_[k]});
+      chart.panels.push_back(std::move(panel));
+    }
+    std::string why;
+    if (!tools::writeChart(*options.plot, chart, why)) {
+      complain(program_, *options.plot + ": cannot draw the chart: " + why);
+      return false;
+    }
+  }
+  return true;
+}
+
+namespace {
+
+// One board of --seeds, from its seed to its row. After the first repeat only the steps
+// that reach the last generation's board are taken.
+std::string seedRow(std::uint32_t seed, const Options& options, const Program& program, const BatchProgram& batch) {
+  tools::srand(seed);
+  batch.fill(options.random->first, options.random->second);
+  RunWatch watch(options, program, batch);
+  const std::int32_t last = *options.generations;
+  for (std::int32_t step = 0; step < last;) {
+    batch.trans();
+    ++step;
+    tools::checkSignal();
+    step = watch.after(step, last);
+  }
+  return summaryRow(std::to_string(seed), batch, watch.repeat());
+}
+
+}  // namespace
+
+int runSeeds(const Options& options, const Program& program, const BatchProgram& batch) {
+  cyclic = options.cyclic;
+  const std::uint32_t first = options.seeds->first;
+  const std::uint64_t count = std::uint64_t{options.seeds->second} - first + 1;
+  const int jobs = options.jobs > 0 ? options.jobs : tools::processorCount();
+  std::printf("%s\n", summaryHeader(batch).c_str());
+  std::string why;
+  const bool ran = tools::forEachInWorkers(
+      count, jobs,
+      [&](std::uint64_t i) { return seedRow(static_cast<std::uint32_t>(first + i), options, program, batch); },
+      [](std::uint64_t, const std::string& row) { std::fputs(row.c_str(), stdout); }, why);
+  if (!ran) {
+    std::fflush(stdout);
+    complain(program, "--seeds: " + why);
+    return 1;
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    complain(program, std::string("standard output: cannot write the rows: ") + std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace common

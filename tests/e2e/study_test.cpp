@@ -1,0 +1,179 @@
+// Keeping and studying runs with the built programs: a dumped board loaded back bit for
+// bit, a saved pattern, the census chart read back, and the rows of many seeds against
+// single runs and against the same range split in two.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifdef CELLS_HAVE_CAIRO
+#include <cairo.h>
+#endif
+
+#include "tests/e2e/process.h"
+#include "tools.h"
+
+namespace {
+
+struct Program {
+  const char* name;
+  const char* bin;
+};
+const Program kPrograms[] = {{"hazocell", HAZOCELL_BIN}, {"vekcell", VEKCELL_BIN}};
+
+e2e::Outcome batch(const Program& p, const std::vector<std::string>& args) {
+  e2e::Launch l;
+  l.program = p.bin;
+  l.args = {"--batch"};
+  l.args.insert(l.args.end(), args.begin(), args.end());
+  return e2e::run(l, "");
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// The census counts of a row, without its generation.
+std::string counts(const std::string& row) { return row.substr(row.find(',')); }
+
+class Study : public testing::TestWithParam<Program> {
+ protected:
+  std::string dir = e2e::tempDir();
+  std::string path(const std::string& name) { return dir + "/" + name; }
+};
+
+// A dump loaded back is the same board: dumped again unchanged, and run on it gives the
+// census the first run would have given.
+TEST_P(Study, DumpLoadsBackBitForBit) {
+  const Program& p = GetParam();
+  ASSERT_EQ(batch(p, {"--generations", "40", "--random", "35,40", "--seed", "3", "--dump", path("a.csv")}).exitCode, 0);
+  ASSERT_EQ(batch(p, {"--generations", "0", "--load", path("a.csv"), "--dump", path("b.csv")}).exitCode, 0);
+  EXPECT_EQ(e2e::readFile(path("b.csv")), e2e::readFile(path("a.csv")));
+
+  const auto whole = lines(batch(p, {"--generations", "65", "--random", "35,40", "--seed", "3"}).out);
+  const auto after = lines(batch(p, {"--generations", "25", "--load", path("a.csv")}).out);
+  ASSERT_EQ(whole.size(), 66u);
+  ASSERT_EQ(after.size(), 26u);
+  for (int k = 1; k <= 25; k++) EXPECT_EQ(counts(after[k]), counts(whole[40 + k])) << k;
+}
+
+// --save writes the pattern format; a random board of generation 0 comes back exactly.
+TEST_P(Study, SavedPatternLoadsBack) {
+  const Program& p = GetParam();
+  ASSERT_EQ(batch(p, {"--generations", "0", "--random", "35,40", "--seed", "9", "--save", path("s.txt"), "--dump",
+                      path("a.csv")})
+                .exitCode,
+            0);
+  EXPECT_EQ(e2e::readFile(path("s.txt")).find('E'), e2e::readFile(path("s.txt")).size() - 2) << "one E, at the end";
+  const auto o = batch(p, {"--generations", "0", "--load", path("s.txt"), "--dump", path("b.csv")});
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_EQ(e2e::readFile(path("b.csv")), e2e::readFile(path("a.csv")));
+}
+
+// A dump with a bad row is refused whole, the row named by its line.
+TEST_P(Study, BadDumpIsRefused) {
+  const Program& p = GetParam();
+  const bool vek = std::string(p.name) == "vekcell";
+  const std::string header = vek ? "x,y,l,d" : "x,y,v", death = vek ? ",1" : "";
+  struct Case {
+    std::string row, says;
+  };
+  for (const Case& c : {Case{"1,2,nan" + death, "degree \"nan\" is not a finite 32-bit number"},
+                        Case{"64,2,1" + death, "x \"64\" is not 0..63"},
+                        Case{"1,2", "\"1,2\": expected " + header}}) {
+    SCOPED_TRACE(c.row);
+    e2e::writeFile(path("bad.csv"), header + "\r\n1,2,0.5" + death + "\r\n" + c.row + "\r\n");
+    const auto o = batch(p, {"--generations", "1", "--load", path("bad.csv")});
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.err, std::string(p.name) + ": " + path("bad.csv") + " line 3: " + c.says + "; the board is refused\n");
+  }
+}
+
+#ifdef CELLS_HAVE_CAIRO
+// The chart as a PNG: its size, a picture that is not blank, and each line's colour; as an
+// SVG: a drawing of the same width.
+TEST_P(Study, ChartReadsBack) {
+  const Program& p = GetParam();
+  const auto o = batch(p, {"--generations", "120", "--random", "35,40", "--seed", "3", "--plot", path("c.png"),
+                           "--summary"});
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  cairo_surface_t* png = cairo_image_surface_create_from_png(path("c.png").c_str());
+  ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+  const int width = cairo_image_surface_get_width(png), height = cairo_image_surface_get_height(png);
+  EXPECT_EQ(width, 960);
+  EXPECT_EQ(height, std::string(p.name) == "hazocell" ? 428 : 1120);
+  std::set<std::uint32_t> colours;
+  int ink = 0;
+  const unsigned char* data = cairo_image_surface_get_data(png);
+  for (int y = 0; y < height; y++) {
+    for (int x = 0; x < width; x++) {
+      std::uint32_t v;
+      std::memcpy(&v, data + y * cairo_image_surface_get_stride(png) + 4 * x, 4);
+      v &= 0xFFFFFF;
+      colours.insert(v);
+      ink += v != 0xFFFFFF;
+    }
+  }
+  cairo_surface_destroy(png);
+  EXPECT_GT(ink, width * height / 50);
+  for (std::uint32_t c : tools::kChartColours) EXPECT_TRUE(colours.count(c)) << std::hex << c;
+
+  ASSERT_EQ(batch(p, {"--generations", "20", "--random", "35,40", "--plot", path("c.svg")}).exitCode, 0);
+  const std::string svg = e2e::readFile(path("c.svg"));
+  EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+  EXPECT_NE(svg.find("<svg"), std::string::npos);
+  EXPECT_NE(svg.find("width=\"960pt\""), std::string::npos) << svg.substr(0, 300);
+}
+#endif
+
+// The rows of a range of seeds: the same in any number of workers, each the row of a
+// single run with that seed (whose census is the last census row of a plain run, also
+// after a repeat let the run skip its periods), and the rows of the range split in two
+// concatenated after their headers.
+TEST_P(Study, SeedRowsMatchSingleRunsAndSplitRanges) {
+  const Program& p = GetParam();
+  const std::vector<std::string> board = {"--generations", "400", "--random", "35,100"};
+  auto withSeeds = [&](const std::string& range, const std::string& jobs) {
+    auto args = board;
+    args.insert(args.end(), {"--seeds", range, "--jobs", jobs});
+    const auto o = batch(p, args);
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    return o.out;
+  };
+  const std::string all = withSeeds("1..6", "4");
+  EXPECT_EQ(withSeeds("1..6", "1"), all);
+  const std::string first = withSeeds("1..2", "0"), rest = withSeeds("3..6", "2");
+  EXPECT_EQ(first + rest.substr(rest.find('\n') + 1), all);
+
+  const auto rows = lines(all);
+  ASSERT_EQ(rows.size(), 7u);
+  int repeating = 0;
+  for (int seed = 1; seed <= 6; seed++) {
+    SCOPED_TRACE(seed);
+    auto args = board;
+    args.insert(args.end(), {"--seed", std::to_string(seed)});
+    const auto plain = lines(batch(p, args).out);
+    args.push_back("--summary");
+    const auto single = lines(batch(p, args).out);
+    ASSERT_EQ(single.size(), 2u);
+    EXPECT_EQ(single[0], rows[0]);
+    EXPECT_EQ(single[1], rows[seed]);
+    // seed,census...,first_repeat,period: the census between the seed and the last two.
+    const std::string row = single[1];
+    const std::size_t end = row.rfind(',', row.rfind(',') - 1);
+    EXPECT_EQ(row.substr(row.find(','), end - row.find(',')), counts(plain.back()));
+    repeating += row.back() != ',';
+  }
+  EXPECT_GT(repeating, 0) << "no seed repeats: the skip after a repeat goes untested";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, Study, testing::ValuesIn(kPrograms),
+                         [](const testing::TestParamInfo<Program>& info) { return std::string(info.param.name); });
+
+}  // namespace
