@@ -183,3 +183,27 @@ TEST(HazocellBatch, ExitCodes) {
     EXPECT_NE(o.err.find(c.errHas), std::string::npos) << o.err;
   }
 }
+
+// SDL and the dozens of libraries behind it are loaded when the first window opens, so a
+// batch run (recording or not) and a menu that starts no run never load them. The loader
+// names every library it opens when LD_DEBUG=files is set.
+TEST(HazocellStartUp, LoadsTheWindowsLibrariesOnlyForAWindow) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* input;
+    bool window;
+  };
+  const std::string gif = e2e::tempDir() + "/r.gif";
+  for (const Case& c : {Case{"batch", {"--batch", "--generations", "5", "--random", "30,20"}, "", false},
+                        Case{"batch recording", {"--batch", "--generations", "2", "--record", gif}, "", false},
+                        Case{"menu only", {}, "0", false},
+                        Case{"window run", {}, "2100 100\n\x1b" "0", true}}) {
+    SCOPED_TRACE(c.what);
+    e2e::Launch l = c.window ? withDummyWindow(hazocell(c.args)) : hazocell(c.args);
+    l.env.push_back("LD_DEBUG=files");
+    auto o = e2e::run(l, c.input);
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(o.err.find("libSDL2") != std::string::npos, c.window) << o.err.substr(0, 2000);
+  }
+}

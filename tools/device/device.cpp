@@ -20,8 +20,13 @@ constexpr int kOk = 0;
 constexpr int kNoDisplay = -2;    // no screen could be opened
 constexpr int kInvalidMode = -10; // a driver or mode other than 3 and 1
 
+// The pages, palette and registers, constant-initialised: their 448 KB stay untouched zero
+// pages of the program until something draws, so a batch run that records nothing never
+// spends the page faults on them.
+constinit Device theDevice;
+
 struct Graphics {
-  Device device;
+  Device& device = theDevice;
   DisplaySettings settings;
   ScreenFactory choice;   // the entry point's display choice (configureDisplay)
   ScreenFactory factory;  // a test's or benchmark's stand-in for it

@@ -1,6 +1,9 @@
 // The SDL window: shows the visible page through the palette and colour registers, and
-// turns the window's keys into the console's bytes. The only file that includes SDL.
+// turns the window's keys into the console's bytes. The only file that includes SDL; SDL
+// itself is loaded when the first window opens, so that batch mode and the terminal never
+// load it and its dozens of libraries.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -20,6 +23,53 @@
 
 namespace tools {
 namespace {
+
+// Every SDL function the window calls, reached through a pointer of the same name and
+// type: inside this namespace the unqualified name finds the pointer before SDL's own
+// declaration, so the calls below read as plain SDL calls while the program has no link
+// to SDL at all (a call to a function missing from this list fails to link).
+#define CELLS_SDL_FUNCTIONS(X)                                                                          \
+  X(SDL_CreateRenderer) X(SDL_CreateTexture) X(SDL_CreateWindow) X(SDL_DestroyRenderer)               \
+  X(SDL_DestroyTexture) X(SDL_DestroyWindow) X(SDL_GL_GetProcAddress) X(SDL_GetCurrentDisplayMode)    \
+  X(SDL_GetCurrentVideoDriver) X(SDL_GetError) X(SDL_GetHint) X(SDL_GetRGB) X(SDL_GetRendererInfo)     \
+  X(SDL_GetWindowDisplayIndex) X(SDL_GetWindowSurface) X(SDL_InitSubSystem) X(SDL_LockSurface)        \
+  X(SDL_LockTexture) X(SDL_MapRGB) X(SDL_PollEvent) X(SDL_PushEvent) X(SDL_Quit) X(SDL_QuitSubSystem) \
+  X(SDL_RenderClear) X(SDL_RenderCopy) X(SDL_RenderPresent) X(SDL_RenderSetLogicalSize)               \
+  X(SDL_RenderSetVSync) X(SDL_SetHint) X(SDL_SetRenderDrawColor) X(SDL_SetTextureScaleMode)           \
+  X(SDL_SetWindowTitle) X(SDL_StartTextInput) X(SDL_UnlockSurface) X(SDL_UnlockTexture)               \
+  X(SDL_UpdateWindowSurface) X(SDL_WaitEventTimeout) X(SDL_WasInit)
+
+#define CELLS_SDL_POINTER(name) decltype(&::name) name = nullptr;
+CELLS_SDL_FUNCTIONS(CELLS_SDL_POINTER)
+#undef CELLS_SDL_POINTER
+
+// SDL 2's library name, the same for every SDL 2 release.
+constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
+
+// Loads SDL and finds every function above, once for the process (SDL stays loaded: it
+// may leave threads and exit handlers behind). False, with why, when it cannot.
+bool loadSdl(std::string& why) {
+  static std::string failure;
+  static const bool loaded = [] {
+    void* library = dlopen(kSdlLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+      const char* error = dlerror();
+      failure = std::string("cannot load SDL: ") + (error ? error : kSdlLibrary);
+      return false;
+    }
+#define CELLS_SDL_FIND(name)                                                   \
+    name = reinterpret_cast<decltype(name)>(dlsym(library, #name));            \
+    if (name == nullptr) {                                                     \
+      failure = std::string("cannot load SDL: ") + kSdlLibrary + " has no " #name; \
+      return false;                                                            \
+    }
+    CELLS_SDL_FUNCTIONS(CELLS_SDL_FIND)
+#undef CELLS_SDL_FIND
+    return true;
+  }();
+  if (!loaded) why = failure;
+  return loaded;
+}
 
 constexpr int kDefaultWidth = 1280;  // the page at twice its size
 constexpr int kDefaultHeight = 700;
@@ -466,6 +516,7 @@ bool windowSurfacePixel(Screen* screen, int x, int y, std::uint8_t rgb[3]) {
 }
 
 void postWindowQuit() {
+  if (SDL_PushEvent == nullptr) return;  // SDL never loaded: no window
   SDL_Event event{};
   event.type = SDL_QUIT;
   SDL_PushEvent(&event);
@@ -478,6 +529,7 @@ std::unique_ptr<Screen> openWindow(const DisplaySettings& settings, std::string&
     why = kNoWindowSystem;
     return nullptr;
   }
+  if (!loadSdl(why)) return nullptr;
   // The console owns SIGINT, SIGTERM and SIGHUP.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
