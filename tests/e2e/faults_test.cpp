@@ -52,13 +52,15 @@ std::string signalName(int sig) { return sig == SIGINT ? "SIGINT" : sig == SIGTE
 // $? once the program has ended, -1 when it has not within the wait.
 int statusWhenEnded(TmuxPane& t) { return t.ended() ? t.status() : -1; }
 
+// A batch recording of a small pattern writes tens of thousands of frames before the
+// signal comes: read them, but do not compose them.
 void expectValidGif(const std::string& path) {
-  e2e::Gif gif;
+  int width = 0, height = 0, frames = 0;
   std::string why;
-  ASSERT_TRUE(e2e::readGif(path, gif, why)) << why;
-  EXPECT_EQ(gif.width, 640);
-  EXPECT_EQ(gif.height, 350);
-  EXPECT_GE(gif.frames.size(), 1u);
+  ASSERT_TRUE(e2e::readGifShape(path, width, height, frames, why)) << why;
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 350);
+  EXPECT_GE(frames, 1);
 }
 
 using SignalCase = std::tuple<int, int, int>;  // target, place, signal

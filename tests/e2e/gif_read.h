@@ -25,6 +25,11 @@ struct Gif {
 // False, with why, when giflib cannot read the file as a whole.
 bool readGif(const std::string& path, Gif& gif, std::string& why);
 
+// The size and the number of frames, without composing the frames: for recordings long
+// enough that whole pictures of every frame would not fit in memory. False, with why,
+// when giflib cannot read the file as a whole.
+bool readGifShape(const std::string& path, int& width, int& height, int& frames, std::string& why);
+
 // The mean delay of all frames but the last, whose delay runs until the program ended.
 double meanDelayCs(const Gif& gif);
 

@@ -26,11 +26,26 @@ struct GifRead {
   ~GifRead() {
     if (gif != nullptr) DGifCloseFile(gif, nullptr);
   }
-  // The 8-bit colour of pixel (x, y) in frame k.
+  // The 8-bit colour of pixel (x, y) as a viewer shows it after frame k: each frame drawn
+  // over the ones before, its transparent pixels leaving what was there.
   GifColorType color(int k, int x, int y) const {
-    const SavedImage& image = gif->SavedImages[k];
-    const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
-    return map->Colors[image.RasterBits[y * kWidth + x]];
+    GifColorType c{0, 0, 0};
+    for (int i = 0; i <= k; ++i) {
+      const SavedImage& image = gif->SavedImages[i];
+      const GifImageDesc& d = image.ImageDesc;
+      if (x < d.Left || x >= d.Left + d.Width || y < d.Top || y >= d.Top + d.Height) continue;
+      const int index = image.RasterBits[(y - d.Top) * d.Width + (x - d.Left)];
+      if (index == transparent(i)) continue;
+      const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+      c = map->Colors[index];
+    }
+    return c;
+  }
+  int transparent(int k) const {
+    GraphicsControlBlock gcb{};
+    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+    DGifSavedExtensionToGCB(gif, k, &gcb);
+    return gcb.TransparentColor;
   }
   int delay(int k) const {
     GraphicsControlBlock gcb{};
@@ -92,6 +107,60 @@ TEST_F(RecordGif, RecordsEveryShownPageInItsColours) {
   expectColor(read, 2, 30, 20, frames[2]);
   expectColor(read, 2, 10, 10, frames[2]);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(read.delay(k), 10) << "frame " << k;
+}
+
+// Every frame after the first holds only the rectangle of what changed, with the pixels
+// that did not change transparent; drawn one over the other, the frames show each page
+// exactly: pixel by pixel, through colour registers that change (and so change pixels
+// whose index stays), and a page shown twice (one transparent pixel).
+TEST_F(RecordGif, ChangedRectanglesDecodeToTheWholePages) {
+  std::string path = tempPath("delta.gif");
+  tools::GifRecorder recorder;
+  std::vector<Frame> frames(6);
+  for (int i = 0; i < kWidth * kHeight; ++i) frames[0].page[i] = static_cast<std::uint8_t>((i * 7 + i / 640) % 16);
+  frames[1] = frames[0];
+  for (int y = 100; y < 120; ++y)
+    for (int x = 30; x < 35; ++x) frames[1].page[y * kWidth + x] ^= 5;
+  frames[1].page[300 * kWidth + 600] = 15;
+  frames[2] = frames[1];  // nothing changed
+  frames[3] = frames[2];
+  frames[3].registers[frames[3].palette[9]] = tools::Rgb6{63, 0, 21};  // every pixel of index 9
+  frames[4] = frames[3];
+  frames[4].palette[2] = frames[4].palette[3];  // index 2 now looks like index 3 ...
+  frames[4].page[5] = 3;                        // ... and a 2 may be a 3 without showing it
+  frames[5] = frames[4];
+  frames[5].page[349 * kWidth + 639] ^= 1;
+  auto t0 = tools::RecordClock::now();
+  for (std::size_t k = 0; k < frames.size(); ++k)
+    recorder.add(path, 10, frames[k].page, frames[k].palette, frames[k].registers,
+                 t0 + std::chrono::milliseconds(100 * static_cast<int>(k)));
+  std::string why;
+  ASSERT_TRUE(recorder.finish(t0 + std::chrono::seconds(1), why)) << why;
+
+  GifRead read(path);
+  ASSERT_TRUE(read.ok);
+  ASSERT_EQ(read.gif->ImageCount, static_cast<int>(frames.size()));
+  struct Rect { int left, top, width, height; };
+  const Rect expected[] = {{0, 0, kWidth, kHeight}, {30, 100, 571, 201}, {0, 0, 1, 1},
+                           {0, 0, kWidth, kHeight}, {0, 0, kWidth, kHeight}, {639, 349, 1, 1}};
+  for (std::size_t k = 0; k < frames.size(); ++k) {
+    SCOPED_TRACE("frame " + std::to_string(k));
+    const GifImageDesc& d = read.gif->SavedImages[k].ImageDesc;
+    if (k != 3 && k != 4) {  // colour changes reach pixels all over the page
+      EXPECT_EQ(d.Left, expected[k].left);
+      EXPECT_EQ(d.Top, expected[k].top);
+      EXPECT_EQ(d.Width, expected[k].width);
+      EXPECT_EQ(d.Height, expected[k].height);
+    }
+    int wrong = 0;
+    for (int y = 0; y < kHeight; y += k == 0 ? 7 : 1)
+      for (int x = 0; x < kWidth; ++x) {
+        const tools::Rgb6& reg = frames[k].registers[frames[k].palette[frames[k].page[y * kWidth + x]]];
+        GifColorType c = read.color(static_cast<int>(k), x, y);
+        wrong += c.Red != tools::to8bit(reg.r) || c.Green != tools::to8bit(reg.g) || c.Blue != tools::to8bit(reg.b);
+      }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 // Without a fixed pace each frame lasts until the next one is shown, and the last one

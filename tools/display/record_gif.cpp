@@ -15,6 +15,76 @@ namespace tools {
 namespace {
 
 constexpr int kMaxDelayCs = 65535;  // the delay field is 16 bits
+// The colour maps hold the 16 colours, then the index that later frames leave transparent
+// where nothing changed, then unused entries up to the next power of two.
+constexpr int kMapSize = 32;
+constexpr int kTransparent = 16;
+
+using Colors = std::array<std::uint8_t, 48>;
+
+// Whether index a shown in colours ca looks the same as index b in colours cb, for all
+// 16 x 16 pairs.
+using SameTable = std::array<std::array<bool, 16>, 16>;
+SameTable sameColorTable(const Colors& ca, const Colors& cb) {
+  SameTable same{};
+  for (int a = 0; a < 16; ++a)
+    for (int b = 0; b < 16; ++b)
+      same[a][b] = std::memcmp(&ca[3 * a], &cb[3 * b], 3) == 0;
+  return same;
+}
+
+// The rectangle, inclusive, holding every pixel that looks different; right < left when
+// none does.
+struct Rect {
+  int left = kWidth, top = kHeight, right = -1, bottom = -1;
+  bool empty() const { return right < left; }
+  void add(int y, int x0, int x1) {
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
+    left = std::min(left, x0);
+    right = std::max(right, x1);
+  }
+};
+
+// The first and last byte of a row where a and b differ, 8 bytes at a time; false when
+// the rows are equal.
+bool differingSpan(const unsigned char* a, const unsigned char* b, int& first, int& last) {
+  static_assert(kWidth % 8 == 0);
+  int lo = -1, hi = -1;
+  for (int x = 0; x < kWidth; x += 8) {
+    std::uint64_t wa, wb;
+    std::memcpy(&wa, a + x, 8);
+    std::memcpy(&wb, b + x, 8);
+    if (wa == wb) continue;
+    // Bytes are in memory order from the low end on a little-endian machine; the loop
+    // below does not depend on it.
+    if (lo < 0)
+      for (lo = x; a[lo] == b[lo]; ++lo) {
+      }
+    for (hi = x + 7; a[hi] == b[hi]; --hi) {
+    }
+  }
+  first = lo;
+  last = hi;
+  return lo >= 0;
+}
+
+Rect changedRect(const std::vector<unsigned char>& shown, const std::vector<unsigned char>& held, bool colorsKept,
+                 const SameTable& same) {
+  Rect r;
+  for (int y = 0; y < kHeight; ++y) {
+    const unsigned char* a = &shown[static_cast<std::size_t>(y) * kWidth];
+    const unsigned char* b = &held[static_cast<std::size_t>(y) * kWidth];
+    if (colorsKept) {
+      int first = 0, last = 0;
+      if (differingSpan(a, b, first, last)) r.add(y, first, last);
+      continue;
+    }
+    for (int x = 0; x < kWidth; ++x)
+      if (!same[a[x]][b[x]]) r.add(y, x, x);
+  }
+  return r;
+}
 
 // giflib's output function: the user data is the FILE the recorder opened.
 int writeToFile(GifFileType* gif, const GifByteType* bytes, int count) {
@@ -24,6 +94,7 @@ int writeToFile(GifFileType* gif, const GifByteType* bytes, int count) {
 
 void copyColors(const std::array<std::uint8_t, 48>& colors, ColorMapObject* map) {
   for (int i = 0; i < 16; ++i) map->Colors[i] = GifColorType{colors[3 * i], colors[3 * i + 1], colors[3 * i + 2]};
+  for (int i = 16; i < kMapSize; ++i) map->Colors[i] = GifColorType{0, 0, 0};
 }
 
 bool sameColors(const std::array<std::uint8_t, 48>& colors, const ColorMapObject* map) {
@@ -101,14 +172,15 @@ bool GifRecorder::open(const std::string& path, int fps, const std::array<std::u
     return false;
   }
   EGifSetGifVersion(gif_, true);  // delays and looping need GIF89a
-  globalMap_ = GifMakeMapObject(16, nullptr);
-  localMap_ = GifMakeMapObject(16, nullptr);
+  globalMap_ = GifMakeMapObject(kMapSize, nullptr);
+  localMap_ = GifMakeMapObject(kMapSize, nullptr);
   if (globalMap_ == nullptr || localMap_ == nullptr) {
     fail("cannot start it: out of memory; nothing was recorded");
     return false;
   }
   copyColors(colors, globalMap_);
   held_.resize(static_cast<std::size_t>(kWidth) * kHeight);
+  shown_.clear();
   if (EGifPutScreenDesc(gif_, kWidth, kHeight, 8, 0, globalMap_) != GIF_OK || !putLoopForever(gif_)) {
     fail("cannot write it: " + errnoText() + "; the recording is incomplete");
     return false;
@@ -125,16 +197,28 @@ int GifRecorder::delayUntil(RecordClock::time_point at) const {
   return static_cast<int>(std::clamp<long long>(cs, 1, kMaxDelayCs));
 }
 
-// One frame: its delay in a graphics control extension, then the whole page, with its
-// own colour map only when its colours are not the global ones.
+// One frame: its delay in a graphics control extension, then the rectangle of what
+// changed since the frame before (the whole page for the first), with its own colour map
+// only when its colours are not the global ones. A frame where nothing changed is one
+// transparent pixel, so that the frames and their delays stay those shown.
 void GifRecorder::writeHeldFrame(int delayCs) {
   holding_ = false;
   recordedCs_ += delayCs;
+  const bool delta = !shown_.empty();
+  Rect r;
+  if (delta) {
+    const bool colorsKept = heldColors_ == shownColors_;
+    r = changedRect(shown_, held_, colorsKept, colorsKept ? SameTable{} : sameColorTable(shownColors_, heldColors_));
+    if (r.empty()) r.add(0, 0, 0);
+  } else {
+    r.add(0, 0, kWidth - 1);
+    r.add(kHeight - 1, 0, kWidth - 1);
+  }
   GraphicsControlBlock gcb{};
   gcb.DisposalMode = DISPOSE_DO_NOT;
   gcb.UserInputFlag = false;
   gcb.DelayTime = delayCs;
-  gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+  gcb.TransparentColor = delta ? kTransparent : NO_TRANSPARENT_COLOR;
   GifByteType extension[4];
   std::size_t length = EGifGCBToExtension(&gcb, extension);
   ColorMapObject* map = nullptr;
@@ -144,10 +228,41 @@ void GifRecorder::writeHeldFrame(int delayCs) {
   }
   errno = 0;
   bool ok = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_OK &&
-            EGifPutImageDesc(gif_, 0, 0, kWidth, kHeight, false, map) == GIF_OK;
-  for (int y = 0; ok && y < kHeight; ++y)
-    ok = EGifPutLine(gif_, &held_[static_cast<std::size_t>(y) * kWidth], kWidth) == GIF_OK;
-  if (!ok) fail("cannot write it: " + errnoText() + "; the recording is incomplete");
+            writeFrameImage(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1, delta, map);
+  if (!ok) {
+    fail("cannot write it: " + errnoText() + "; the recording is incomplete");
+    return;
+  }
+  if (!delta) shown_.resize(held_.size());
+  for (int y = r.top; y <= r.bottom; ++y) {
+    const std::size_t at = static_cast<std::size_t>(y) * kWidth + r.left;
+    std::memcpy(&shown_[at], &held_[at], static_cast<std::size_t>(r.right - r.left + 1));
+  }
+  shownColors_ = heldColors_;
+}
+
+// The image of a frame, row by row; in a delta frame every pixel that looks as it did is
+// the transparent index.
+bool GifRecorder::writeFrameImage(int left, int top, int width, int height, bool delta, ColorMapObject* map) {
+  if (EGifPutImageDesc(gif_, left, top, width, height, false, map) != GIF_OK) return false;
+  const bool colorsKept = heldColors_ == shownColors_;
+  const SameTable same = delta && !colorsKept ? sameColorTable(shownColors_, heldColors_) : SameTable{};
+  row_.resize(static_cast<std::size_t>(width));
+  for (int y = top; y < top + height; ++y) {
+    const unsigned char* page = &held_[static_cast<std::size_t>(y) * kWidth + left];
+    GifPixelType* out = row_.data();
+    if (!delta) {
+      std::memcpy(out, page, static_cast<std::size_t>(width));
+    } else if (colorsKept) {
+      const unsigned char* before = &shown_[static_cast<std::size_t>(y) * kWidth + left];
+      for (int x = 0; x < width; ++x) out[x] = page[x] == before[x] ? kTransparent : page[x];
+    } else {
+      const unsigned char* before = &shown_[static_cast<std::size_t>(y) * kWidth + left];
+      for (int x = 0; x < width; ++x) out[x] = same[before[x]][page[x]] ? kTransparent : page[x];
+    }
+    if (EGifPutLine(gif_, out, width) != GIF_OK) return false;
+  }
+  return true;
 }
 
 void GifRecorder::fail(const std::string& what) {

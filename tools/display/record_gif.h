@@ -21,9 +21,12 @@ using RecordClock = std::chrono::steady_clock;
 
 // An animated GIF of 640 x 350 pages in 16 colours, written frame by frame. A frame is
 // held back until the next one comes (or finish), because its delay is the time until
-// then, in whole centiseconds on a timeline that does not drift; with a fixed pace every delay is 100 / fps centiseconds instead. The first frame's
-// colours are the global colour map; a frame whose colours differ carries its own.
-// A write error stops the recording for good; finish reports it.
+// then, in whole centiseconds on a timeline that does not drift; with a fixed pace every
+// delay is 100 / fps centiseconds instead. The first frame is the whole page and its
+// colours are the global colour map; every later frame is only the rectangle that holds
+// what changed since the frame before, drawn over it, with the pixels that did not change
+// transparent, and carries its own colour map when its colours differ. A write error
+// stops the recording for good; finish reports it.
 class GifRecorder {
  public:
   GifRecorder() = default;
@@ -46,6 +49,7 @@ class GifRecorder {
   enum class State { idle, open, failed, finished };
   bool open(const std::string& path, int fps, const std::array<std::uint8_t, 48>& colors);
   void writeHeldFrame(int delayCs);
+  bool writeFrameImage(int left, int top, int width, int height, bool delta, ColorMapObject* map);
   int delayUntil(RecordClock::time_point at) const;
   void fail(const std::string& what);
   void closeFile();
@@ -61,6 +65,11 @@ class GifRecorder {
   // The held frame: palette indexes 0..15 and its 16 colours as 8-bit RGB.
   std::vector<unsigned char> held_;
   std::array<std::uint8_t, 48> heldColors_{};
+  // What a viewer shows after the frames written so far, as the held frame is: its palette
+  // indexes and their colours. Empty before the first frame.
+  std::vector<unsigned char> shown_;
+  std::array<std::uint8_t, 48> shownColors_{};
+  std::vector<unsigned char> row_;  // one row of a frame as it is written
   RecordClock::time_point startAt_{};  // the first frame
   long long recordedCs_ = 0;           // the delays written so far
   bool holding_ = false;
