@@ -4,20 +4,22 @@
 // One step, two routes. The reference is transExtended, the step as defined: around adds
 // the eight neighbours in their fixed order with a 64-bit significand (common::Extended:
 // the x87's long double, or its portable form) and rounds once to float, cell by cell.
-// The fast route, transDouble, forms the sums in double, separably and vectorised; trans
-// takes it only when sumsExactInDouble holds (every degree 0, or of magnitude in
-// [2^-22, 16)), because then every partial sum is exact in both formats, so both round the
-// same exact real sum to the same float (the full argument follows, at "The sums in
-// double"). tests/hazocell/fast_path_test.cpp proves it: both routes side by side over
-// many steps of random and edge-of-range boards, m, n and census bit for bit.
+// The fast route, trans, forms each sum in double where every degree of the cell's
+// neighbourhood lets every partial sum be exact in both formats, so that both round the
+// same exact real sum to the same float, and takes the defined sum from around for the
+// few cells where one does not (the full argument follows, at "The double route").
+// tests/hazocell/fast_path_test.cpp proves it: both routes side by side over many steps of
+// random and edge-of-range boards, m and census bit for bit.
 #include "hazocell/board.h"
 
+#include <cmath>
 #include <cstring>
+#include <utility>
 
-#include "common/bit_cast.h"
 #include "common/extended.h"
+#include "common/kernels.h"
 #include "common/run.h"
-#include "common/vectors.h"
+#include "hazocell/sweep.h"
 
 namespace hazo {
 
@@ -83,147 +85,103 @@ void countCell(float v) {
     common::bump(s4);
 }
 
-// The sums in double, and why they give the same bits. A float of magnitude at least
-// 2^-22 has an exponent e >= -22 and so is an integer multiple of 2^(e-23), hence of
-// 2^-45. When every degree is 0 or such a float below 16, every partial sum of up to 9 of
-// them is a multiple of 2^-45 of magnitude below 144 < 2^8: it needs at most 53 bits and
-// is exact in double, as it is in the x87 sum of around. Both are then the exact real
-// sum, and rounding that once to float gives the same float. (Only the sign of a zero
-// sum can differ, and a zero sum reaches the rule's comparisons alone.) With every
+// The double route, and why it gives the same bits.
+//
+// Exact sums. Call a degree exact when it is 0, or finite, a whole multiple of 2^-45 and
+// below 256/9 in magnitude (exactInDouble). Every partial sum of up to nine exact degrees
+// is then a multiple of 2^-45 below 2^8 in magnitude: it needs at most 53 bits and is
+// exact in double, as it is in the 64-bit significand of around. Both are then the exact
+// real sum, and rounding that once to float gives the same float (only the sign of a zero
+// sum can differ, and a zero sum reaches nothing but the rule's comparisons). With every
 // partial sum exact, the order of the additions no longer matters either: the sums are
-// formed separably, column triples first, then three columns side by side minus the
-// centre, in loops the compiler vectorises. Where the compiler has vector types, the rule
-// and the census then take four cells at a time; else one.
+// formed separably. Column c gives P = n[c][y-1] + n[c][y+1] and T = P + n[c][y], and the
+// sum of (c, y) is T[c-1] + T[c+1] + P[c], all of degrees of its 3 x 3 neighbourhood.
+//
+// The route is decided once. boardChanged marks the cells whose degree is not exact;
+// a cell whose 3 x 3 neighbourhood holds one (usually none) takes its sum from around,
+// every other cell the double sum. The marks stay true from step to step without looking
+// at the board again: every degree the rule assigns is 0, 1, or v - 1, v - 2 or 4 - v for
+// a float v in (1, 4), a multiple of 2^-23 in [0, 1] and so exact; a degree the rule
+// leaves alone keeps its mark. So an exact degree never becomes inexact, and an inexact
+// one only by being assigned, which trans looks for among the marked cells alone.
+// tests/hazocell/fast_path_test.cpp holds every build of the route to the definition,
+// bit for bit, on boards at each edge of the range and on boards whose degrees leave it
+// part way through a run, and checks the marks against the board at every step.
+//
+// The pass. One sweep over the columns computes P and T of the column ahead, then the new
+// degrees of the column at hand from the old board, which the sweep has not yet
+// overwritten there; nothing is copied into n. The rule and the census go without a
+// branch, several cells at a time, in the lanes of the widest vectors this processor
+// has: the rule as minima and maxima of its differences (the live column is v - 1 or
+// 4 - v, whichever is smaller, held to [0, 1]; the dead column takes the smaller of v - 2
+// and 4 - v where that is above 0), the census by subtracting comparison masks.
+std::uint32_t inexact[MAXX];
+
+bool exactInDouble(float v) {
+  if (v == 0.0f) return true;
+  if (!std::isfinite(v) || 9.0 * std::fabs(static_cast<double>(v)) >= 256.0) return false;
+  const double scaled = static_cast<double>(v) * 0x1p45;  // exact: a power of two
+  return scaled == std::trunc(scaled);
+}
+
 namespace {
 
-constexpr std::int32_t kMagnitude = 0x7FFFFFFF;  // all bits but the sign
-constexpr std::int32_t kLowest = 0x34800000;     // 2^-22
-constexpr std::int32_t kBound = 0x41800000;      // 16; NaN and infinities lie above
-
-// The vertical triple n[c][y-1] + n[c][y] + n[c][y+1] of every column c (0..63), at
-// index c + 1; indexes 0 and MAXX + 1 hold the columns left of 0 and right of 63.
-double triples[MAXX + 2][MAXY];
-
-CELLS_CLONES void sumTriples() {
-  const bool wrap = common::cyclic != 0;
-  for (int c = 0; c < MAXX; c++) {
-    const float* col = n[c];
-    double* t = triples[c + 1];
-    for (int y = 1; y < MAXY - 1; y++)
-      t[y] = static_cast<double>(col[y - 1]) + static_cast<double>(col[y]) + static_cast<double>(col[y + 1]);
-    // The rows above 0 and below 31: across the edge, or the zero halo row.
-    const double above = wrap ? col[MAXY - 1] : 0.0, below = wrap ? col[0] : 0.0;
-    t[0] = above + static_cast<double>(col[0]) + static_cast<double>(col[1]);
-    t[MAXY - 1] = static_cast<double>(col[MAXY - 2]) + static_cast<double>(col[MAXY - 1]) + below;
-  }
-  for (int y = 0; y < MAXY; y++) {
-    triples[0][y] = wrap ? triples[MAXX][y] : 0.0;  // the halo column
-    triples[MAXX + 1][y] = wrap ? triples[1][y] : 0.0;
-  }
-}
-
-// The neighbourhood sums of column i from the triples: three columns minus the centre,
-// each rounded once to float.
-inline void columnSums(int i, float (&v)[MAXY]) {
-  for (int j = 0; j < MAXY; j++)
-    v[j] = static_cast<float>(triples[i][j] + triples[i + 1][j] + triples[i + 2][j] - static_cast<double>(n[i][j]));
-}
-
-#if CELLS_VECTORS
-using F4 = float __attribute__((vector_size(16)));
-using I4 = std::int32_t __attribute__((vector_size(16)));
-
-F4 load4(const float* p) {
-  F4 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-// The rule for four cells at once: the same tests and differences as the one for one cell.
-F4 rule(F4 v, F4 x) {
-  const F4 zero = F4{} + 0.0f, half = F4{} + 0.5f, one = F4{} + 1.0f, two = F4{} + 2.0f,
-           three = F4{} + 3.0f, four = F4{} + 4.0f;
-  const F4 t1 = v - one, t2 = v - two, t4 = four - v;
-  F4 live = v < two ? t1 : (v <= three ? one : t4);
-  live = ((v <= one) | (v >= four)) ? zero : live;
-  F4 dead = x;
-  dead = ((v > two) & (v <= three)) ? t2 : dead;
-  dead = ((v > three) & (v < four)) ? t4 : dead;
-  return x >= half ? live : dead;
-}
-
-CELLS_CLONES void transDouble() {
-  for (int i = 0; i < MAXX; i++) std::memcpy(n[i], m[i], sizeof m[i]);
-  sumTriples();
-  I4 ones{}, zeros{}, highs{};
-  for (int i = 0; i < MAXX; i++) {
-    float v[MAXY];
-    columnSums(i, v);
-    for (int j = 0; j < MAXY; j += 4) {
-      const F4 r = rule(load4(&v[j]), load4(&n[i][j]));
-      std::memcpy(&m[i][j], &r, sizeof r);
-      // Census masks are -1 where they hold.
-      const I4 isOne = r == 1.0f, isZero = r == 0.0f;
-      ones -= isOne;
-      zeros -= isZero;
-      highs -= (r >= 0.5f) & ~isOne;
-    }
-  }
-  const auto total = [](I4 c) { return static_cast<std::int16_t>(c[0] + c[1] + c[2] + c[3]); };
-  s1 = total(ones);
-  s2 = total(zeros);
-  s3 = total(highs);
-  s4 = static_cast<std::int16_t>(MAXX * MAXY - s1 - s2 - s3);
-}
-
-}  // namespace
-
-CELLS_CLONES bool sumsExactInDouble() {
-  I4 outside{};
-  for (int i = 0; i < MAXX; i++) {
-    for (int j = 0; j < MAXY; j += 4) {
-      const I4 b = common::bitCast<I4>(load4(&m[i][j])) & kMagnitude;
-      outside |= (b != 0) & ((b < kLowest) | (b >= kBound));
-    }
-  }
-  return (outside[0] | outside[1] | outside[2] | outside[3]) == 0;
-}
-
-#else  // one cell at a time
-
-void transDouble() {
-  for (int i = 0; i < MAXX; i++) std::memcpy(n[i], m[i], sizeof m[i]);
-  sumTriples();
-  s4 = s3 = s2 = s1 = 0;
-  for (int i = 0; i < MAXX; i++) {
-    float v[MAXY];
-    columnSums(i, v);
-    for (int j = 0; j < MAXY; j++) {
-      m[i][j] = rule(v[j], n[i][j]);
-      countCell(m[i][j]);
-    }
-  }
-}
-
-}  // namespace
-
-bool sumsExactInDouble() {
-  for (const auto& column : m) {
-    for (float v : column) {
-      const std::int32_t b = common::bitCast<std::int32_t>(v) & kMagnitude;
-      if (b != 0 && (b < kLowest || b >= kBound)) return false;
-    }
-  }
-  return true;
-}
-
+using common::StepKernel;
+Sweep sweepOf(StepKernel kernel) {
+#if CELLS_X86_KERNELS
+  if (kernel == StepKernel::avx512) return sweepAvx512;
+  if (kernel == StepKernel::avx2) return sweepAvx2;
 #endif
+  (void)kernel;
+  return sweepPortable;
+}
+
+Sweep chosenSweep = sweepOf(common::fastestStepKernel());
+
+}  // namespace
+
+void boardChanged() {
+  for (int x = 0; x < MAXX; x++) {
+    std::uint32_t marks = 0;
+    for (int y = 0; y < MAXY; y++)
+      if (!exactInDouble(m[x][y])) marks |= 1u << y;
+    inexact[x] = marks;
+  }
+}
+
+void useStepKernel(StepKernel kernel) { chosenSweep = sweepOf(kernel); }
 
 void trans() {
-  if (sumsExactInDouble())
-    transDouble();
-  else
-    transExtended();
+  std::uint32_t marked = 0;
+  for (std::uint32_t marks : inexact) marked |= marks;
+  if (marked == 0) {
+    static const std::uint32_t none[MAXX] = {};
+    chosenSweep(common::cyclic != 0, none, nullptr);
+    return;
+  }
+  // The cells whose neighbourhood holds an inexact degree, with and without wrap-around,
+  // and their sums as defined, from the copy in n that around reads.
+  const bool wrap = common::cyclic != 0;
+  std::uint32_t need[MAXX];
+  for (int x = 0; x < MAXX; x++) {
+    const int left = x > 0 ? x - 1 : MAXX - 1, right = x + 1 < MAXX ? x + 1 : 0;
+    std::uint32_t near = inexact[x];
+    if (x > 0 || wrap) near |= inexact[left];
+    if (x + 1 < MAXX || wrap) near |= inexact[right];
+    const std::uint32_t above = near << 1 | (wrap ? near >> (MAXY - 1) : 0);
+    const std::uint32_t below = near >> 1 | (wrap ? near << (MAXY - 1) : 0);
+    need[x] = near | above | below;
+  }
+  static float sums[MAXX][MAXY];
+  for (int i = 0; i < MAXX; i++) std::memcpy(n[i], m[i], sizeof m[i]);
+  for (int x = 0; x < MAXX; x++)
+    for (int y = 0; y < MAXY; y++)
+      if (need[x] >> y & 1) sums[x][y] = around(x, y);
+  chosenSweep(wrap, need, sums);
+  // A marked cell that the rule assigned holds an exact degree now.
+  for (int x = 0; x < MAXX; x++)
+    for (int y = 0; y < MAXY; y++)
+      if ((inexact[x] >> y & 1) && exactInDouble(m[x][y])) inexact[x] &= ~(1u << y);
 }
 
 void transExtended() {

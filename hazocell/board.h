@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "common/kernels.h"
+
 namespace hazo {
 
 constexpr int MAXX = 64;  // columns, x = 0..63 left to right
@@ -24,15 +26,23 @@ extern std::int16_t s1, s2, s3, s4;
 float around(int x, int y);
 // Adds the degree v to the census class it belongs to.
 void countCell(float v);
-// One generation step of m, recounting s1..s4 over the new board.
+// One generation step of m, recounting s1..s4 over the new board. The sums come in double
+// wherever that gives the defined bits (see boardChanged), else from around.
 void trans();
 // The same step by its definition, each sum added with a 64-bit significand
-// (common::Extended) cell by cell. trans takes it whenever sumsExactInDouble is false, and
-// tests hold the two routes to the same bits.
+// (common::Extended) cell by cell; tests hold the two to the same bits.
 void transExtended();
-// Whether every degree of m is 0, or finite with a magnitude in [2^-22, 16): then every
-// neighbourhood sum is exact in double, and trans forms the sums so.
-bool sumsExactInDouble();
+// Whether a degree can take part in trans's double sums: 0, or finite, a whole multiple of
+// 2^-45 and below 256/9 in magnitude, so that every partial sum of nine is exact in double.
+bool exactInDouble(float v);
+// The cells of m whose degree is not exactInDouble: bit y of inexact[x] for (x, y).
+extern std::uint32_t inexact[MAXX];
+// Marks the inexact degrees of m afresh. Whatever writes m other than trans must call it
+// before the next trans (fill and loadFile do); trans keeps the marks true itself.
+void boardChanged();
+// Makes trans use this build of its double route (one that runs here, see
+// common/kernels.h); at start-up it takes the fastest.
+void useStepKernel(common::StepKernel kernel);
 // Writes +0.0 into all 97 halo cells of n.
 void clearHalo();
 // Counts s1..s4 again over m as it stands, as trans counts the board it makes (for a

@@ -172,6 +172,7 @@ int cannotOpen(const char* name, int err, bool waitKey) {
 int readPattern(const char* name, bool batch) {
   for (int x = 0; x < MAXX; x++)
     for (int y = 0; y < MAXY; y++) m[x][y] = 0.0f;
+  boardChanged();  // the empty board, should the file be refused
   std::FILE* f = std::fopen(name, "r");
   if (!f) return cannotOpen(name, errno, !batch);
   Data data;
@@ -182,6 +183,7 @@ int readPattern(const char* name, bool batch) {
   // A directory opens but cannot be read: it counts as a file that cannot be opened.
   if (!ok) return cannotOpen(name, err, !batch);
   readRecords(name, data, batch);
+  boardChanged();
   return 0;
 }
 

@@ -92,6 +92,7 @@ void fill(int pct, int pct1) {
       }
     }
   }
+  boardChanged();
 }
 
 void rnd() {

@@ -1,11 +1,13 @@
-// The two routes of a graded step: the double sums trans takes when every degree allows
-// them, against the long double sums of the definition, bit for bit over many steps.
+// The fast route of a graded step, in every build this processor runs, against the long
+// double sums of the definition, bit for bit over many steps; and the marks of the degrees
+// the double sums cannot take, kept by trans, against the board itself.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "tests/hazocell/hazo_test.h"
 #include "hazocell/load.h"
@@ -15,9 +17,14 @@
 namespace {
 
 using hazo::m;
-using hazo::n;
 
-class FastPath : public hazo_test::HazoTest {};
+class FastPath : public hazo_test::HazoTest {
+ protected:
+  void TearDown() override {
+    hazo::useStepKernel(common::fastestStepKernel());
+    HazoTest::TearDown();
+  }
+};
 
 struct Census {
   std::int16_t s1, s2, s3, s4;
@@ -25,44 +32,75 @@ struct Census {
 };
 Census census() { return {hazo::s1, hazo::s2, hazo::s3, hazo::s4}; }
 
-// Degrees with random signs, mantissas and exponents from 2^-22 up to just below 16, a
-// third of them 0: their sums need every bit of a double.
+std::vector<common::StepKernel> kernelsHere() {
+  std::vector<common::StepKernel> kernels;
+  for (common::StepKernel k : common::kStepKernels)
+    if (common::stepKernelRuns(k)) kernels.push_back(k);
+  return kernels;
+}
+
+// Degrees with random signs, mantissas and exponents from 2^-22 up to 16, a third of them
+// 0, and now and then one that is a multiple of 2^-45 below 2^-22 or lies between 16 and
+// 256/9: their sums need every bit of a double.
 void fillAwkward(std::mt19937& random) {
   std::uniform_int_distribution<int> exponent(-22, 3);
   std::uniform_int_distribution<std::uint32_t> mantissa(0, (1u << 23) - 1);
   for (auto& column : m) {
     for (float& v : column) {
-      if (random() % 3 == 0) {
+      const std::uint32_t kind = random() % 12;
+      if (kind < 4) {
         v = 0;
         continue;
       }
-      const float unit = std::ldexp(1.0f + static_cast<float>(mantissa(random)) / (1 << 23), exponent(random));
+      float unit = std::ldexp(1.0f + static_cast<float>(mantissa(random)) / (1 << 23), exponent(random));
+      if (kind == 4) unit = std::ldexp(static_cast<float>(random() % 1000 + 1), -45);
+      if (kind == 5) unit = 16.0f + static_cast<float>(random() % 1000) / 1000 * 12.4f;
       v = random() % 2 ? unit : -unit;
+    }
+  }
+  hazo::boardChanged();
+}
+
+// The marks as the board itself gives them.
+bool marksMatchTheBoard() {
+  for (int x = 0; x < hazo::MAXX; x++)
+    for (int y = 0; y < hazo::MAXY; y++)
+      if (((hazo::inexact[x] >> y & 1) != 0) == hazo::exactInDouble(m[x][y])) return false;
+  return true;
+}
+
+// Steps the board by the definition, then with every build of trans from the same board,
+// comparing every bit of m and the census after each step, and the marks with the new
+// board: each build keeps what it decided at the start.
+void expectSameSteps(int steps) {
+  struct Step {
+    float m[hazo::MAXX][hazo::MAXY];
+    Census census;
+  };
+  float start[hazo::MAXX][hazo::MAXY];
+  std::memcpy(start, m, sizeof start);
+  std::vector<Step> want(static_cast<std::size_t>(steps));
+  for (Step& step : want) {
+    hazo::transExtended();
+    std::memcpy(step.m, m, sizeof step.m);
+    step.census = census();
+  }
+  for (common::StepKernel kernel : kernelsHere()) {
+    SCOPED_TRACE(common::stepKernelName(kernel));
+    hazo::useStepKernel(kernel);
+    std::memcpy(m, start, sizeof start);
+    hazo::boardChanged();
+    for (int step = 0; step < steps; step++) {
+      SCOPED_TRACE(testing::Message() << "step " << step);
+      hazo::trans();
+      ASSERT_EQ(std::memcmp(m, want[static_cast<std::size_t>(step)].m, sizeof m), 0);
+      ASSERT_TRUE(census() == want[static_cast<std::size_t>(step)].census);
+      ASSERT_TRUE(marksMatchTheBoard());
     }
   }
 }
 
-// Steps a copy of the board both ways, comparing every bit of m and n and the census
-// after each step; both continue from the board that the definition gave.
-void expectSameSteps(int steps) {
-  float board[hazo::MAXX][hazo::MAXY];
-  for (int step = 0; step < steps; step++) {
-    SCOPED_TRACE(testing::Message() << "step " << step);
-    std::memcpy(board, m, sizeof board);
-    hazo::transExtended();
-    float wantM[hazo::MAXX][hazo::MAXY], wantN[hazo::MAXX + 1][hazo::MAXY + 1];
-    std::memcpy(wantM, m, sizeof wantM);
-    std::memcpy(wantN, n, sizeof wantN);
-    const Census want = census();
-    std::memcpy(m, board, sizeof board);
-    hazo::trans();
-    ASSERT_EQ(std::memcmp(m, wantM, sizeof wantM), 0);
-    ASSERT_EQ(std::memcmp(n, wantN, sizeof wantN), 0);
-    ASSERT_TRUE(census() == want);
-  }
-}
-
-TEST_F(FastPath, RandomBoardsTakeDoubleSumsAndGiveTheSameBits) {
+TEST_F(FastPath, RandomAndAwkwardBoardsGiveTheDefinedBits) {
   std::mt19937 random(7);
   for (int cyclic : {1, 0}) {
     for (int pct : {10, 30, 60, 100}) {
@@ -70,18 +108,18 @@ TEST_F(FastPath, RandomBoardsTakeDoubleSumsAndGiveTheSameBits) {
       common::cyclic = static_cast<std::int16_t>(cyclic);
       tools::srand(static_cast<unsigned>(pct));
       hazo::fill(pct, 20);
-      ASSERT_TRUE(hazo::sumsExactInDouble());
       expectSameSteps(40);
       fillAwkward(random);
-      ASSERT_TRUE(hazo::sumsExactInDouble());
       expectSameSteps(40);
     }
   }
 }
 
-// One degree on an awkward board decides the route; every row must give the same bits.
-TEST_F(FastPath, OneDegreeAtTheEdgeOfTheRange) {
-  const float lowest = std::ldexp(1.0f, -22);
+// One degree at each edge of what the double sums take, at a corner (its neighbours wrap
+// or meet the halo) and inside, on an awkward board; every row must give the same bits,
+// the inexact ones through the definition's sums for their neighbourhoods alone.
+TEST_F(FastPath, OneDegreeAtEachEdgeOfTheRange) {
+  const float bound = 256.0f / 9;  // rounded to the float just above 256/9
   struct Case {
     float v;
     bool exact;
@@ -89,16 +127,22 @@ TEST_F(FastPath, OneDegreeAtTheEdgeOfTheRange) {
   const Case cases[] = {
       {0.0f, true},
       {-0.0f, true},
-      {lowest, true},
-      {-lowest, true},
-      {std::nextafter(lowest, 0.0f), false},
+      {0x1p-45f, true},
+      {-3 * 0x1p-45f, true},
+      {0x1p-46f, false},
+      {0x1p-45f + 0x1p-46f, false},
+      {0x1p-23f, true},  // a degree the rule gives: v - 1 for v = 1 + 2^-23
+      {0x1p-22f, true},
+      {std::nextafter(0x1p-22f, 0.0f), false},
       {1e-30f, false},
       {std::numeric_limits<float>::denorm_min(), false},
       {-1e-40f, false},
-      {std::nextafter(16.0f, 0.0f), true},
-      {-std::nextafter(16.0f, 0.0f), true},
-      {16.0f, false},
-      {20.0f, false},
+      {16.0f, true},
+      {-20.0f, true},
+      {std::nextafter(bound, 0.0f), true},
+      {-std::nextafter(bound, 0.0f), true},
+      {bound, false},
+      {28.5f, false},
       {-1e38f, false},
       {std::numeric_limits<float>::infinity(), false},
       {-std::numeric_limits<float>::infinity(), false},
@@ -110,24 +154,85 @@ TEST_F(FastPath, OneDegreeAtTheEdgeOfTheRange) {
       SCOPED_TRACE(testing::Message() << "cyclic " << cyclic << ", degree " << c.v);
       common::cyclic = static_cast<std::int16_t>(cyclic);
       fillAwkward(random);
-      m[0][0] = c.v;  // a corner: its neighbours wrap or meet the halo
+      m[0][0] = c.v;
       m[31][17] = c.v;
-      EXPECT_EQ(hazo::sumsExactInDouble(), c.exact);
+      hazo::boardChanged();
+      EXPECT_EQ(hazo::exactInDouble(c.v), c.exact);
+      EXPECT_EQ((hazo::inexact[0] & 1) == 0, c.exact);
       expectSameSteps(6);
     }
   }
 }
 
-// A board the double route can never take: degrees below 2^-22 (subnormals among them)
-// or of magnitude 16 and more in every neighbourhood, with sums that land on float
-// midpoints around the rule's breakpoints. Every step goes the extended way, and the
-// census and the board are those the x87 gives (recorded from it in extended_mix.csv and
-// the digest), on every processor. With a 113-bit long double they differ from the
-// first step on.
+// A neighbourhood that double cannot sum: around (20, 10) the eight degrees, in the
+// defined order, are 2^21, 1.5, 2^-40, 1, 0, 2^-23, 0, -2^21. The x87 keeps every partial
+// sum exact (62 bits), so the sum is 2.5 + 2^-23 + 2^-40, just above the midpoint of two
+// floats, and rounds up to 2.5 + 2^-22; the double sums would drop 2^-40 from 2^21 + 2^-40
+// and round the midpoint to even, 2.5. The dead cell gets v - 2 = 0.5 + 2^-22.
+TEST_F(FastPath, SumsBeyondDoubleComeFromTheDefinition) {
+  for (int cyclic : {1, 0}) {
+    SCOPED_TRACE(testing::Message() << "cyclic " << cyclic);
+    common::cyclic = static_cast<std::int16_t>(cyclic);
+    const float around[3][3] = {{0x1p21f, 1.5f, 0x1p-40f}, {1, 0, 0}, {0x1p-23f, 0, -0x1p21f}};
+    for (common::StepKernel kernel : kernelsHere()) {
+      SCOPED_TRACE(common::stepKernelName(kernel));
+      hazo::useStepKernel(kernel);
+      tools::srand(3);
+      hazo::fill(40, 30);
+      for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++) m[19 + i][9 + j] = around[i][j];
+      hazo::boardChanged();
+      hazo::trans();
+      EXPECT_EQ(m[20][10], 0.5f + 0x1p-22f);
+    }
+    tools::srand(3);
+    hazo::fill(40, 30);
+    for (int i = 0; i < 3; i++)
+      for (int j = 0; j < 3; j++) m[19 + i][9 + j] = around[i][j];
+    hazo::boardChanged();
+    expectSameSteps(8);
+  }
+}
+
+// A board whose inexact degrees are all live cells (at least 0.5) loses them at the first
+// step, since the rule assigns every live cell; dead ones (below 0.5) stay until their sum
+// enters (2, 4). The marks follow, and the steps stay exact throughout.
+TEST_F(FastPath, InexactDegreesLeaveTheBoardPartWayThroughARun) {
+  std::mt19937 random(5);
+  for (int cyclic : {1, 0}) {
+    SCOPED_TRACE(testing::Message() << "cyclic " << cyclic);
+    common::cyclic = static_cast<std::int16_t>(cyclic);
+    tools::srand(9);
+    hazo::fill(50, 40);
+    for (int k = 0; k < 60; k++) {
+      const int x = static_cast<int>(random() % hazo::MAXX), y = static_cast<int>(random() % hazo::MAXY);
+      m[x][y] = k % 3 == 0 ? 1e-30f : k % 3 == 1 ? 100.0f : 0.5f + 0x1p-30f * 0.75f;
+    }
+    hazo::boardChanged();
+    int before = 0, after = 0;
+    for (std::uint32_t marks : hazo::inexact) before += std::popcount(marks);
+    expectSameSteps(30);
+    for (std::uint32_t marks : hazo::inexact) after += std::popcount(marks);
+    EXPECT_GT(before, 0);
+    EXPECT_LT(after, before);
+  }
+}
+
+// A board whose every neighbourhood holds degrees the double sums cannot take (below
+// 2^-22 and no multiple of 2^-45, subnormals among them, or far above 256/9), with sums
+// that land on float midpoints around the rule's breakpoints: its sums come from the
+// extended arithmetic, and the census and the board are those the x87 gives (recorded
+// from it in extended_mix.csv and the digest), on every processor. With a 113-bit long
+// double they differ from the first step on.
 TEST_F(FastPath, ExtendedMixGivesTheX87CensusAndBoard) {
   const std::string dir = FIXTURES_DIR "/hazocell/";
   ASSERT_EQ(hazo::batchLoad((dir + "extended_mix.txt").c_str()), 0);
-  EXPECT_EQ(testing_support::extendedSteps(hazo::batchProgram, 60, hazo::sumsExactInDouble, hazo::trans),
+  const auto someInexact = [] {
+    std::uint32_t any = 0;
+    for (std::uint32_t marks : hazo::inexact) any |= marks;
+    return any != 0;
+  };
+  EXPECT_EQ(testing_support::extendedSteps(hazo::batchProgram, 60, someInexact, hazo::trans),
             testing_support::fileText(dir + "extended_mix.csv"));
   EXPECT_EQ(testing_support::digest(m, sizeof m), 0x0956dfbab356de77u);
 }

@@ -23,6 +23,7 @@ class HazoTest : public ::testing::Test {
     testing_support::resetRunState();
     std::memset(hazo::m, 0, sizeof hazo::m);
     std::memset(hazo::n, 0, sizeof hazo::n);
+    hazo::boardChanged();
     hazo::s1 = hazo::s2 = hazo::s3 = hazo::s4 = 0;
     tools::useInput(&script);
   }

@@ -15,14 +15,15 @@
 namespace testing_support {
 
 // The census header and the rows of `generations` steps of the loaded board, as batch
-// mode writes them. Before each step the board must still rule out the double route.
-inline std::string extendedSteps(const common::BatchProgram& program, int generations, bool (*sumsExactInDouble)(),
+// mode writes them. Before each step the board must still hold degrees that the double
+// route cannot take (extendedLeft).
+inline std::string extendedSteps(const common::BatchProgram& program, int generations, bool (*extendedLeft)(),
                                  void (*trans)()) {
   std::FILE* out = std::tmpfile();
   if (out == nullptr) return "tmpfile failed";
   std::fprintf(out, "%s\n", program.censusHeader);
   for (int gen = 1; gen <= generations; gen++) {
-    EXPECT_FALSE(sumsExactInDouble()) << "generation " << gen;
+    EXPECT_TRUE(extendedLeft()) << "generation " << gen;
     trans();
     program.writeCensus(out, gen);
   }

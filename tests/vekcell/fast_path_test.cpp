@@ -149,7 +149,7 @@ TEST_F(VekFastPath, ExtendedMixGivesTheX87CensusAndBoard) {
   const std::string dir = FIXTURES_DIR "/vekcell/";
   vek::clearHalo();
   ASSERT_EQ(vek::batchLoad((dir + "extended_mix.txt").c_str()), 0);
-  EXPECT_EQ(testing_support::extendedSteps(vek::batchProgram, 60, vek::sumsExactInDouble, vek::trans),
+  EXPECT_EQ(testing_support::extendedSteps(vek::batchProgram, 60, [] { return !vek::sumsExactInDouble(); }, vek::trans),
             testing_support::fileText(dir + "extended_mix.csv"));
   EXPECT_EQ(testing_support::digest(m, sizeof m), 0x534d8283b093810fu);
 }

@@ -1,0 +1,69 @@
+// The builds of the boards' double route for the processor's vector units: AVX-512 and
+// AVX2 beside a portable one, the fastest that this processor runs chosen at start-up,
+// and the vector types they are written in.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+// CELLS_KERNEL_VECTORS is 1 where the compiler has GCC's vector types with their
+// conversions and element-wise conditionals (GCC and clang): the kernels work on several
+// cells at once. Else they go cell by cell in plain C++.
+// CELLS_X86_KERNELS is 1 where AVX-512 and AVX2 builds sit beside the portable one: GCC
+// or clang on x86-64, where the build compiles their files for those instruction sets
+// (CELLS_VECTOR_UNIT_BUILDS); elsewhere only the portable build exists.
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__has_builtin) && !defined(CELLS_PLAIN_CXX)
+#if __has_builtin(__builtin_convertvector) && __has_builtin(__builtin_shufflevector)
+#define CELLS_KERNEL_VECTORS 1
+#endif
+#endif
+#ifndef CELLS_KERNEL_VECTORS
+#define CELLS_KERNEL_VECTORS 0
+#endif
+#if CELLS_KERNEL_VECTORS && defined(__x86_64__) && defined(CELLS_VECTOR_UNIT_BUILDS)
+#define CELLS_X86_KERNELS 1
+#else
+#define CELLS_X86_KERNELS 0
+#endif
+
+#if defined(__GNUC__) || defined(__clang__)
+#define CELLS_INLINE [[gnu::always_inline]] inline
+#else
+#define CELLS_INLINE inline
+#endif
+
+namespace common {
+
+// The builds of a double route, fastest first.
+enum class StepKernel { avx512, avx2, portable };
+inline constexpr StepKernel kStepKernels[] = {StepKernel::avx512, StepKernel::avx2, StepKernel::portable};
+const char* stepKernelName(StepKernel kernel);  // "avx512", "avx2", "portable"
+// Whether this build has the kernel and this processor runs it (portable: always).
+bool stepKernelRuns(StepKernel kernel);
+// The fastest kernel that runs here.
+StepKernel fastestStepKernel();
+
+#if CELLS_KERNEL_VECTORS
+// A vector unit's registers as N lanes of floats (F), or half as many floats (H),
+// doubles (D) or 64-bit masks (L), and N 32-bit masks (I); a comparison gives -1 where it
+// holds. (Spelled out for each N: GCC drops a vector size that depends on N.)
+template <int N>
+struct Lanes;
+#define CELLS_LANES(N)                                           \
+  template <>                                                    \
+  struct Lanes<N> {                                              \
+    using F = float __attribute__((vector_size(4 * N)));         \
+    using H = float __attribute__((vector_size(2 * N)));         \
+    using D = double __attribute__((vector_size(4 * N)));        \
+    using I = std::int32_t __attribute__((vector_size(4 * N)));  \
+    using L = long long __attribute__((vector_size(4 * N)));     \
+  };
+CELLS_LANES(4)
+CELLS_LANES(8)
+CELLS_LANES(16)
+#undef CELLS_LANES
+
+#endif
+
+}  // namespace common

@@ -1,0 +1,15 @@
+// The graded board's double route for any processor and compiler: 16-byte vectors where
+// the compiler has vector types, else cell by cell.
+#include "hazocell/sweep.h"
+
+#include "hazocell/sweep_kernel.h"
+
+namespace hazo {
+
+#if CELLS_KERNEL_VECTORS
+void sweepPortable(bool wrap, const std::uint32_t* need, const float (*sums)[MAXY]) { sweep<4>(wrap, need, sums); }
+#else
+void sweepPortable(bool wrap, const std::uint32_t* need, const float (*sums)[MAXY]) { sweepCells(wrap, need, sums); }
+#endif
+
+}  // namespace hazo
