@@ -1,6 +1,8 @@
 // Which builds of the double route this processor runs.
 #include "common/kernels.h"
 
+#include <cmath>
+
 namespace common {
 
 const char* stepKernelName(StepKernel kernel) {
@@ -34,6 +36,24 @@ StepKernel fastestStepKernel() {
   for (StepKernel kernel : kStepKernels)
     if (stepKernelRuns(kernel)) return kernel;
   return StepKernel::portable;
+}
+
+bool exactInDouble(float v) {
+  if (v == 0.0f) return true;
+  if (!std::isfinite(v) || 9.0 * std::fabs(static_cast<double>(v)) >= 256.0) return false;
+  const double scaled = static_cast<double>(v) * 0x1p45;  // exact: a power of two
+  return scaled == std::trunc(scaled);
+}
+
+void markedNeighbourhoods(const std::uint32_t* marks, int columns, bool wrap, std::uint32_t* need) {
+  for (int x = 0; x < columns; x++) {
+    std::uint32_t near = marks[x];
+    if (x > 0 || wrap) near |= marks[x > 0 ? x - 1 : columns - 1];
+    if (x + 1 < columns || wrap) near |= marks[x + 1 < columns ? x + 1 : 0];
+    const std::uint32_t above = near << 1 | (wrap ? near >> 31 : 0);
+    const std::uint32_t below = near >> 1 | (wrap ? near << 31 : 0);
+    need[x] = near | above | below;
+  }
 }
 
 }  // namespace common

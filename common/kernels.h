@@ -44,6 +44,16 @@ bool stepKernelRuns(StepKernel kernel);
 // The fastest kernel that runs here.
 StepKernel fastestStepKernel();
 
+// Whether a degree can take part in a double route's sums: 0, or finite, a whole multiple
+// of 2^-45 and below 256/9 in magnitude, so that every partial sum of nine such degrees is
+// a multiple of 2^-45 below 2^8 and exact in double.
+bool exactInDouble(float v);
+
+// need gets, for a board of `columns` columns of 32 rows, bit y of column x set where the
+// 3 x 3 neighbourhood of (x, y) holds a cell set in marks: across the edges with wrap,
+// else not past them.
+void markedNeighbourhoods(const std::uint32_t* marks, int columns, bool wrap, std::uint32_t* need);
+
 #if CELLS_KERNEL_VECTORS
 // A vector unit's registers as N lanes of floats (F), or half as many floats (H),
 // doubles (D) or 64-bit masks (L), and N 32-bit masks (I); a comparison gives -1 where it

@@ -88,7 +88,7 @@ void countCell(float v) {
 // The double route, and why it gives the same bits.
 //
 // Exact sums. Call a degree exact when it is 0, or finite, a whole multiple of 2^-45 and
-// below 256/9 in magnitude (exactInDouble). Every partial sum of up to nine exact degrees
+// below 256/9 in magnitude (common::exactInDouble). Every partial sum of up to nine exact degrees
 // is then a multiple of 2^-45 below 2^8 in magnitude: it needs at most 53 bits and is
 // exact in double, as it is in the 64-bit significand of around. Both are then the exact
 // real sum, and rounding that once to float gives the same float (only the sign of a zero
@@ -117,13 +117,6 @@ void countCell(float v) {
 // and 4 - v where that is above 0), the census by subtracting comparison masks.
 std::uint32_t inexact[MAXX];
 
-bool exactInDouble(float v) {
-  if (v == 0.0f) return true;
-  if (!std::isfinite(v) || 9.0 * std::fabs(static_cast<double>(v)) >= 256.0) return false;
-  const double scaled = static_cast<double>(v) * 0x1p45;  // exact: a power of two
-  return scaled == std::trunc(scaled);
-}
-
 namespace {
 
 using common::StepKernel;
@@ -144,7 +137,7 @@ void boardChanged() {
   for (int x = 0; x < MAXX; x++) {
     std::uint32_t marks = 0;
     for (int y = 0; y < MAXY; y++)
-      if (!exactInDouble(m[x][y])) marks |= 1u << y;
+      if (!common::exactInDouble(m[x][y])) marks |= 1u << y;
     inexact[x] = marks;
   }
 }
@@ -159,19 +152,11 @@ void trans() {
     chosenSweep(common::cyclic != 0, none, nullptr);
     return;
   }
-  // The cells whose neighbourhood holds an inexact degree, with and without wrap-around,
-  // and their sums as defined, from the copy in n that around reads.
+  // The cells whose neighbourhood holds an inexact degree, and their sums as defined,
+  // from the copy in n that around reads.
   const bool wrap = common::cyclic != 0;
   std::uint32_t need[MAXX];
-  for (int x = 0; x < MAXX; x++) {
-    const int left = x > 0 ? x - 1 : MAXX - 1, right = x + 1 < MAXX ? x + 1 : 0;
-    std::uint32_t near = inexact[x];
-    if (x > 0 || wrap) near |= inexact[left];
-    if (x + 1 < MAXX || wrap) near |= inexact[right];
-    const std::uint32_t above = near << 1 | (wrap ? near >> (MAXY - 1) : 0);
-    const std::uint32_t below = near >> 1 | (wrap ? near << (MAXY - 1) : 0);
-    need[x] = near | above | below;
-  }
+  common::markedNeighbourhoods(inexact, MAXX, wrap, need);
   static float sums[MAXX][MAXY];
   for (int i = 0; i < MAXX; i++) std::memcpy(n[i], m[i], sizeof m[i]);
   for (int x = 0; x < MAXX; x++)
@@ -181,7 +166,7 @@ void trans() {
   // A marked cell that the rule assigned holds an exact degree now.
   for (int x = 0; x < MAXX; x++)
     for (int y = 0; y < MAXY; y++)
-      if ((inexact[x] >> y & 1) && exactInDouble(m[x][y])) inexact[x] &= ~(1u << y);
+      if ((inexact[x] >> y & 1) && common::exactInDouble(m[x][y])) inexact[x] &= ~(1u << y);
 }
 
 void transExtended() {

@@ -32,10 +32,8 @@ void trans();
 // The same step by its definition, each sum added with a 64-bit significand
 // (common::Extended) cell by cell; tests hold the two to the same bits.
 void transExtended();
-// Whether a degree can take part in trans's double sums: 0, or finite, a whole multiple of
-// 2^-45 and below 256/9 in magnitude, so that every partial sum of nine is exact in double.
-bool exactInDouble(float v);
-// The cells of m whose degree is not exactInDouble: bit y of inexact[x] for (x, y).
+// The cells of m whose degree trans cannot sum in double (not common::exactInDouble):
+// bit y of inexact[x] for (x, y).
 extern std::uint32_t inexact[MAXX];
 // Marks the inexact degrees of m afresh. Whatever writes m other than trans must call it
 // before the next trans (fill and loadFile do); trans keeps the marks true itself.

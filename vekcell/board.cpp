@@ -4,13 +4,13 @@
 // One step, two routes. The reference is transExtended, the step as defined: sums adds
 // each component of the eight neighbours in their fixed order with a 64-bit significand
 // (common::Extended: the x87's long double, or its portable form) and rounds once to
-// float, and projl forms the projection so too. The fast route, transDouble, forms sums
-// and projections in double, separably and eight cells at a time; trans takes it only
-// when sumsExactInDouble holds (every degree 0, or of magnitude in [2^-22, 16)), because
-// then every partial sum and every projection is exact in both formats, so both give the
-// same floats and the same census (the full argument follows, at "The sums in double").
-// tests/vekcell/fast_path_test.cpp proves it: both routes side by side over many steps of
-// random and edge-of-range boards, m, n and all twelve counters bit for bit.
+// float, and projl forms the projection so too. The fast route, trans, forms sums and
+// projections in double wherever the degrees of a cell's neighbourhood make every partial
+// sum exact in both formats, so that both give the same floats and the same census, and
+// takes the defined sums for the few cells where they do not (the full argument follows,
+// at "The double route"). tests/vekcell/fast_path_test.cpp proves it: both routes side by
+// side over many steps of random and edge-of-range boards, m and all twelve counters bit
+// for bit.
 #include "vekcell/board.h"
 
 #include <cstdint>
@@ -18,8 +18,9 @@
 
 #include "common/bit_cast.h"
 #include "common/extended.h"
+#include "common/kernels.h"
 #include "common/run.h"
-#include "common/vectors.h"
+#include "vekcell/sweep.h"
 
 namespace vek {
 
@@ -155,250 +156,110 @@ void clearHalo() {
   for (int y = 0; y <= MAXY; y++) n[MAXX][y] = bdlv{0.0f, 0.0f};
 }
 
-// The sums in double, and why they give the same bits. A float of magnitude at least
-// 2^-22 has an exponent e >= -22 and so is an integer multiple of 2^(e-23), hence of
-// 2^-45. When every degree is 0 or such a float below 16, every partial sum of up to 9 of
-// one component is a multiple of 2^-45 of magnitude below 144 < 2^8: it needs at most 53
-// bits and is exact in double, as it is in the x87 sums. Both are then the exact real sum,
-// and rounding that once to float gives the same float (only the sign of a zero sum can
-// differ, and a zero sum reaches the rules' comparisons alone). With every partial sum
-// exact, the order no longer matters: the sums are formed separably, column triples,
-// then three columns minus the centre, both components side by side. Where the compiler
-// has vector types, the rules and the census then take eight cells at a time; else one.
-// The new degrees are then the old ones or rule results, differences of a sum and a small
-// integer that are multiples of 2^-23 in [0, 1]; so l - d is a multiple of 2^-45 below 32
-// in magnitude, and ((l - d) + 1) / 2 is exact in double as in long double: the census
-// of the projection compares the same value.
+// The double route, and why it gives the same bits.
+//
+// Exact sums. Call a degree exact when it is 0, or finite, a whole multiple of 2^-45 and
+// below 256/9 in magnitude (common::exactInDouble), and a cell exact when both its degrees
+// are. Every partial sum of up to nine exact degrees of one component is then a multiple
+// of 2^-45 below 2^8 in magnitude: it needs at most 53 bits and is exact in double, as it
+// is with the 64-bit significand of the definition's sums. Both are then the exact real
+// sum, and rounding that once to float gives the same float (only the sign of a zero sum
+// can differ, and a zero sum reaches nothing but the rules' comparisons). The order of
+// the additions no longer matters either, so the sums are formed separably: column c
+// gives P = n[c][y-1] + n[c][y+1] and T = P + n[c][y] for both components, and the sums
+// of (c, y) are T[c-1] + T[c+1] + P[c]. For an exact cell, l - d is a multiple of 2^-45
+// below 57 in magnitude, so ((l - d) + 1) / 2 is exact in double as with 64 bits: the
+// census compares the same projection, through the classes of l - d (1, -1, at least 0).
+//
+// The route is decided once. boardChanged marks the cells that are not exact; a cell
+// whose 3 x 3 neighbourhood holds one (usually none) takes both sums from the definition,
+// every other cell the double sums, and a cell still marked after the step has its
+// projection's class taken from projl. The marks stay true from step to step without
+// looking at the board again: every degree a rule assigns is 0, 1, or a difference of a
+// float sum and a small integer in (0, 1), a multiple of 2^-23 and so exact; a degree a
+// rule leaves alone keeps its mark. So an exact degree never becomes inexact, and an
+// inexact one only by being assigned, which trans looks for among the marked cells alone.
+// tests/vekcell/fast_path_test.cpp holds every build of the route to the definition, bit
+// for bit and all twelve counters, on boards at each edge of the range and on boards
+// whose degrees leave it part way through a run, and checks the marks at every step.
+//
+// The pass. One sweep over the columns computes P and T of the column ahead, then the new
+// cells of the column at hand from the old board, which the sweep has not yet overwritten
+// there; nothing is copied into n. The rules and the census go without a branch, several
+// cells at a time, in the lanes of the widest vectors this processor has (sweep_kernel.h).
+std::uint32_t inexact[MAXX];
+
 namespace {
 
-static_assert(sizeof(bdlv) == 2 * sizeof(float), "a column is 2 * MAXY floats, l and d in turn");
+bool exactCell(bdlv c) { return common::exactInDouble(c.l) && common::exactInDouble(c.d); }
 
-constexpr std::int32_t kMagnitude = 0x7FFFFFFF;  // all bits but the sign
-constexpr std::int32_t kLowest = 0x34800000;     // 2^-22
-constexpr std::int32_t kBound = 0x41800000;      // 16; NaN and infinities lie above
-
-// Column c of a board as its 2 * MAXY floats: l, d of row 0, then of row 1, ...
-const float* floats(const bdlv* column) { return reinterpret_cast<const float*>(column); }
-
-// The vertical triples of every column c (0..63) at index c + 1, both components in
-// turn (index 2y for l, 2y + 1 for d); indexes 0 and MAXX + 1 hold the columns left of 0
-// and right of 63.
-double triples[MAXX + 2][2 * MAXY];
-
-CELLS_CLONES void sumTriples() {
-  const bool wrap = common::cyclic != 0;
-  constexpr int kLast = 2 * MAXY - 2;  // row 31's l
-  for (int c = 0; c < MAXX; c++) {
-    const float* col = floats(n[c]);
-    double* t = triples[c + 1];
-    for (int k = 2; k < kLast; k++)
-      t[k] = static_cast<double>(col[k - 2]) + static_cast<double>(col[k]) + static_cast<double>(col[k + 2]);
-    // The rows above 0 and below 31: across the edge, or the zero halo row.
-    for (int k = 0; k < 2; k++) {
-      const double above = wrap ? col[kLast + k] : 0.0, below = wrap ? col[k] : 0.0;
-      t[k] = above + static_cast<double>(col[k]) + static_cast<double>(col[k + 2]);
-      t[kLast + k] = static_cast<double>(col[kLast + k - 2]) + static_cast<double>(col[kLast + k]) + below;
-    }
-  }
-  for (int k = 0; k < 2 * MAXY; k++) {
-    triples[0][k] = wrap ? triples[MAXX][k] : 0.0;  // the halo column
-    triples[MAXX + 1][k] = wrap ? triples[1][k] : 0.0;
-  }
-}
-
-// The life and death sums of column i from the triples, three columns minus the centre,
-// each rounded once to float: row j's l at 2j, its d at 2j + 1.
-inline void columnSums(int i, float (&s)[2 * MAXY]) {
-  const float* old = floats(n[i]);
-  for (int k = 0; k < 2 * MAXY; k++)
-    s[k] = static_cast<float>(triples[i][k] + triples[i + 1][k] + triples[i + 2][k] - static_cast<double>(old[k]));
-}
-
-#if CELLS_VECTORS
-using F8 = float __attribute__((vector_size(32)));
-using I8 = std::int32_t __attribute__((vector_size(32)));
-using D4 = double __attribute__((vector_size(32)));
-using L4 = long long __attribute__((vector_size(32)));
-
-// The hot loops are built for AVX2 and for the baseline, and the two builds pass a
-// 32-byte vector to a function differently, which garbles it wherever a call remains
-// (clang refuses such a call outright). So the helpers below take and give their
-// vectors by reference only, and are inlined.
-#define VEK_INLINE [[gnu::always_inline]] inline
-
-// Eight floats from p, or their bits.
-template <typename V>
-VEK_INLINE void load8(V& v, const float* p) {
-  static_assert(sizeof v == 8 * sizeof(float));
-  std::memcpy(&v, p, sizeof v);
-}
-
-// The rules for eight cells at once, the same tests in the same order as lifeRule and
-// deathRule.
-VEK_INLINE void lifeRules(const I8& live, const F8& v, const F8& l0, F8& l) {
-  const F8 zero = F8{} + 0.0f, one = F8{} + 1.0f, two = F8{} + 2.0f, three = F8{} + 3.0f, four = F8{} + 4.0f;
-  F8 live1 = l0;
-  live1 = ((v <= one) | (v >= four)) ? zero : live1;
-  live1 = ((one < v) & (v < two)) ? v - one : live1;
-  live1 = ((two <= v) & (v <= three)) ? one : live1;
-  live1 = ((three < v) & (v < four)) ? four - v : live1;
-  F8 other = l0;
-  other = ((two < v) & (v <= three)) ? v - two : other;
-  other = ((three < v) & (v < four)) ? four - v : other;
-  l = live ? live1 : other;
-}
-
-VEK_INLINE void deathRules(const I8& live, const F8& w, const F8& d0, F8& d) {
-  const F8 zero = F8{} + 0.0f, one = F8{} + 1.0f, four = F8{} + 4.0f, five = F8{} + 5.0f, six = F8{} + 6.0f,
-           seven = F8{} + 7.0f;
-  F8 live1 = d0;
-  live1 = ((w <= four) | (w >= seven)) ? one : live1;
-  live1 = ((six < w) & (w < seven)) ? seven - w : live1;
-  live1 = ((five <= w) & (w <= six)) ? zero : live1;
-  live1 = ((four < w) & (w < five)) ? w - four : live1;
-  F8 other = d0;
-  other = ((five <= w) & (w < six)) ? six - w : other;
-  other = ((four < w) & (w < five)) ? w - four : other;
-  d = live ? live1 : other;
-}
-
-// Census masks are -1 where they hold, so subtracting them counts. atLeastHalf counts the
-// ones too; they are taken off at the end.
-struct Tally {
-  I8 ones{}, zeros{}, atLeastHalf{};
-  VEK_INLINE void count(const F8& v) {
-    ones -= v == 1.0f;
-    zeros -= v == 0.0f;
-    atLeastHalf -= v >= 0.5f;
-  }
-};
-// The projection's classes from the exact difference l - d: ((l - d) + 1) / 2 is 1 when
-// it is 1, 0 when it is -1, and at least 0.5 when it is at least 0.
-struct ProjectionTally {
-  L4 ones{}, zeros{}, atLeastHalf{};
-  // The doubles are built lane by lane, which GCC makes one conversion each, where
-  // __builtin_convertvector gives it two half conversions and a shuffle.
-  VEK_INLINE void count(const F8& l, const F8& d) {
-    count(D4{l[0], l[1], l[2], l[3]} - D4{d[0], d[1], d[2], d[3]});
-    count(D4{l[4], l[5], l[6], l[7]} - D4{d[4], d[5], d[6], d[7]});
-  }
-  VEK_INLINE void count(const D4& difference) {
-    ones -= difference == 1.0;
-    zeros -= difference == -1.0;
-    atLeastHalf -= difference >= 0.0;
-  }
-};
-
-template <typename V>
-VEK_INLINE std::int16_t total(const V& c) {
-  long long sum = 0;
-  for (int k = 0; k < static_cast<int>(sizeof c / sizeof c[0]); k++) sum += c[k];
-  return static_cast<std::int16_t>(sum);
-}
-
-void store(std::int16_t& one, std::int16_t& zero, std::int16_t& high, std::int16_t& rest, std::int16_t a,
-           std::int16_t b, std::int16_t c) {
-  one = a;
-  zero = b;
-  high = c;
-  rest = static_cast<std::int16_t>(MAXX * MAXY - a - b - c);
-}
-
-CELLS_CLONES void transDouble() {
-  for (int i = 0; i < MAXX; i++) std::memcpy(n[i], m[i], sizeof m[i]);
-  sumTriples();
-  Tally life, death;
-  ProjectionTally projection;
-  for (int i = 0; i < MAXX; i++) {
-    const float* old = floats(n[i]);
-    float s[2 * MAXY];
-    columnSums(i, s);
-    for (int k = 0; k < 2 * MAXY; k += 16) {  // eight cells
-      F8 sa, sb, oa, ob;
-      load8(sa, &s[k]);
-      load8(sb, &s[k + 8]);
-      load8(oa, &old[k]);
-      load8(ob, &old[k + 8]);
-      const F8 v = __builtin_shufflevector(sa, sb, 0, 2, 4, 6, 8, 10, 12, 14);
-      const F8 w = __builtin_shufflevector(sa, sb, 1, 3, 5, 7, 9, 11, 13, 15);
-      const F8 l0 = __builtin_shufflevector(oa, ob, 0, 2, 4, 6, 8, 10, 12, 14);
-      const F8 d0 = __builtin_shufflevector(oa, ob, 1, 3, 5, 7, 9, 11, 13, 15);
-      // Both rules branch on the old life degree: the new l never reaches the death rule.
-      const I8 live = l0 > 0.0f;
-      F8 l, d;
-      lifeRules(live, v, l0, l);
-      deathRules(live, w, d0, d);
-      const F8 ra = __builtin_shufflevector(l, d, 0, 8, 1, 9, 2, 10, 3, 11);
-      const F8 rb = __builtin_shufflevector(l, d, 4, 12, 5, 13, 6, 14, 7, 15);
-      std::memcpy(&m[i][k / 2], &ra, sizeof ra);
-      std::memcpy(&m[i][k / 2 + 4], &rb, sizeof rb);
-      life.count(l);
-      death.count(d);
-      projection.count(l, d);
-    }
-  }
-  store(s1, s2, s3, s4, total(life.ones), total(life.zeros), total(life.atLeastHalf - life.ones));
-  store(s12, s22, s32, s42, total(death.ones), total(death.zeros), total(death.atLeastHalf - death.ones));
-  store(s13, s23, s33, s43, total(projection.ones), total(projection.zeros),
-        total(projection.atLeastHalf - projection.ones));
-}
-
-}  // namespace
-
-CELLS_CLONES bool sumsExactInDouble() {
-  I8 outside{};
-  for (int i = 0; i < MAXX; i++) {
-    const float* col = floats(m[i]);
-    for (int k = 0; k < 2 * MAXY; k += 8) {
-      I8 b;
-      load8(b, &col[k]);
-      b &= kMagnitude;
-      outside |= (b != 0) & ((b < kLowest) | (b >= kBound));
-    }
-  }
-  std::int32_t any = 0;
-  for (int k = 0; k < 8; k++) any |= outside[k];
-  return any == 0;
-}
-
-#else  // one cell at a time
-
-void transDouble() {
-  for (int i = 0; i < MAXX; i++) std::memcpy(n[i], m[i], sizeof m[i]);
-  sumTriples();
-  int tally[3][4] = {};
-  for (int i = 0; i < MAXX; i++) {
-    float s[2 * MAXY];
-    columnSums(i, s);
-    Sums sums[MAXY];
-    for (int j = 0; j < MAXY; j++) sums[j] = Sums{s[2 * j], s[2 * j + 1]};
-    // The projection exact in double, as above.
-    updateColumn(i, sums, tally, [](bdlv c) { return (static_cast<double>(c.l) - c.d + 1) / 2; });
-  }
-  storeCensus(tally);
-}
-
-}  // namespace
-
-bool sumsExactInDouble() {
-  for (const auto& column : m) {
-    for (const bdlv& c : column) {
-      for (float v : {c.l, c.d}) {
-        const std::int32_t b = common::bitCast<std::int32_t>(v) & kMagnitude;
-        if (b != 0 && (b < kLowest || b >= kBound)) return false;
-      }
-    }
-  }
-  return true;
-}
-
+Sweep sweepOf(common::StepKernel kernel) {
+#if CELLS_X86_KERNELS
+  if (kernel == common::StepKernel::avx512) return sweepAvx512;
+  if (kernel == common::StepKernel::avx2) return sweepAvx2;
 #endif
+  (void)kernel;
+  return sweepPortable;
+}
+
+Sweep chosenSweep = sweepOf(common::fastestStepKernel());
+
+// The census class of the projection as the sweep counts it, from l - d in double.
+int doubleProjectionClass(bdlv c) {
+  const double difference = static_cast<double>(c.l) - c.d;
+  return difference == 1.0 ? 0 : difference == -1.0 ? 1 : difference >= 0.0 ? 2 : 3;
+}
+
+}  // namespace
+
+void boardChanged() {
+  for (int x = 0; x < MAXX; x++) {
+    std::uint32_t marks = 0;
+    for (int y = 0; y < MAXY; y++)
+      if (!exactCell(m[x][y])) marks |= 1u << y;
+    inexact[x] = marks;
+  }
+}
+
+void useStepKernel(common::StepKernel kernel) { chosenSweep = sweepOf(kernel); }
 
 void trans() {
-  if (sumsExactInDouble())
-    transDouble();
-  else
-    transExtended();
+  std::uint32_t marked = 0;
+  for (std::uint32_t marks : inexact) marked |= marks;
+  const bool wrap = common::cyclic != 0;
+  if (marked == 0) {
+    static const std::uint32_t none[MAXX] = {};
+    chosenSweep(wrap, none, nullptr);
+    return;
+  }
+  // The cells whose neighbourhood holds an inexact cell, and their sums as defined, from
+  // the copy in n that the definition's sums read.
+  std::uint32_t need[MAXX];
+  common::markedNeighbourhoods(inexact, MAXX, wrap, need);
+  static float defined[MAXX][2 * MAXY];
+  for (int i = 0; i < MAXX; i++) std::memcpy(n[i], m[i], sizeof m[i]);
+  for (int x = 0; x < MAXX; x++)
+    for (int y = 0; y < MAXY; y++) {
+      if ((need[x] >> y & 1) == 0) continue;
+      const Sums s = sums(x, y);
+      defined[x][2 * y] = s.v;
+      defined[x][2 * y + 1] = s.w;
+    }
+  chosenSweep(wrap, need, defined);
+  // A marked cell that the rules made exact loses its mark; one that stays marked has the
+  // class of its projection taken from projl instead of l - d in double.
+  std::int16_t* projection[4] = {&s13, &s23, &s33, &s43};
+  for (int x = 0; x < MAXX; x++)
+    for (int y = 0; y < MAXY; y++) {
+      if ((inexact[x] >> y & 1) == 0) continue;
+      const bdlv c = m[x][y];
+      if (exactCell(c)) {
+        inexact[x] &= ~(1u << y);
+        continue;
+      }
+      *projection[doubleProjectionClass(c)] -= 1;
+      *projection[censusClass(projl(c))] += 1;
+    }
 }
 
 void transExtended() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/extended.h"
+#include "common/kernels.h"
 
 namespace vek {
 
@@ -46,14 +47,20 @@ void clearHalo();
 // makes (for a board that no step made: loaded, or put back).
 void recount();
 // One generation step: m becomes the next generation and the twelve counters its census.
+// The sums come in double wherever that gives the defined bits (see boardChanged), else
+// from the definition's arithmetic.
 void trans();
 // The same step by its definition, each sum added with a 64-bit significand
-// (common::Extended) cell by cell. trans takes it whenever sumsExactInDouble is false, and
-// tests hold the two routes to the same bits.
+// (common::Extended) cell by cell; tests hold the two to the same bits.
 void transExtended();
-// Whether every degree of m, life and death, is 0 or finite with a magnitude in
-// [2^-22, 16): then every neighbourhood sum and every projection is exact in double, and
-// trans forms them so.
-bool sumsExactInDouble();
+// The cells of m that trans cannot take in double (a degree not common::exactInDouble):
+// bit y of inexact[x] for (x, y).
+extern std::uint32_t inexact[MAXX];
+// Marks the inexact cells of m afresh. Whatever writes m other than trans must call it
+// before the next trans (fill and loadFile do); trans keeps the marks true itself.
+void boardChanged();
+// Makes trans use this build of its double route (one that runs here, see
+// common/kernels.h); at start-up it takes the fastest.
+void useStepKernel(common::StepKernel kernel);
 
 }  // namespace vek

@@ -166,6 +166,7 @@ void reportUnreadable(const char* name, int err) {
 void clearBoard() {
   for (int x = 0; x < MAXX; x++)
     for (int y = 0; y < MAXY; y++) m[x][y] = bdlv{0.0f, 1.0f};
+  boardChanged();
 }
 
 // The reader shared by the menu and batch mode. In batch mode the echo goes to standard
@@ -199,6 +200,7 @@ int readPattern(const char* name, bool batch) {
     if (r.endMark || r.dataEnded) break;
   }
   std::fclose(f);
+  boardChanged();
   return 0;
 }
 

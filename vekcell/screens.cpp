@@ -123,6 +123,7 @@ void fill(int pct, int pct1) {
       }
     }
   }
+  boardChanged();
 }
 
 void rnd() {

@@ -65,7 +65,7 @@ void fillAwkward(std::mt19937& random) {
 bool marksMatchTheBoard() {
   for (int x = 0; x < hazo::MAXX; x++)
     for (int y = 0; y < hazo::MAXY; y++)
-      if (((hazo::inexact[x] >> y & 1) != 0) == hazo::exactInDouble(m[x][y])) return false;
+      if (((hazo::inexact[x] >> y & 1) != 0) == common::exactInDouble(m[x][y])) return false;
   return true;
 }
 
@@ -157,7 +157,7 @@ TEST_F(FastPath, OneDegreeAtEachEdgeOfTheRange) {
       m[0][0] = c.v;
       m[31][17] = c.v;
       hazo::boardChanged();
-      EXPECT_EQ(hazo::exactInDouble(c.v), c.exact);
+      EXPECT_EQ(common::exactInDouble(c.v), c.exact);
       EXPECT_EQ((hazo::inexact[0] & 1) == 0, c.exact);
       expectSameSteps(6);
     }

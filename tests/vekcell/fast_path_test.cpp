@@ -1,17 +1,19 @@
-// The two routes of a two-component step: the double sums and projections trans takes
-// when every degree allows them, against the long double ones of the definition, bit
-// for bit over many steps.
+// The fast route of a two-component step, in every build this processor runs, against the
+// extended sums and projections of the definition, bit for bit over many steps; and the
+// marks of the cells the double route cannot take, kept by trans, against the board.
 #include "vekcell/board.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "common/run.h"
 #include "vekcell/load.h"
@@ -31,23 +33,47 @@ class VekFastPath : public ::testing::Test {
     common::cyclic = 1;
     std::memset(m, 0, sizeof m);
     std::memset(n, 0, sizeof n);
+    vek::boardChanged();
   }
-  void TearDown() override { common::cyclic = 1; }
+  void TearDown() override {
+    common::cyclic = 1;
+    vek::useStepKernel(common::fastestStepKernel());
+  }
 };
+
+std::vector<common::StepKernel> kernelsHere() {
+  std::vector<common::StepKernel> kernels;
+  for (common::StepKernel k : common::kStepKernels)
+    if (common::stepKernelRuns(k)) kernels.push_back(k);
+  return kernels;
+}
+
+bool marksMatchTheBoard() {
+  for (int x = 0; x < vek::MAXX; x++)
+    for (int y = 0; y < vek::MAXY; y++) {
+      const bool exact = common::exactInDouble(m[x][y].l) && common::exactInDouble(m[x][y].d);
+      if (((vek::inexact[x] >> y & 1) != 0) == exact) return false;
+    }
+  return true;
+}
 
 std::array<std::int16_t, 12> census() {
   return {vek::s1, vek::s2, vek::s3, vek::s4, vek::s12, vek::s22, vek::s32, vek::s42,
           vek::s13, vek::s23, vek::s33, vek::s43};
 }
 
-// Degrees with random signs, mantissas and exponents from 2^-22 up to just below 16, a
-// third of them 0, and some cells (1, 0), (0, 1) or l = d, so that every class of the
-// census and every branch of both rules is reached.
+// Degrees with random signs, mantissas and exponents from 2^-22 up to 16, a third of them
+// 0, now and then a multiple of 2^-45 below 2^-22 or one between 16 and 256/9; and some
+// cells (1, 0), (0, 1) or l = d, so that every class of the census and every branch of
+// both rules is reached.
 float awkward(std::mt19937& random) {
   std::uniform_int_distribution<int> exponent(-22, 3);
   std::uniform_int_distribution<std::uint32_t> mantissa(0, (1u << 23) - 1);
-  if (random() % 3 == 0) return 0;
-  const float unit = std::ldexp(1.0f + static_cast<float>(mantissa(random)) / (1 << 23), exponent(random));
+  const std::uint32_t kind = random() % 12;
+  if (kind < 4) return 0;
+  float unit = std::ldexp(1.0f + static_cast<float>(mantissa(random)) / (1 << 23), exponent(random));
+  if (kind == 4) unit = std::ldexp(static_cast<float>(random() % 1000 + 1), -45);
+  if (kind == 5) unit = 16.0f + static_cast<float>(random() % 1000) / 1000 * 12.4f;
   return random() % 2 ? unit : -unit;
 }
 
@@ -64,27 +90,38 @@ void fillAwkward(std::mt19937& random) {
   }
 }
 
-// Steps a copy of the board both ways, comparing every bit of m and n and all twelve
-// counters after each step; both continue from the board that the definition gave.
+// Steps the board by the definition, then with every build of trans from the same board,
+// comparing every bit of m and all twelve counters after each step, and the marks with
+// the new board: each build keeps what it decided at the start.
 void expectSameSteps(int steps) {
-  static bdlv board[vek::MAXX][vek::MAXY], wantM[vek::MAXX][vek::MAXY];
-  static bdlv wantN[vek::MAXX + 1][vek::MAXY + 1];
-  for (int step = 0; step < steps; step++) {
-    SCOPED_TRACE(testing::Message() << "step " << step);
-    std::memcpy(board, m, sizeof board);
+  struct Step {
+    bdlv m[vek::MAXX][vek::MAXY];
+    std::array<std::int16_t, 12> census;
+  };
+  static bdlv start[vek::MAXX][vek::MAXY];
+  std::memcpy(start, m, sizeof start);
+  std::vector<Step> want(static_cast<std::size_t>(steps));
+  for (Step& step : want) {
     vek::transExtended();
-    std::memcpy(wantM, m, sizeof wantM);
-    std::memcpy(wantN, n, sizeof wantN);
-    const auto want = census();
-    std::memcpy(m, board, sizeof board);
-    vek::trans();
-    ASSERT_EQ(std::memcmp(m, wantM, sizeof wantM), 0);
-    ASSERT_EQ(std::memcmp(n, wantN, sizeof wantN), 0);
-    ASSERT_EQ(census(), want);
+    std::memcpy(step.m, m, sizeof step.m);
+    step.census = census();
+  }
+  for (common::StepKernel kernel : kernelsHere()) {
+    SCOPED_TRACE(common::stepKernelName(kernel));
+    vek::useStepKernel(kernel);
+    std::memcpy(m, start, sizeof start);
+    vek::boardChanged();
+    for (int step = 0; step < steps; step++) {
+      SCOPED_TRACE(testing::Message() << "step " << step);
+      vek::trans();
+      ASSERT_EQ(std::memcmp(m, want[static_cast<std::size_t>(step)].m, sizeof m), 0);
+      ASSERT_EQ(census(), want[static_cast<std::size_t>(step)].census);
+      ASSERT_TRUE(marksMatchTheBoard());
+    }
   }
 }
 
-TEST_F(VekFastPath, RandomBoardsTakeDoubleSumsAndGiveTheSameBits) {
+TEST_F(VekFastPath, RandomAndAwkwardBoardsGiveTheDefinedBits) {
   std::mt19937 random(5);
   for (int cyclic : {1, 0}) {
     for (int pct : {10, 50, 100}) {
@@ -92,34 +129,35 @@ TEST_F(VekFastPath, RandomBoardsTakeDoubleSumsAndGiveTheSameBits) {
       common::cyclic = static_cast<std::int16_t>(cyclic);
       tools::srand(static_cast<unsigned>(pct));
       vek::fill(pct, 30);
-      ASSERT_TRUE(vek::sumsExactInDouble());
       expectSameSteps(40);
       fillAwkward(random);
-      ASSERT_TRUE(vek::sumsExactInDouble());
       expectSameSteps(40);
     }
   }
 }
 
-// One degree, life or death, on an awkward board decides the route; every row must give
-// the same bits.
-TEST_F(VekFastPath, OneDegreeAtTheEdgeOfTheRange) {
-  const float lowest = std::ldexp(1.0f, -22);
+// One degree, life or death, at each edge of what the double sums take, at a corner (its
+// neighbours wrap or meet the halo) and inside, on an awkward board; every row must give
+// the same bits, the inexact ones through the definition for their neighbourhoods alone.
+TEST_F(VekFastPath, OneDegreeAtEachEdgeOfTheRange) {
+  const float bound = 256.0f / 9;  // rounded to the float just above 256/9
   struct Case {
     float v;
     bool exact;
   };
   const Case cases[] = {
       {-0.0f, true},
-      {lowest, true},
-      {-lowest, true},
-      {std::nextafter(lowest, 0.0f), false},
+      {0x1p-45f, true},
+      {0x1p-46f, false},
+      {0x1p-23f, true},
+      {0x1p-22f, true},
+      {std::nextafter(0x1p-22f, 0.0f), false},
       {1e-30f, false},
       {std::numeric_limits<float>::denorm_min(), false},
-      {std::nextafter(16.0f, 0.0f), true},
-      {-std::nextafter(16.0f, 0.0f), true},
-      {16.0f, false},
-      {20.0f, false},
+      {16.0f, true},
+      {-20.0f, true},
+      {std::nextafter(bound, 0.0f), true},
+      {bound, false},
       {std::numeric_limits<float>::infinity(), false},
       {std::numeric_limits<float>::quiet_NaN(), false},
   };
@@ -130,26 +168,59 @@ TEST_F(VekFastPath, OneDegreeAtTheEdgeOfTheRange) {
         SCOPED_TRACE(testing::Message() << "cyclic " << cyclic << ", " << (field == &bdlv::l ? "l " : "d ") << c.v);
         common::cyclic = static_cast<std::int16_t>(cyclic);
         fillAwkward(random);
-        m[0][0].*field = c.v;  // a corner: its neighbours wrap or meet the halo
+        m[0][0].*field = c.v;
         m[40][9].*field = c.v;
-        EXPECT_EQ(vek::sumsExactInDouble(), c.exact);
+        vek::boardChanged();
+        EXPECT_EQ((vek::inexact[0] & 1) == 0, c.exact);
         expectSameSteps(6);
       }
     }
   }
 }
 
-// A board the double route can never take: life and death degrees below 2^-22
-// (subnormals among them) or of magnitude 16 and more in every neighbourhood, with sums
-// and projections that land on float midpoints. Every step goes the extended way, and
-// the census and the board are those the x87 gives (recorded from it in
+// Cells with inexact degrees scattered over a random board: live ones lose them at the
+// first step (both rules assign a live cell), others when their sums enter the rules'
+// ranges. The marks follow, and the steps stay exact throughout; a cell that keeps an
+// inexact degree has its projection counted as defined.
+TEST_F(VekFastPath, InexactDegreesLeaveTheBoardPartWayThroughARun) {
+  std::mt19937 random(21);
+  for (int cyclic : {1, 0}) {
+    SCOPED_TRACE(testing::Message() << "cyclic " << cyclic);
+    common::cyclic = static_cast<std::int16_t>(cyclic);
+    tools::srand(4);
+    vek::fill(50, 30);
+    for (int k = 0; k < 60; k++) {
+      bdlv& c = m[random() % vek::MAXX][random() % vek::MAXY];
+      if (k % 3 == 0) c.l = 1e-30f;
+      if (k % 3 == 1) c.d = 100.0f;
+      if (k % 3 == 2) c = bdlv{-0x1p-30f * 0.75f, 0.5f + 0x1p-30f * 0.75f};
+    }
+    vek::boardChanged();
+    int before = 0, after = 0;
+    for (std::uint32_t marks : vek::inexact) before += std::popcount(marks);
+    expectSameSteps(30);
+    for (std::uint32_t marks : vek::inexact) after += std::popcount(marks);
+    EXPECT_GT(before, 0);
+    EXPECT_LT(after, before);
+  }
+}
+
+// A board whose every neighbourhood holds degrees the double sums cannot take (below
+// 2^-22 and no multiple of 2^-45, subnormals among them, or far above 256/9), with sums
+// and projections that land on float midpoints: its sums come from the extended
+// arithmetic, and the census and the board are those the x87 gives (recorded from it in
 // extended_mix.csv and the digest), on every processor. With a 113-bit long double they
 // differ from the first step on.
 TEST_F(VekFastPath, ExtendedMixGivesTheX87CensusAndBoard) {
   const std::string dir = FIXTURES_DIR "/vekcell/";
   vek::clearHalo();
   ASSERT_EQ(vek::batchLoad((dir + "extended_mix.txt").c_str()), 0);
-  EXPECT_EQ(testing_support::extendedSteps(vek::batchProgram, 60, [] { return !vek::sumsExactInDouble(); }, vek::trans),
+  const auto someInexact = [] {
+    std::uint32_t any = 0;
+    for (std::uint32_t marks : vek::inexact) any |= marks;
+    return any != 0;
+  };
+  EXPECT_EQ(testing_support::extendedSteps(vek::batchProgram, 60, someInexact, vek::trans),
             testing_support::fileText(dir + "extended_mix.csv"));
   EXPECT_EQ(testing_support::digest(m, sizeof m), 0x534d8283b093810fu);
 }

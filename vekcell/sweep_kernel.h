@@ -1,0 +1,319 @@
+// The double route's sweep over the two-component board, written once for vectors of N
+// lanes and built for each vector unit: sweep_avx512.cpp, sweep_avx2.cpp and
+// sweep_portable.cpp include it, each compiled for its own instruction set (board.cpp says
+// how it works and why it gives the defined bits). Everything here is local to the
+// including file, so that no function built for one instruction set can stand in for
+// another's.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "common/kernel_vectors.h"
+#include "vekcell/board.h"
+
+namespace vek {
+namespace {
+
+// The new life and death degrees of a cell from its sums v and w and its old degrees,
+// as vectors of lanes or single floats: the definition's tests in the form that needs no
+// branch, minima and maxima of the rules' differences. Both rules branch on the old life
+// degree (above 0: live). A NaN sum, which only an inexact neighbourhood gives, leaves its
+// degree as it is (with mayBeNaN). (Inlined wherever it is used, and its vectors passed by
+// reference: the builds for different vector units pass a vector by value differently.)
+template <bool mayBeNaN, typename F>
+CELLS_INLINE void rulesOf(const F& v, const F& w, const F& l0, const F& d0, F& l, F& d) {
+  const F zero = F{} + 0.0f, one = F{} + 1.0f, two = F{} + 2.0f, four = F{} + 4.0f, six = F{} + 6.0f,
+          seven = F{} + 7.0f;
+  // Life: live, v - 1 or 4 - v, whichever is smaller, held to [0, 1]; else the smaller of
+  // v - 2 and 4 - v where that is above 0.
+  const F rise = v - one, fall = four - v, birth = v - two;
+  const F peak = rise < fall ? rise : fall;
+  const F floor = peak > zero ? peak : zero;
+  const F liveL = floor < one ? floor : one;
+  const F bmin = birth < fall ? birth : fall;
+  const F otherL = bmin > zero ? bmin : l0;
+  // Death: live, g = min(w - 4, 7 - w) gives 1 up to 0, g between 0 and 1, and 0 from 1;
+  // else the smaller of w - 4 and 6 - w where that is above 0.
+  const F up = w - four, down7 = seven - w, down6 = six - w;
+  const F g = up < down7 ? up : down7;
+  const F liveD = g >= one ? zero : (g <= zero ? one : g);
+  const F q = up < down6 ? up : down6;
+  const F otherD = q > zero ? q : d0;
+  if constexpr (mayBeNaN) {
+    const auto live = l0 > zero;
+    l = live & (v == v) ? liveL : otherL;
+    d = live & (w == w) ? liveD : otherD;
+  } else {
+    const auto live = l0 > zero;
+    l = live ? liveL : otherL;
+    d = live ? liveD : otherD;
+  }
+}
+
+#if CELLS_KERNEL_VECTORS
+
+// A column of m in double, l and d of each row in turn: its 64 degrees after 8 spare
+// places, so that the rows above and below a vector of the column load as they lie.
+constexpr int kWideTop = 8;
+using WideColumn = double[kWideTop + 2 * MAXY + 8];
+
+const float* floats(const bdlv* column) { return reinterpret_cast<const float*>(column); }
+float* floats(bdlv* column) { return reinterpret_cast<float*>(column); }
+
+// The lanes of a vector of doubles that hold its first row (two lanes, l and d) and its
+// last; and the pair (l, d) of a row repeated over a vector.
+template <int N>
+CELLS_INLINE void edgeRows(typename common::Lanes<N>::L& first, typename common::Lanes<N>::L& last) {
+  first = typename common::Lanes<N>::L{};
+  last = first;
+  first[0] = first[1] = -1;
+  last[N / 2 - 2] = last[N / 2 - 1] = -1;
+}
+template <int N>
+CELLS_INLINE void repeatRow(double l, double d, typename common::Lanes<N>::D& row) {
+  for (int k = 0; k < N / 2; k += 2) {
+    row[k] = l;
+    row[k + 1] = d;
+  }
+}
+
+// One column's P and T, both components (see "The pass" in board.cpp); the rows above 0
+// and below 31 come across the edge, or from the zero halo row.
+template <int N>
+CELLS_INLINE void columnSums(const double* column, bool wrap, double* p, double* t) {
+  using L = common::Lanes<N>;
+  constexpr int kD = N / 2;
+  typename L::L first, last;
+  edgeRows<N>(first, last);
+  typename L::D above, below;
+  repeatRow<N>(wrap ? column[2 * MAXY - 2] : 0.0, wrap ? column[2 * MAXY - 1] : 0.0, above);
+  repeatRow<N>(wrap ? column[0] : 0.0, wrap ? column[1] : 0.0, below);
+  for (int k = 0; k < 2 * MAXY; k += kD) {
+    typename L::D upper, centre, lower;
+    std::memcpy(&upper, column + k - 2, sizeof upper);
+    std::memcpy(&centre, column + k, sizeof centre);
+    std::memcpy(&lower, column + k + 2, sizeof lower);
+    if (k == 0) upper = first ? above : upper;
+    if (k + kD == 2 * MAXY) lower = last ? below : lower;
+    const typename L::D pair = upper + lower, triple = pair + centre;
+    std::memcpy(p + k, &pair, sizeof pair);
+    std::memcpy(t + k, &triple, sizeof triple);
+  }
+}
+
+template <int N>
+CELLS_INLINE void widenColumn(const bdlv* column, WideColumn& wide) {
+  using L = common::Lanes<N>;
+  const float* f = floats(column);
+  for (int k = 0; k < 2 * MAXY; k += N) {
+    typename L::F v;
+    std::memcpy(&v, f + k, sizeof v);
+    typename L::D low, high;
+    common::widen<N>(v, low, high);
+    std::memcpy(wide + kWideTop + k, &low, sizeof low);
+    std::memcpy(wide + kWideTop + k + N / 2, &high, sizeof high);
+  }
+}
+
+// The even and the odd lanes of two vectors (l and d of N cells), and back.
+template <int N, std::size_t... K>
+CELLS_INLINE void split(const typename common::Lanes<N>::F& a, const typename common::Lanes<N>::F& b,
+                        typename common::Lanes<N>::F& even, typename common::Lanes<N>::F& odd,
+                        std::index_sequence<K...>) {
+  even = __builtin_shufflevector(a, b, (2 * K)...);
+  odd = __builtin_shufflevector(a, b, (2 * K + 1)...);
+}
+template <int N, std::size_t... K>
+CELLS_INLINE void interleave(const typename common::Lanes<N>::F& even, const typename common::Lanes<N>::F& odd,
+                             typename common::Lanes<N>::F& a, typename common::Lanes<N>::F& b,
+                             std::index_sequence<K...>) {
+  a = __builtin_shufflevector(even, odd, (K % 2 ? N + K / 2 : K / 2)...);
+  b = __builtin_shufflevector(even, odd, (K % 2 ? N + N / 2 + K / 2 : N / 2 + K / 2)...);
+}
+
+// Census masks are -1 where they hold, so subtracting them counts; atLeastHalf counts
+// the ones too, taken off at the end.
+template <typename M>
+struct Tally {
+  M ones{}, zeros{}, atLeastHalf{};
+};
+
+template <int N>
+CELLS_INLINE void countDifference(const typename common::Lanes<N>::D& difference,
+                                  Tally<typename common::Lanes<N>::L>& projection) {
+  projection.ones -= difference == 1.0;
+  projection.zeros -= difference == -1.0;
+  projection.atLeastHalf -= difference >= 0.0;
+}
+
+// The new cells and census of column c from the triples of its neighbour columns and its
+// own pairs; the cells marked in need take the sums in sums (l and d of each row in turn)
+// instead.
+template <int N>
+CELLS_INLINE void columnStep(bdlv* cells, const double* left, const double* right, const double* pair,
+                             std::uint32_t need, const float* sums, Tally<typename common::Lanes<N>::I>& life,
+                             Tally<typename common::Lanes<N>::I>& death,
+                             Tally<typename common::Lanes<N>::L>& projection) {
+  using L = common::Lanes<N>;
+  using F = typename L::F;
+  using I = typename L::I;
+  constexpr int kD = N / 2;
+  float* column = floats(cells);
+  for (int k = 0; k < 2 * MAXY; k += 2 * N) {  // N cells
+    F s[2];
+    for (int h = 0; h < 2; h++) {
+      const int at = k + h * N;
+      typename L::D a0, b0, c0, a1, b1, c1;
+      std::memcpy(&a0, left + at, sizeof a0);
+      std::memcpy(&b0, right + at, sizeof b0);
+      std::memcpy(&c0, pair + at, sizeof c0);
+      std::memcpy(&a1, left + at + kD, sizeof a1);
+      std::memcpy(&b1, right + at + kD, sizeof b1);
+      std::memcpy(&c1, pair + at + kD, sizeof c1);
+      common::narrow<N>(a0 + b0 + c0, a1 + b1 + c1, s[h]);
+    }
+    F o0, o1;
+    std::memcpy(&o0, column + k, sizeof o0);
+    std::memcpy(&o1, column + k + N, sizeof o1);
+    F v, w, l0, d0, l, d;
+    split<N>(s[0], s[1], v, w, std::make_index_sequence<N>{});
+    split<N>(o0, o1, l0, d0, std::make_index_sequence<N>{});
+    if (need == 0) {
+      rulesOf<false>(v, w, l0, d0, l, d);
+    } else {
+      F e0, e1, ev, ew;
+      std::memcpy(&e0, sums + k, sizeof e0);
+      std::memcpy(&e1, sums + k + N, sizeof e1);
+      split<N>(e0, e1, ev, ew, std::make_index_sequence<N>{});
+      I lane{};
+      for (int j = 0; j < N; j++) lane[j] = j;
+      const I marked = ((I{} + static_cast<std::int32_t>(need >> (k / 2))) >> lane & 1) != 0;
+      v = marked ? ev : v;
+      w = marked ? ew : w;
+      rulesOf<true>(v, w, l0, d0, l, d);
+    }
+    F r0, r1;
+    interleave<N>(l, d, r0, r1, std::make_index_sequence<N>{});
+    std::memcpy(column + k, &r0, sizeof r0);
+    std::memcpy(column + k + N, &r1, sizeof r1);
+    life.ones -= l == 1.0f;
+    life.zeros -= l == 0.0f;
+    life.atLeastHalf -= l >= 0.5f;
+    death.ones -= d == 1.0f;
+    death.zeros -= d == 0.0f;
+    death.atLeastHalf -= d >= 0.5f;
+    // The projection ((l - d) + 1) / 2 is 1, 0 or at least 0.5 where the exact difference
+    // l - d is 1, -1 or at least 0.
+    typename L::D ll, lh, dl, dh;
+    common::widen<N>(l, ll, lh);
+    common::widen<N>(d, dl, dh);
+    countDifference<N>(ll - dl, projection);
+    countDifference<N>(lh - dh, projection);
+  }
+}
+
+template <typename M>
+CELLS_INLINE void store(const Tally<M>& tally, std::int16_t& one, std::int16_t& zero, std::int16_t& high,
+                        std::int16_t& rest) {
+  long long ones = 0, zeros = 0, halves = 0;
+  for (int k = 0; k < static_cast<int>(sizeof tally.ones / sizeof tally.ones[0]); k++) {
+    ones += tally.ones[k];
+    zeros += tally.zeros[k];
+    halves += tally.atLeastHalf[k];
+  }
+  one = static_cast<std::int16_t>(ones);
+  zero = static_cast<std::int16_t>(zeros);
+  high = static_cast<std::int16_t>(halves - ones);
+  rest = static_cast<std::int16_t>(MAXX * MAXY - zeros - halves);
+}
+
+// The whole sweep in N lanes. A column is converted to double three columns ahead of its
+// use, so that its vectors load from memory written well before: a load that straddles
+// writes still on their way to the cache waits for them.
+template <int N>
+CELLS_INLINE void sweep(bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]) {
+  using L = common::Lanes<N>;
+  constexpr int kAhead = 3;
+  alignas(64) WideColumn wide[kAhead + 1], last;
+  alignas(64) double t[3][2 * MAXY], p[2][2 * MAXY], t0[2 * MAXY], zeros[2 * MAXY] = {};
+  double *tLeft = t[0], *tHere = t[1], *tAhead = t[2], *pHere = p[0], *pAhead = p[1];
+  // Column 0's left neighbour is column 63, or the halo; column 63's right one is
+  // column 0 as it was.
+  widenColumn<N>(m[MAXX - 1], last);
+  for (int c = 0; c < kAhead; c++) widenColumn<N>(m[c], wide[c]);
+  columnSums<N>(last + kWideTop, wrap, pAhead, tLeft);
+  if (!wrap) tLeft = zeros;
+  columnSums<N>(wide[0] + kWideTop, wrap, pHere, tHere);
+  std::memcpy(t0, tHere, sizeof t0);
+  Tally<typename L::I> life, death;
+  Tally<typename L::L> projection;
+  for (int c = 0; c < MAXX; c++) {
+    if (c + kAhead < MAXX) widenColumn<N>(m[c + kAhead], wide[(c + kAhead) % (kAhead + 1)]);
+    if (c + 1 < MAXX) {
+      columnSums<N>(wide[(c + 1) % (kAhead + 1)] + kWideTop, wrap, pAhead, tAhead);
+    } else {
+      tAhead = wrap ? t0 : zeros;
+    }
+    columnStep<N>(m[c], tLeft, tAhead, pHere, need[c], sums ? sums[c] : nullptr, life, death, projection);
+    // The triples move one column left; the spent buffer takes the next column (t[0]
+    // when the halo stood in for column 63).
+    double* spent = tLeft == zeros ? t[0] : tLeft;
+    tLeft = tHere;
+    tHere = tAhead;
+    tAhead = spent;
+    double* const pSpent = pHere;  // (std::swap would be one more function built for each unit)
+    pHere = pAhead;
+    pAhead = pSpent;
+  }
+  store(life, s1, s2, s3, s4);
+  store(death, s12, s22, s32, s42);
+  store(projection, s13, s23, s33, s43);
+}
+
+#else  // no vector types: the same sweep cell by cell
+
+int censusClass(double v) { return 3 - (v >= 0.5) - 2 * (v == 1.0) - 2 * (v == 0.0); }
+
+void sweepCells(bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]) {
+  static double t[MAXX + 2][2 * MAXY], p[MAXX][2 * MAXY];
+  for (int c = 0; c < MAXX; c++) {
+    const float* column = reinterpret_cast<const float*>(m[c]);
+    for (int k = 0; k < 2 * MAXY; k++) {
+      const double up = k >= 2 ? column[k - 2] : wrap ? column[k + 2 * MAXY - 2] : 0.0;
+      const double down = k + 2 < 2 * MAXY ? column[k + 2] : wrap ? column[k + 2 - 2 * MAXY] : 0.0;
+      p[c][k] = up + down;
+      t[c + 1][k] = p[c][k] + static_cast<double>(column[k]);
+    }
+  }
+  for (int k = 0; k < 2 * MAXY; k++) {
+    t[0][k] = wrap ? t[MAXX][k] : 0.0;
+    t[MAXX + 1][k] = wrap ? t[1][k] : 0.0;
+  }
+  int tally[3][4] = {};
+  for (int c = 0; c < MAXX; c++) {
+    for (int y = 0; y < MAXY; y++) {
+      float v = static_cast<float>(t[c][2 * y] + t[c + 2][2 * y] + p[c][2 * y]);
+      float w = static_cast<float>(t[c][2 * y + 1] + t[c + 2][2 * y + 1] + p[c][2 * y + 1]);
+      if (need[c] >> y & 1) {
+        v = sums[c][2 * y];
+        w = sums[c][2 * y + 1];
+      }
+      bdlv& cell = m[c][y];
+      float l, d;
+      rulesOf<true>(v, w, cell.l, cell.d, l, d);
+      cell = bdlv{l, d};
+      tally[0][censusClass(l)]++;
+      tally[1][censusClass(d)]++;
+      tally[2][censusClass((static_cast<double>(l) - d + 1) / 2)]++;  // exact, as above
+    }
+  }
+  std::int16_t* counters[3][4] = {{&s1, &s2, &s3, &s4}, {&s12, &s22, &s32, &s42}, {&s13, &s23, &s33, &s43}};
+  for (int row = 0; row < 3; row++)
+    for (int k = 0; k < 4; k++) *counters[row][k] = static_cast<std::int16_t>(tally[row][k]);
+}
+
+#endif
+
+}  // namespace
+}  // namespace vek
