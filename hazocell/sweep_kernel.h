@@ -15,11 +15,6 @@ namespace hazo {
 namespace {
 
 
-// A column of m in double: its 32 degrees after 8 spare places, so that the rows above and
-// below a vector of the column load as they lie.
-constexpr int kWideTop = 8;
-using WideColumn = double[kWideTop + MAXY + 8];
-
 // The new degree of one cell, v its sum and x its old degree, as a vector of lanes or one
 // float: the definition's tests in the form that needs no branch, minima and maxima of
 // the rule's differences (as the comparisons give them, so that each is one instruction).
@@ -44,52 +39,6 @@ CELLS_INLINE void ruleOf(const F& v, const F& x, F& r) {
 
 #if CELLS_KERNEL_VECTORS
 
-// The lanes of a vector of doubles that hold its first and its last element.
-template <int N>
-CELLS_INLINE void edgeLanes(typename common::Lanes<N>::L& first, typename common::Lanes<N>::L& last) {
-  first = typename common::Lanes<N>::L{};
-  last = first;
-  first[0] = -1;
-  last[N / 2 - 1] = -1;
-}
-
-// One column's P and T from its old degrees in double (see "The pass"); the rows above
-// 0 and below 31 come across the edge, or from the zero halo row.
-template <int N>
-CELLS_INLINE void columnSums(const double* column, bool wrap, double* p, double* t) {
-  using L = common::Lanes<N>;
-  constexpr int kD = N / 2;
-  typename L::L first, last;
-  edgeLanes<N>(first, last);
-  const typename L::D above = typename L::D{} + (wrap ? column[MAXY - 1] : 0.0);
-  const typename L::D below = typename L::D{} + (wrap ? column[0] : 0.0);
-  for (int y = 0; y < MAXY; y += kD) {
-    typename L::D up, centre, down;
-    std::memcpy(&up, column + y - 1, sizeof up);
-    std::memcpy(&centre, column + y, sizeof centre);
-    std::memcpy(&down, column + y + 1, sizeof down);
-    if (y == 0) up = first ? above : up;
-    if (y + kD == MAXY) down = last ? below : down;
-    const typename L::D pair = up + down, triple = pair + centre;
-    std::memcpy(p + y, &pair, sizeof pair);
-    std::memcpy(t + y, &triple, sizeof triple);
-  }
-}
-
-// Converts a column of m into double.
-template <int N>
-CELLS_INLINE void widenColumn(const float* column, WideColumn& wide) {
-  using L = common::Lanes<N>;
-  for (int y = 0; y < MAXY; y += N) {
-    typename L::F f;
-    std::memcpy(&f, column + y, sizeof f);
-    typename L::D low, high;
-    common::widen<N>(f, low, high);
-    std::memcpy(wide + kWideTop + y, &low, sizeof low);
-    std::memcpy(wide + kWideTop + y + N / 2, &high, sizeof high);
-  }
-}
-
 // The new degrees and census of column c from the triples of its neighbour columns and
 // its own pairs; the cells marked in need take the sums in sums instead.
 template <int N>
@@ -99,17 +48,9 @@ CELLS_INLINE void columnStep(float* column, const double* left, const double* ri
   using L = common::Lanes<N>;
   using F = typename L::F;
   using I = typename L::I;
-  constexpr int kD = N / 2;
   for (int y = 0; y < MAXY; y += N) {
-    typename L::D a0, b0, c0, a1, b1, c1;
-    std::memcpy(&a0, left + y, sizeof a0);
-    std::memcpy(&b0, right + y, sizeof b0);
-    std::memcpy(&c0, pair + y, sizeof c0);
-    std::memcpy(&a1, left + y + kD, sizeof a1);
-    std::memcpy(&b1, right + y + kD, sizeof b1);
-    std::memcpy(&c1, pair + y + kD, sizeof c1);
     F v;
-    common::narrow<N>(a0 + b0 + c0, a1 + b1 + c1, v);
+    common::sumsAt<N>(left, right, pair, y, v);
     F x;
     std::memcpy(&x, column + y, sizeof x);
     F r;
@@ -131,46 +72,24 @@ CELLS_INLINE void columnStep(float* column, const double* left, const double* ri
   }
 }
 
-// The whole sweep in N lanes. A column is converted to double three columns ahead of its
-// use, so that its vectors load from memory written well before: a load that straddles
-// writes still on their way to the cache waits for them.
+// The whole sweep in N lanes (common::sweepColumns), with the census tallied as it goes.
+template <int N>
+struct Step {
+  const std::uint32_t* need;
+  const float (*sums)[MAXY];
+  typename common::Lanes<N>::I tally[3] = {};
+  CELLS_INLINE void operator()(int c, const double* left, const double* right, const double* pair) {
+    columnStep<N>(m[c], left, right, pair, need[c], sums ? sums[c] : nullptr, tally);
+  }
+};
+
 template <int N>
 CELLS_INLINE void sweep(bool wrap, const std::uint32_t* need, const float (*sums)[MAXY]) {
-  using I = typename common::Lanes<N>::I;
-  constexpr int kAhead = 3;
-  alignas(64) WideColumn wide[kAhead + 1], last;
-  alignas(64) double t[3][MAXY], p[2][MAXY], t0[MAXY], zeros[MAXY] = {};
-  double *tLeft = t[0], *tHere = t[1], *tAhead = t[2], *pHere = p[0], *pAhead = p[1];
-  // Column 0's left neighbour is column 63, or the halo; column 63's right one is
-  // column 0 as it was.
-  widenColumn<N>(m[MAXX - 1], last);
-  for (int c = 0; c < kAhead; c++) widenColumn<N>(m[c], wide[c]);
-  columnSums<N>(last + kWideTop, wrap, pAhead, tLeft);
-  if (!wrap) tLeft = zeros;
-  columnSums<N>(wide[0] + kWideTop, wrap, pHere, tHere);
-  std::memcpy(t0, tHere, sizeof t0);
-  I tally[3] = {};
-  for (int c = 0; c < MAXX; c++) {
-    if (c + kAhead < MAXX) widenColumn<N>(m[c + kAhead], wide[(c + kAhead) % (kAhead + 1)]);
-    if (c + 1 < MAXX) {
-      columnSums<N>(wide[(c + 1) % (kAhead + 1)] + kWideTop, wrap, pAhead, tAhead);
-    } else {
-      tAhead = wrap ? t0 : zeros;
-    }
-    columnStep<N>(m[c], tLeft, tAhead, pHere, need[c], sums ? sums[c] : nullptr, tally);
-    // The triples move one column left; the spent buffer takes the next column (t[0]
-    // when the halo stood in for column 63).
-    double* spent = tLeft == zeros ? t[0] : tLeft;
-    tLeft = tHere;
-    tHere = tAhead;
-    tAhead = spent;
-    double* const pSpent = pHere;  // (std::swap would be one more function built for each unit)
-    pHere = pAhead;
-    pAhead = pSpent;
-  }
+  Step<N> step{need, sums, {}};
+  common::sweepColumns<N, MAXX, MAXY, 1>(&m[0][0], wrap, step);
   std::int32_t totals[3] = {};
   for (int k = 0; k < N; k++)
-    for (int i = 0; i < 3; i++) totals[i] += tally[i][k];
+    for (int i = 0; i < 3; i++) totals[i] += step.tally[i][k];
   s1 = static_cast<std::int16_t>(totals[0]);
   s2 = static_cast<std::int16_t>(totals[1]);
   s3 = static_cast<std::int16_t>(totals[2] - totals[0]);

@@ -53,68 +53,7 @@ CELLS_INLINE void rulesOf(const F& v, const F& w, const F& l0, const F& d0, F& l
 
 #if CELLS_KERNEL_VECTORS
 
-// A column of m in double, l and d of each row in turn: its 64 degrees after 8 spare
-// places, so that the rows above and below a vector of the column load as they lie.
-constexpr int kWideTop = 8;
-using WideColumn = double[kWideTop + 2 * MAXY + 8];
-
-const float* floats(const bdlv* column) { return reinterpret_cast<const float*>(column); }
 float* floats(bdlv* column) { return reinterpret_cast<float*>(column); }
-
-// The lanes of a vector of doubles that hold its first row (two lanes, l and d) and its
-// last; and the pair (l, d) of a row repeated over a vector.
-template <int N>
-CELLS_INLINE void edgeRows(typename common::Lanes<N>::L& first, typename common::Lanes<N>::L& last) {
-  first = typename common::Lanes<N>::L{};
-  last = first;
-  first[0] = first[1] = -1;
-  last[N / 2 - 2] = last[N / 2 - 1] = -1;
-}
-template <int N>
-CELLS_INLINE void repeatRow(double l, double d, typename common::Lanes<N>::D& row) {
-  for (int k = 0; k < N / 2; k += 2) {
-    row[k] = l;
-    row[k + 1] = d;
-  }
-}
-
-// One column's P and T, both components (see "The pass" in board.cpp); the rows above 0
-// and below 31 come across the edge, or from the zero halo row.
-template <int N>
-CELLS_INLINE void columnSums(const double* column, bool wrap, double* p, double* t) {
-  using L = common::Lanes<N>;
-  constexpr int kD = N / 2;
-  typename L::L first, last;
-  edgeRows<N>(first, last);
-  typename L::D above, below;
-  repeatRow<N>(wrap ? column[2 * MAXY - 2] : 0.0, wrap ? column[2 * MAXY - 1] : 0.0, above);
-  repeatRow<N>(wrap ? column[0] : 0.0, wrap ? column[1] : 0.0, below);
-  for (int k = 0; k < 2 * MAXY; k += kD) {
-    typename L::D upper, centre, lower;
-    std::memcpy(&upper, column + k - 2, sizeof upper);
-    std::memcpy(&centre, column + k, sizeof centre);
-    std::memcpy(&lower, column + k + 2, sizeof lower);
-    if (k == 0) upper = first ? above : upper;
-    if (k + kD == 2 * MAXY) lower = last ? below : lower;
-    const typename L::D pair = upper + lower, triple = pair + centre;
-    std::memcpy(p + k, &pair, sizeof pair);
-    std::memcpy(t + k, &triple, sizeof triple);
-  }
-}
-
-template <int N>
-CELLS_INLINE void widenColumn(const bdlv* column, WideColumn& wide) {
-  using L = common::Lanes<N>;
-  const float* f = floats(column);
-  for (int k = 0; k < 2 * MAXY; k += N) {
-    typename L::F v;
-    std::memcpy(&v, f + k, sizeof v);
-    typename L::D low, high;
-    common::widen<N>(v, low, high);
-    std::memcpy(wide + kWideTop + k, &low, sizeof low);
-    std::memcpy(wide + kWideTop + k + N / 2, &high, sizeof high);
-  }
-}
 
 // The even and the odd lanes of two vectors (l and d of N cells), and back.
 template <int N, std::size_t... K>
@@ -158,21 +97,11 @@ CELLS_INLINE void columnStep(bdlv* cells, const double* left, const double* righ
   using L = common::Lanes<N>;
   using F = typename L::F;
   using I = typename L::I;
-  constexpr int kD = N / 2;
   float* column = floats(cells);
   for (int k = 0; k < 2 * MAXY; k += 2 * N) {  // N cells
     F s[2];
-    for (int h = 0; h < 2; h++) {
-      const int at = k + h * N;
-      typename L::D a0, b0, c0, a1, b1, c1;
-      std::memcpy(&a0, left + at, sizeof a0);
-      std::memcpy(&b0, right + at, sizeof b0);
-      std::memcpy(&c0, pair + at, sizeof c0);
-      std::memcpy(&a1, left + at + kD, sizeof a1);
-      std::memcpy(&b1, right + at + kD, sizeof b1);
-      std::memcpy(&c1, pair + at + kD, sizeof c1);
-      common::narrow<N>(a0 + b0 + c0, a1 + b1 + c1, s[h]);
-    }
+    common::sumsAt<N>(left, right, pair, k, s[0]);
+    common::sumsAt<N>(left, right, pair, k + N, s[1]);
     F o0, o1;
     std::memcpy(&o0, column + k, sizeof o0);
     std::memcpy(&o1, column + k + N, sizeof o1);
@@ -228,47 +157,26 @@ CELLS_INLINE void store(const Tally<M>& tally, std::int16_t& one, std::int16_t& 
   rest = static_cast<std::int16_t>(MAXX * MAXY - zeros - halves);
 }
 
-// The whole sweep in N lanes. A column is converted to double three columns ahead of its
-// use, so that its vectors load from memory written well before: a load that straddles
-// writes still on their way to the cache waits for them.
+// The whole sweep in N lanes (common::sweepColumns, both components of a row side by
+// side), with the census tallied as it goes.
+template <int N>
+struct Step {
+  const std::uint32_t* need;
+  const float (*sums)[2 * MAXY];
+  Tally<typename common::Lanes<N>::I> life{}, death{};
+  Tally<typename common::Lanes<N>::L> projection{};
+  CELLS_INLINE void operator()(int c, const double* left, const double* right, const double* pair) {
+    columnStep<N>(m[c], left, right, pair, need[c], sums ? sums[c] : nullptr, life, death, projection);
+  }
+};
+
 template <int N>
 CELLS_INLINE void sweep(bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]) {
-  using L = common::Lanes<N>;
-  constexpr int kAhead = 3;
-  alignas(64) WideColumn wide[kAhead + 1], last;
-  alignas(64) double t[3][2 * MAXY], p[2][2 * MAXY], t0[2 * MAXY], zeros[2 * MAXY] = {};
-  double *tLeft = t[0], *tHere = t[1], *tAhead = t[2], *pHere = p[0], *pAhead = p[1];
-  // Column 0's left neighbour is column 63, or the halo; column 63's right one is
-  // column 0 as it was.
-  widenColumn<N>(m[MAXX - 1], last);
-  for (int c = 0; c < kAhead; c++) widenColumn<N>(m[c], wide[c]);
-  columnSums<N>(last + kWideTop, wrap, pAhead, tLeft);
-  if (!wrap) tLeft = zeros;
-  columnSums<N>(wide[0] + kWideTop, wrap, pHere, tHere);
-  std::memcpy(t0, tHere, sizeof t0);
-  Tally<typename L::I> life, death;
-  Tally<typename L::L> projection;
-  for (int c = 0; c < MAXX; c++) {
-    if (c + kAhead < MAXX) widenColumn<N>(m[c + kAhead], wide[(c + kAhead) % (kAhead + 1)]);
-    if (c + 1 < MAXX) {
-      columnSums<N>(wide[(c + 1) % (kAhead + 1)] + kWideTop, wrap, pAhead, tAhead);
-    } else {
-      tAhead = wrap ? t0 : zeros;
-    }
-    columnStep<N>(m[c], tLeft, tAhead, pHere, need[c], sums ? sums[c] : nullptr, life, death, projection);
-    // The triples move one column left; the spent buffer takes the next column (t[0]
-    // when the halo stood in for column 63).
-    double* spent = tLeft == zeros ? t[0] : tLeft;
-    tLeft = tHere;
-    tHere = tAhead;
-    tAhead = spent;
-    double* const pSpent = pHere;  // (std::swap would be one more function built for each unit)
-    pHere = pAhead;
-    pAhead = pSpent;
-  }
-  store(life, s1, s2, s3, s4);
-  store(death, s12, s22, s32, s42);
-  store(projection, s13, s23, s33, s43);
+  Step<N> step{need, sums, {}, {}, {}};
+  common::sweepColumns<N, MAXX, 2 * MAXY, 2>(floats(m[0]), wrap, step);
+  store(step.life, s1, s2, s3, s4);
+  store(step.death, s12, s22, s32, s42);
+  store(step.projection, s13, s23, s33, s43);
 }
 
 #else  // no vector types: the same sweep cell by cell
