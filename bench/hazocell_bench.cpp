@@ -47,6 +47,48 @@ void BM_HazoTrans(benchmark::State& state) {
 }
 BENCHMARK(BM_HazoTrans)->Arg(1)->Arg(0)->ArgName("cyclic");
 
+// The routes of trans, each on the board it is for, from the same board every step (the
+// copy of 8 KiB and of the marks is part of the figure): fast, the busy board, every sum
+// in double with the fastest build this processor runs; portable, the same board with the
+// build for any processor; block, a random board with a 2 x 2 block of degree -20 (in the
+// double range) and one of -100 (whose 16 neighbourhoods take the extended sums);
+// extended, a board whose every neighbourhood holds a degree of 1e-30, so that every sum
+// is an extended one; definition, transExtended on the busy board.
+enum Route { kFast, kPortable, kBlock, kExtended, kDefinition };
+
+void BM_HazoRoute(benchmark::State& state) {
+  const auto route = static_cast<Route>(state.range(0));
+  common::cyclic = 1;
+  busyBoard();
+  if (route == kBlock) {
+    tools::srand(3);
+    hazo::fill(35, 40);
+    hazo::m[20][10] = hazo::m[21][10] = hazo::m[20][11] = hazo::m[21][11] = -20.0f;
+    hazo::m[40][20] = hazo::m[41][20] = hazo::m[40][21] = hazo::m[41][21] = -100.0f;
+  }
+  if (route == kExtended)
+    for (int x = 0; x < hazo::MAXX; x += 3)
+      for (int y = 0; y < hazo::MAXY; y += 3) hazo::m[x][y] = 1e-30f;
+  hazo::boardChanged();
+  static float board[hazo::MAXX][hazo::MAXY];
+  std::uint32_t marks[hazo::MAXX];
+  std::memcpy(board, hazo::m, sizeof board);
+  std::memcpy(marks, hazo::inexact, sizeof marks);
+  hazo::clearHalo();
+  hazo::useStepKernel(route == kPortable ? common::StepKernel::portable : common::fastestStepKernel());
+  for (auto _ : state) {
+    std::memcpy(hazo::m, board, sizeof board);
+    std::memcpy(hazo::inexact, marks, sizeof marks);
+    if (route == kDefinition)
+      hazo::transExtended();
+    else
+      hazo::trans();
+    benchmark::DoNotOptimize(hazo::m);
+  }
+  hazo::useStepKernel(common::fastestStepKernel());
+}
+BENCHMARK(BM_HazoRoute)->ArgName("route")->Arg(kFast)->Arg(kPortable)->Arg(kBlock)->Arg(kExtended)->Arg(kDefinition);
+
 // A frame of the busy board (about 60% of the cells drawn) and of a full board (every
 // cell a disc in colour 15).
 void BM_HazoPaint(benchmark::State& state) {

@@ -40,6 +40,46 @@ void BM_VekTrans(benchmark::State& state) {
 }
 BENCHMARK(BM_VekTrans)->Arg(1)->Arg(0)->ArgName("cyclic");
 
+// The routes of trans, as for hazocell: fast and portable on the busy board; block, a
+// random board with a 2 x 2 block of life degree -20 and one of -100; extended, a board
+// whose every neighbourhood holds a death degree of 1e-30; definition, transExtended.
+enum Route { kFast, kPortable, kBlock, kExtended, kDefinition };
+
+void BM_VekRoute(benchmark::State& state) {
+  const auto route = static_cast<Route>(state.range(0));
+  common::cyclic = 1;
+  busyBoard();
+  if (route == kBlock) {
+    tools::srand(3);
+    vek::fill(35, 40);
+    for (int x : {20, 21})
+      for (int y : {10, 11}) vek::m[x][y].l = -20.0f;
+    for (int x : {40, 41})
+      for (int y : {20, 21}) vek::m[x][y].l = -100.0f;
+  }
+  if (route == kExtended)
+    for (int x = 0; x < vek::MAXX; x += 3)
+      for (int y = 0; y < vek::MAXY; y += 3) vek::m[x][y].d = 1e-30f;
+  vek::boardChanged();
+  static vek::bdlv board[vek::MAXX][vek::MAXY];
+  std::uint32_t marks[vek::MAXX];
+  std::memcpy(board, vek::m, sizeof board);
+  std::memcpy(marks, vek::inexact, sizeof marks);
+  vek::clearHalo();
+  vek::useStepKernel(route == kPortable ? common::StepKernel::portable : common::fastestStepKernel());
+  for (auto _ : state) {
+    std::memcpy(vek::m, board, sizeof board);
+    std::memcpy(vek::inexact, marks, sizeof marks);
+    if (route == kDefinition)
+      vek::transExtended();
+    else
+      vek::trans();
+    benchmark::DoNotOptimize(vek::m);
+  }
+  vek::useStepKernel(common::fastestStepKernel());
+}
+BENCHMARK(BM_VekRoute)->ArgName("route")->Arg(kFast)->Arg(kPortable)->Arg(kBlock)->Arg(kExtended)->Arg(kDefinition);
+
 void BM_VekPaint(benchmark::State& state) {
   busyBoard();
   openHeadless();
