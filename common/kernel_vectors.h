@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
-#if defined(__AVX__)
+#if defined(__SSE__)
 #include <immintrin.h>
 #endif
 
@@ -16,6 +16,35 @@
 
 namespace common {
 namespace {
+
+// a < b ? a : b and a > b ? a : b, lane by lane (so the second operand where either is
+// NaN), in one instruction each: GCC leaves the conditionals as compares and blends.
+template <typename F>
+CELLS_INLINE F minOf(const F& a, const F& b) {
+#if defined(__AVX512F__)
+  if constexpr (sizeof(F) == 64) return _mm512_min_ps(a, b);
+#endif
+#if defined(__AVX__)
+  if constexpr (sizeof(F) == 32) return _mm256_min_ps(a, b);
+#endif
+#if defined(__SSE__)
+  if constexpr (sizeof(F) == 16) return _mm_min_ps(a, b);
+#endif
+  return a < b ? a : b;
+}
+template <typename F>
+CELLS_INLINE F maxOf(const F& a, const F& b) {
+#if defined(__AVX512F__)
+  if constexpr (sizeof(F) == 64) return _mm512_max_ps(a, b);
+#endif
+#if defined(__AVX__)
+  if constexpr (sizeof(F) == 32) return _mm256_max_ps(a, b);
+#endif
+#if defined(__SSE__)
+  if constexpr (sizeof(F) == 16) return _mm_max_ps(a, b);
+#endif
+  return a > b ? a : b;
+}
 
 #if CELLS_KERNEL_VECTORS
 // The low and the high half of a float vector, each widened to double, and both rounded

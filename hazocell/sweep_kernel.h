@@ -25,10 +25,9 @@ template <bool mayBeNaN, typename F>
 CELLS_INLINE void ruleOf(const F& v, const F& x, F& r) {
   const F zero = F{} + 0.0f, half = F{} + 0.5f, one = F{} + 1.0f, two = F{} + 2.0f, four = F{} + 4.0f;
   const F rise = v - one, fall = four - v, birth = v - two;
-  const F peak = rise < fall ? rise : fall;
-  const F floor = peak > zero ? peak : zero;
-  const F live = floor < one ? floor : one;
-  const F dmin = birth < fall ? birth : fall;
+  const F peak = common::minOf(rise, fall);
+  const F live = common::minOf(common::maxOf(peak, zero), one);
+  const F dmin = common::minOf(birth, fall);
   const F dead = dmin > zero ? dmin : x;
   if constexpr (mayBeNaN) {
     r = (x >= half) & (v == v) ? live : dead;

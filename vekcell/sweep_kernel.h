@@ -28,17 +28,16 @@ CELLS_INLINE void rulesOf(const F& v, const F& w, const F& l0, const F& d0, F& l
   // Life: live, v - 1 or 4 - v, whichever is smaller, held to [0, 1]; else the smaller of
   // v - 2 and 4 - v where that is above 0.
   const F rise = v - one, fall = four - v, birth = v - two;
-  const F peak = rise < fall ? rise : fall;
-  const F floor = peak > zero ? peak : zero;
-  const F liveL = floor < one ? floor : one;
-  const F bmin = birth < fall ? birth : fall;
+  const F peak = common::minOf(rise, fall);
+  const F liveL = common::minOf(common::maxOf(peak, zero), one);
+  const F bmin = common::minOf(birth, fall);
   const F otherL = bmin > zero ? bmin : l0;
   // Death: live, g = min(w - 4, 7 - w) gives 1 up to 0, g between 0 and 1, and 0 from 1;
   // else the smaller of w - 4 and 6 - w where that is above 0.
   const F up = w - four, down7 = seven - w, down6 = six - w;
-  const F g = up < down7 ? up : down7;
+  const F g = common::minOf(up, down7);
   const F liveD = g >= one ? zero : (g <= zero ? one : g);
-  const F q = up < down6 ? up : down6;
+  const F q = common::minOf(up, down6);
   const F otherD = q > zero ? q : d0;
   if constexpr (mayBeNaN) {
     const auto live = l0 > zero;
