@@ -30,7 +30,7 @@ CELLS_INLINE void ruleOf(const F& v, const F& x, F& r) {
   const F dmin = common::minOf(birth, fall);
   const F dead = dmin > zero ? dmin : x;
   if constexpr (mayBeNaN) {
-    r = (x >= half) & (v == v) ? live : dead;
+    r = ((x >= half) & (v == v)) ? live : dead;
   } else {
     r = x >= half ? live : dead;
   }

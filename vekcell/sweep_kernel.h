@@ -41,8 +41,8 @@ CELLS_INLINE void rulesOf(const F& v, const F& w, const F& l0, const F& d0, F& l
   const F otherD = q > zero ? q : d0;
   if constexpr (mayBeNaN) {
     const auto live = l0 > zero;
-    l = live & (v == v) ? liveL : otherL;
-    d = live & (w == w) ? liveD : otherD;
+    l = (live & (v == v)) ? liveL : otherL;
+    d = (live & (w == w)) ? liveD : otherD;
   } else {
     const auto live = l0 > zero;
     l = live ? liveL : otherL;
