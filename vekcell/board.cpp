@@ -168,8 +168,9 @@ void clearHalo() {
 // the additions no longer matters either, so the sums are formed separably: column c
 // gives P = n[c][y-1] + n[c][y+1] and T = P + n[c][y] for both components, and the sums
 // of (c, y) are T[c-1] + T[c+1] + P[c]. For an exact cell, l - d is a multiple of 2^-45
-// below 57 in magnitude, so ((l - d) + 1) / 2 is exact in double as with 64 bits: the
-// census compares the same projection, through the classes of l - d (1, -1, at least 0).
+// below 57 in magnitude, so ((l - d) + 1) / 2 is exact with 64 bits, and its classes are
+// those of l - d (1, -1, at least 0), which projectionTests (sweep.h) finds exactly in
+// float.
 //
 // The route is decided once. boardChanged marks the cells that are not exact; a cell
 // whose 3 x 3 neighbourhood holds one (usually none) takes both sums from the definition,
@@ -204,10 +205,15 @@ Sweep sweepOf(common::StepKernel kernel) {
 
 Sweep chosenSweep = sweepOf(common::fastestStepKernel());
 
-// The census class of the projection as the sweep counts it, from l - d in double.
-int doubleProjectionClass(bdlv c) {
-  const double difference = static_cast<double>(c.l) - c.d;
-  return difference == 1.0 ? 0 : difference == -1.0 ? 1 : difference >= 0.0 ? 2 : 3;
+// What the sweep added to s13, s23, s33 and s43 for a cell: the ones and zeros of its
+// projection tests, the cells at least 0.5 that are not ones, and the rest.
+void sweptProjection(bdlv c, int (&added)[4]) {
+  int one = 0, zero = 0, half = 0;
+  projectionTests(c.l, c.d, one, zero, half);
+  added[0] = one;
+  added[1] = zero;
+  added[2] = half - one;
+  added[3] = 1 - zero - half;
 }
 
 }  // namespace
@@ -247,7 +253,7 @@ void trans() {
     }
   chosenSweep(wrap, need, defined);
   // A marked cell that the rules made exact loses its mark; one that stays marked has the
-  // class of its projection taken from projl instead of l - d in double.
+  // class of its projection taken from projl instead of the sweep's float tests.
   std::int16_t* projection[4] = {&s13, &s23, &s33, &s43};
   for (int x = 0; x < MAXX; x++)
     for (int y = 0; y < MAXY; y++) {
@@ -257,7 +263,9 @@ void trans() {
         inexact[x] &= ~(1u << y);
         continue;
       }
-      *projection[doubleProjectionClass(c)] -= 1;
+      int added[4];
+      sweptProjection(c, added);
+      for (int k = 0; k < 4; k++) *projection[k] = static_cast<std::int16_t>(*projection[k] - added[k]);
       *projection[censusClass(projl(c))] += 1;
     }
 }

@@ -9,6 +9,22 @@
 
 namespace vek {
 
+// The tests of the projection's census, ((l - d) + 1) / 2 being 1, 0 and at least 0.5,
+// in float operations alone, as a vector of lanes or single floats. For exact degrees
+// (common::exactInDouble) they are exact: l - d is 1 exactly when s = d + 1 equals l and
+// s - 1 gives d back (then d + 1 was exact, as it always is for d <= -0.5, and for d above
+// -0.5 s - 1 is exact and differs from d otherwise); -1 likewise with l and d swapped; and
+// l - d is at least 0 when l >= d. For inexact degrees they may disagree with projl, and
+// trans counts such a cell through projl, taking off what these gave.
+template <typename F, typename M>
+inline void projectionTests(const F& l, const F& d, M& one, M& zero, M& half) {
+  const F unit = F{} + 1.0f;
+  const F s = d + unit, t = l + unit;
+  one = (l == s) & ((s - unit) == d);
+  zero = (d == t) & ((t - unit) == l);
+  half = l >= d;
+}
+
 using Sweep = void (*)(bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]);
 #if CELLS_X86_KERNELS
 void sweepAvx512(bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]);

@@ -77,14 +77,6 @@ struct Tally {
   M ones{}, zeros{}, atLeastHalf{};
 };
 
-template <int N>
-CELLS_INLINE void countDifference(const typename common::Lanes<N>::D& difference,
-                                  Tally<typename common::Lanes<N>::L>& projection) {
-  projection.ones -= difference == 1.0;
-  projection.zeros -= difference == -1.0;
-  projection.atLeastHalf -= difference >= 0.0;
-}
-
 // The new cells and census of column c from the triples of its neighbour columns and its
 // own pairs; the cells marked in need take the sums in sums (l and d of each row in turn)
 // instead.
@@ -92,7 +84,7 @@ template <int N>
 CELLS_INLINE void columnStep(bdlv* cells, const double* left, const double* right, const double* pair,
                              std::uint32_t need, const float* sums, Tally<typename common::Lanes<N>::I>& life,
                              Tally<typename common::Lanes<N>::I>& death,
-                             Tally<typename common::Lanes<N>::L>& projection) {
+                             Tally<typename common::Lanes<N>::I>& projection) {
   using L = common::Lanes<N>;
   using F = typename L::F;
   using I = typename L::I;
@@ -131,13 +123,11 @@ CELLS_INLINE void columnStep(bdlv* cells, const double* left, const double* righ
     death.ones -= d == 1.0f;
     death.zeros -= d == 0.0f;
     death.atLeastHalf -= d >= 0.5f;
-    // The projection ((l - d) + 1) / 2 is 1, 0 or at least 0.5 where the exact difference
-    // l - d is 1, -1 or at least 0.
-    typename L::D ll, lh, dl, dh;
-    common::widen<N>(l, ll, lh);
-    common::widen<N>(d, dl, dh);
-    countDifference<N>(ll - dl, projection);
-    countDifference<N>(lh - dh, projection);
+    I one, zero, half;
+    projectionTests(l, d, one, zero, half);
+    projection.ones -= one;
+    projection.zeros -= zero;
+    projection.atLeastHalf -= half;
   }
 }
 
@@ -163,7 +153,7 @@ struct Step {
   const std::uint32_t* need;
   const float (*sums)[2 * MAXY];
   Tally<typename common::Lanes<N>::I> life{}, death{};
-  Tally<typename common::Lanes<N>::L> projection{};
+  Tally<typename common::Lanes<N>::I> projection{};
   CELLS_INLINE void operator()(int c, const double* left, const double* right, const double* pair) {
     columnStep<N>(m[c], left, right, pair, need[c], sums ? sums[c] : nullptr, life, death, projection);
   }
@@ -198,6 +188,7 @@ void sweepCells(bool wrap, const std::uint32_t* need, const float (*sums)[2 * MA
     t[MAXX + 1][k] = wrap ? t[1][k] : 0.0;
   }
   int tally[3][4] = {};
+  int projection[3] = {};  // the projection's tests, counted as the vector builds count them
   for (int c = 0; c < MAXX; c++) {
     for (int y = 0; y < MAXY; y++) {
       float v = static_cast<float>(t[c][2 * y] + t[c + 2][2 * y] + p[c][2 * y]);
@@ -212,9 +203,17 @@ void sweepCells(bool wrap, const std::uint32_t* need, const float (*sums)[2 * MA
       cell = bdlv{l, d};
       tally[0][censusClass(l)]++;
       tally[1][censusClass(d)]++;
-      tally[2][censusClass((static_cast<double>(l) - d + 1) / 2)]++;  // exact, as above
+      int one, zero, half;
+      projectionTests(l, d, one, zero, half);
+      projection[0] += one;
+      projection[1] += zero;
+      projection[2] += half;
     }
   }
+  tally[2][0] = projection[0];
+  tally[2][1] = projection[1];
+  tally[2][2] = projection[2] - projection[0];
+  tally[2][3] = MAXX * MAXY - projection[1] - projection[2];
   std::int16_t* counters[3][4] = {{&s1, &s2, &s3, &s4}, {&s12, &s22, &s32, &s42}, {&s13, &s23, &s33, &s43}};
   for (int row = 0; row < 3; row++)
     for (int k = 0; k < 4; k++) *counters[row][k] = static_cast<std::int16_t>(tally[row][k]);
