@@ -436,7 +436,16 @@ class SdlWindow : public Screen {
       lastSource = source;
       std::fill(out, out + left, black);
       const std::uint8_t* from = page_.data() + static_cast<std::size_t>(source) * kWidth;
-      for (int x = 0; x < pw; ++x) out[left + x] = pixel[from[columns_[x]] & 15];
+      if (pw == 2 * kWidth) {
+        // The default window, twice the page: each page pixel is a pair of equal pixels,
+        // written at once (the window at 60 frames a second spends most of its time here).
+        for (int x = 0; x < kWidth; ++x) {
+          const std::uint64_t pair = std::uint64_t{pixel[from[x] & 15]} * 0x100000001ull;
+          std::memcpy(out + left + 2 * x, &pair, sizeof pair);
+        }
+      } else {
+        for (int x = 0; x < pw; ++x) out[left + x] = pixel[from[columns_[x]] & 15];
+      }
       std::fill(out + left + pw, out + w, black);
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
