@@ -12,9 +12,8 @@
 // random and edge-of-range boards, m and census bit for bit.
 #include "hazocell/board.h"
 
-#include <cmath>
+#include <bit>
 #include <cstring>
-#include <utility>
 
 #include "common/extended.h"
 #include "common/kernels.h"
@@ -160,13 +159,17 @@ void trans() {
   static float sums[MAXX][MAXY];
   for (int i = 0; i < MAXX; i++) std::memcpy(n[i], m[i], sizeof m[i]);
   for (int x = 0; x < MAXX; x++)
-    for (int y = 0; y < MAXY; y++)
-      if (need[x] >> y & 1) sums[x][y] = around(x, y);
+    for (std::uint32_t rest = need[x]; rest != 0; rest &= rest - 1) {
+      const int y = std::countr_zero(rest);
+      sums[x][y] = around(x, y);
+    }
   chosenSweep(wrap, need, sums);
   // A marked cell that the rule assigned holds an exact degree now.
   for (int x = 0; x < MAXX; x++)
-    for (int y = 0; y < MAXY; y++)
-      if ((inexact[x] >> y & 1) && common::exactInDouble(m[x][y])) inexact[x] &= ~(1u << y);
+    for (std::uint32_t rest = inexact[x]; rest != 0; rest &= rest - 1) {
+      const int y = std::countr_zero(rest);
+      if (common::exactInDouble(m[x][y])) inexact[x] &= ~(1u << y);
+    }
 }
 
 void transExtended() {

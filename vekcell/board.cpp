@@ -13,6 +13,7 @@
 // for bit.
 #include "vekcell/board.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -245,8 +246,8 @@ void trans() {
   static float defined[MAXX][2 * MAXY];
   for (int i = 0; i < MAXX; i++) std::memcpy(n[i], m[i], sizeof m[i]);
   for (int x = 0; x < MAXX; x++)
-    for (int y = 0; y < MAXY; y++) {
-      if ((need[x] >> y & 1) == 0) continue;
+    for (std::uint32_t rest = need[x]; rest != 0; rest &= rest - 1) {
+      const int y = std::countr_zero(rest);
       const Sums s = sums(x, y);
       defined[x][2 * y] = s.v;
       defined[x][2 * y + 1] = s.w;
@@ -256,8 +257,8 @@ void trans() {
   // class of its projection taken from projl instead of the sweep's float tests.
   std::int16_t* projection[4] = {&s13, &s23, &s33, &s43};
   for (int x = 0; x < MAXX; x++)
-    for (int y = 0; y < MAXY; y++) {
-      if ((inexact[x] >> y & 1) == 0) continue;
+    for (std::uint32_t rest = inexact[x]; rest != 0; rest &= rest - 1) {
+      const int y = std::countr_zero(rest);
       const bdlv c = m[x][y];
       if (exactCell(c)) {
         inexact[x] &= ~(1u << y);
