@@ -36,6 +36,9 @@ struct BatchProgram {
   // does not name, and one cell's degrees (degreesPerCell of them) stored.
   void (*clearBoard)() = nullptr;
   void (*setCell)(int x, int y, const float* degrees) = nullptr;
+  // Marks the board in m afresh for the step's double route: whatever writes m other than
+  // the step itself calls it before the next step (see the program's board.h).
+  void (*boardChanged)() = nullptr;
   int degreesPerCell = 1;
   // The charts of --plot: a panel for each four census columns, their titles split by |.
   const char* censusPanels = nullptr;

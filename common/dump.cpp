@@ -104,6 +104,7 @@ int loadDump(const Program& program, const BatchProgram& batch, const std::strin
     complain(program, path + ": cannot read the board: " + std::strerror(errno));
     return 1;
   }
+  batch.boardChanged();
   batch.recount();
   return 0;
 }

@@ -149,9 +149,11 @@ bool RepeatFinder::sameAsGeneration(std::int32_t earlier) {
   std::size_t k = kept_.size() - 1;
   while (kept_[k].gen > earlier) --k;  // generation 0 is always kept
   std::memcpy(program_.board, boards_.data() + kept_[k].slot * now.size(), now.size());
+  batch_.boardChanged();
   for (std::int32_t g = kept_[k].gen; g < earlier; ++g) batch_.trans();
   const bool same = std::memcmp(program_.board, now.data(), now.size()) == 0;
   std::memcpy(program_.board, now.data(), now.size());
+  batch_.boardChanged();
   batch_.recount();
   return same;
 }

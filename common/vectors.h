@@ -1,6 +1,6 @@
-// The compiler extensions of the boards' double route, each with a plain C++ fallback:
-// GCC's vector types, which GCC and clang give on every processor, and AVX2 clones of the
-// hot loops on x86-64.
+// Compiler extensions for hot loops outside the boards' double route (which has its own
+// builds per vector unit, common/kernels.h), each with a plain C++ fallback: GCC's vector
+// types, which GCC and clang give on every processor, and AVX2 clones on x86-64.
 #pragma once
 
 // CELLS_VECTORS is 1 where the compiler has vector types with their shuffles (GCC 12 and

@@ -165,6 +165,7 @@ const common::BatchProgram batchProgram = {
     .census = census,
     .clearBoard = [] { std::memset(m, 0, sizeof m); },
     .setCell = [](int x, int y, const float* degrees) { m[x][y] = degrees[0]; },
+    .boardChanged = boardChanged,
     .degreesPerCell = 1,
     .censusPanels = "cells by degree",
 };

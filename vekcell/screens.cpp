@@ -253,6 +253,7 @@ const common::BatchProgram batchProgram = {
             for (bdlv& c : column) c = bdlv{0.0f, 1.0f};
         },
     .setCell = [](int x, int y, const float* degrees) { m[x][y] = bdlv{degrees[0], degrees[1]}; },
+    .boardChanged = boardChanged,
     .degreesPerCell = 2,
     .censusPanels = "cells by life degree|cells by death degree|cells by projection",
 };

@@ -63,6 +63,20 @@ TEST_P(Study, DumpLoadsBackBitForBit) {
   for (int k = 1; k <= 25; k++) EXPECT_EQ(counts(after[k]), counts(whole[40 + k])) << k;
 }
 
+// A dump read back is marked for the step like a loaded pattern: around (20, 10) the
+// eight degrees, in the defined order, are 2^21, 1.5, 2^-40, 1, 0, 2^-23, 0, -2^21, whose
+// sum the x87 keeps exactly (2.5 + 2^-23 + 2^-40, rounded up to 2.5 + 2^-22) where double
+// sums would round to 2.5; the dead cell becomes 0.5 + 2^-22, not 0.5.
+TEST(StudyHazocell, DumpReadBackTakesTheDefinedSums) {
+  const std::string dir = e2e::tempDir();
+  e2e::writeFile(dir + "/near.csv",
+                 "x,y,v\n19,9,2097152\n19,10,1.5\n19,11,9.09494702e-13\n20,9,1\n21,9,1.1920929e-07\n"
+                 "21,11,-2097152\n");
+  const auto o = batch(kPrograms[0], {"--generations", "1", "--load", dir + "/near.csv", "--dump", "-"});
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_NE(o.out.find("\n20,10,0.500000238\n"), std::string::npos) << o.out.substr(0, 200);
+}
+
 // --save writes the pattern format; a random board of generation 0 comes back exactly.
 TEST_P(Study, SavedPatternLoadsBack) {
   const Program& p = GetParam();
