@@ -77,6 +77,16 @@ void writeCensusRow(std::FILE* out, std::int32_t gen, std::initializer_list<std:
 int runBatch(const Options& options, const Program& program, const BatchProgram& batch) {
   if (options.seeds) return runSeeds(options, program, batch);
   seedAndWrap(options);
+  tools::DisplaySettings settings;
+  settings.title = program.name;
+  settings.display = "none";
+  settings.recordPath = options.record;
+  settings.recordFps = 10;
+  std::string why;
+  if (!tools::startRecording(settings, why)) {
+    complain(program, why);
+    return 1;
+  }
   if (options.load) {
     const int loaded =
         isDump(batch, *options.load) ? loadDump(program, batch, *options.load) : batch.load(options.load->c_str());
@@ -86,11 +96,6 @@ int runBatch(const Options& options, const Program& program, const BatchProgram&
   }
 
   if (!options.record.empty()) {
-    tools::DisplaySettings settings;
-    settings.title = program.name;
-    settings.display = "none";
-    settings.recordPath = options.record;
-    settings.recordFps = 10;
     tools::configureDisplay(settings);
     IniGraphics();
     program.iniPalette();
@@ -158,6 +163,11 @@ int programMain(int argc, char** argv, const Program& program, const BatchProgra
       settings.recordPath = options.record;
       settings.fps = options.fps;
       tools::configureDisplay(settings);
+      std::string why;
+      if (!tools::startRecording(settings, why)) {
+        complain(program, why);
+        throw tools::ProgramExit{1};
+      }
       seedAndWrap(options);
       menuLoop(program, options.file ? options.file->c_str() : nullptr);
     }

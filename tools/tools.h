@@ -72,6 +72,9 @@ struct DisplaySettings {
 // Hands the graphics device the display these settings choose, with its recording and
 // pace; until then initgraph opens nothing (tests stand in with useScreenFactory).
 void configureDisplay(const DisplaySettings& settings);
+// Creates the recording's file (settings.recordPath; nothing when empty) before anything
+// runs, so that a path that cannot be written is reported at once. False, with why.
+bool startRecording(const DisplaySettings& settings, std::string& why);
 // Completes the recording (if any) so that the GIF is valid; the entry point calls it on
 // every way out. False, with why set, when the file could not be written.
 bool finishRecording(std::string& why);

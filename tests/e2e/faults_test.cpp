@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -237,6 +238,64 @@ TEST_P(Fault, RecordingOnAFullDisk) {
     ASSERT_GE(o.err.size(), message.size());
     EXPECT_EQ(o.err.substr(o.err.size() - message.size()), message);
   }
+}
+
+// A recording path that cannot be created is reported before anything runs, in a session
+// (no menu) and in batch mode (no census): exit code 1.
+TEST_P(Fault, RecordingThatCannotBeCreated) {
+  const Target& t = target();
+  std::string dir = e2e::tempDir();
+  struct Case {
+    std::string path, why;
+  };
+  for (const Case& c : {Case{dir + "/missing/run.gif", "No such file or directory"},
+                        Case{dir, "Is a directory"}}) {
+    for (bool batch : {false, true}) {
+      SCOPED_TRACE(c.path + (batch ? " batch" : " session"));
+      e2e::Launch l;
+      l.program = t.bin;
+      l.cwd = FIXTURES_DIR "/e2e";
+      l.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+      l.timeoutSeconds = 30;
+      l.args = {"--record", c.path};
+      if (batch) l.args.insert(l.args.end(), {"--batch", "--generations", "5", "--load", t.pattern});
+      e2e::Outcome o = e2e::run(l, "0");
+      EXPECT_EQ(o.exitCode, 1);
+      EXPECT_EQ(o.out, "");
+      EXPECT_EQ(o.err, std::string(t.name) + ": recording " + c.path + ": cannot create it: " + c.why +
+                           "; nothing was recorded\n");
+    }
+  }
+  e2e::shell("rm -rf " + e2e::quoted(dir));
+}
+
+// Two programs recording to one path at the same time: each writes a file of its own and
+// puts it in place when whole, so the path holds one complete recording (the last to
+// finish wins) and nothing else is left in the folder.
+TEST_P(Fault, TwoRecordingsToOnePath) {
+  const Target& t = target();
+  std::string dir = e2e::tempDir();
+  // Different boards, so that bytes of one cannot pass for the other's.
+  auto start = [&](int generations, const char* seed) {
+    e2e::Launch l;
+    l.program = t.bin;
+    l.timeoutSeconds = 120;
+    l.args = {"--batch", "--generations", std::to_string(generations), "--random", "50,50", "--seed", seed,
+              "--record", dir + "/run.gif"};
+    return std::make_unique<e2e::Running>(l);
+  };
+  auto first = start(60, "1");
+  auto second = start(90, "2");
+  e2e::Outcome a = first->wait();
+  e2e::Outcome b = second->wait();
+  EXPECT_EQ(a.exitCode, 0) << a.err;
+  EXPECT_EQ(b.exitCode, 0) << b.err;
+  e2e::Gif gif;
+  std::string why;
+  ASSERT_TRUE(e2e::readGif(dir + "/run.gif", gif, why)) << why;
+  EXPECT_TRUE(gif.frames.size() == 61 || gif.frames.size() == 91) << gif.frames.size();
+  EXPECT_EQ(e2e::shell("ls -A " + e2e::quoted(dir)), "run.gif\n");
+  e2e::shell("rm -rf " + e2e::quoted(dir));
 }
 
 // Batch mode with standard output closed or full: the census cannot be written, so it

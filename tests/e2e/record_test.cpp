@@ -180,14 +180,15 @@ TEST(WindowRecording, ValidAfterSigint) {
   }
 }
 
-// --fps N spaces the frames 100 / N centiseconds apart at the least; a shared machine may
-// make them later but never sooner, so the band is wide only upwards.
+// --fps N spaces the frames 100 / N centiseconds apart at the least, and never less than
+// the 2 cs that viewers play as asked (pages that come faster share a frame); a shared
+// machine may make them later but never sooner, so the band is wide only upwards.
 TEST(WindowRecording, FpsSetsTheFrameDelays) {
   struct Case {
     int fps;
     double minCs, maxCs;
   };
-  for (Case c : {Case{20, 4.5, 10}, Case{5, 19, 30}}) {
+  for (Case c : {Case{100, 2, 10}, Case{20, 4.5, 10}, Case{5, 19, 30}}) {
     SCOPED_TRACE(c.fps);
     WindowRun r = recordWindowRun(HAZOCELL_BIN, "blinker.txt", {"--fps", std::to_string(c.fps)},
                                   std::chrono::milliseconds(1500));
@@ -196,6 +197,7 @@ TEST(WindowRecording, FpsSetsTheFrameDelays) {
     double average = e2e::meanDelayCs(r.gif);
     EXPECT_GE(average, c.minCs);
     EXPECT_LE(average, c.maxCs);
+    for (const e2e::Frame& f : r.gif.frames) EXPECT_GE(f.delayCs, 2);
   }
 }
 

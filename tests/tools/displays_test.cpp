@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "display/record_gif.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -72,7 +73,8 @@ TEST(Displays, FailureSaysWhyForEachChoice) {
 // "none" opens without any display and still records what is shown.
 TEST(Displays, NoneShowsNothingButRecords) {
   tools::processRecording().reset();
-  std::string path = ::testing::TempDir() + "/none.gif";
+  testing_support::TempDir dir;
+  std::string path = dir.file("none.gif");
   tools::DisplaySettings settings;
   settings.display = "none";
   settings.recordPath = path;

@@ -4,17 +4,22 @@
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
 #include "display/displays.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 using tools::kHeight;
 using tools::kWidth;
-
-std::string tempPath(const std::string& name) { return ::testing::TempDir() + "/" + name; }
 
 // A slurped GIF, closed on scope exit.
 struct GifRead {
@@ -75,6 +80,8 @@ class RecordGif : public ::testing::Test {
  protected:
   void SetUp() override { tools::processRecording().reset(); }
   void TearDown() override { tools::processRecording().reset(); }
+  std::string tempPath(const std::string& name) const { return dir.file(name); }
+  testing_support::TempDir dir;
 };
 
 // Three pages through the recording screen at a fixed pace: one frame each, the whole
@@ -164,7 +171,7 @@ TEST_F(RecordGif, ChangedRectanglesDecodeToTheWholePages) {
 }
 
 // Without a fixed pace each frame lasts until the next one is shown, and the last one
-// until the end, but at least 1 cs.
+// until the end, but at least 2 cs.
 TEST_F(RecordGif, RealTimeDelaysRunToTheNextFrame) {
   std::string path = tempPath("delays.gif");
   tools::GifRecorder recorder;
@@ -182,31 +189,96 @@ TEST_F(RecordGif, RealTimeDelaysRunToTheNextFrame) {
   ASSERT_EQ(read.gif->ImageCount, 3);
   EXPECT_EQ(read.delay(0), 25);
   EXPECT_EQ(read.delay(1), 75);
-  EXPECT_EQ(read.delay(2), 1);
+  EXPECT_EQ(read.delay(2), 2);
 }
 
-// Sixty frames a second do not fit whole centiseconds, but the delays still add up to
-// the real time: one second is 100 cs, not 60 frames of 2 cs.
-TEST_F(RecordGif, RealTimeDelaysDoNotDrift) {
+// The palette index whose default colour pixel (x, 0) shows after frame k.
+int indexShown(const GifRead& read, int k, int x) {
+  const GifColorType c = read.color(k, x, 0);
+  const tools::Palette palette = tools::defaultPalette();
+  const tools::Registers registers = tools::defaultRegisters();
+  for (int i = 0; i < 16; ++i) {
+    const tools::Rgb6& reg = registers[palette[i]];
+    if (c.Red == tools::to8bit(reg.r) && c.Green == tools::to8bit(reg.g) && c.Blue == tools::to8bit(reg.b)) return i;
+  }
+  return -1;
+}
+
+// Sixty pages a second come faster than the shortest delay that viewers play (2 cs): no
+// frame is shorter, the delays still add up to the real time (100 cs for one second),
+// and each frame shows the last page shown before its time was up.
+TEST_F(RecordGif, FastPagesKeepTheTimeline) {
   std::string path = tempPath("sixty.gif");
   tools::GifRecorder recorder;
-  Frame f;
   auto t0 = tools::RecordClock::now();
-  for (int k = 0; k < 60; ++k)
-    recorder.add(path, 0, f.page, f.palette, f.registers, t0 + std::chrono::microseconds(k * 1000000LL / 60));
+  auto shownAt = [t0](int k) { return t0 + std::chrono::microseconds(k * 1000000LL / 60); };
+  auto csOf = [](int k) { return (k * 1000000LL / 60 + 5000) / 10000; };
+  for (int k = 0; k < 60; ++k) {
+    Frame f;  // page k says k in its first two pixels
+    f.page[0] = static_cast<std::uint8_t>(k & 15);
+    f.page[1] = static_cast<std::uint8_t>(k >> 4);
+    recorder.add(path, 0, f.page, f.palette, f.registers, shownAt(k));
+  }
   std::string why;
   ASSERT_TRUE(recorder.finish(t0 + std::chrono::seconds(1), why)) << why;
 
   GifRead read(path);
   ASSERT_TRUE(read.ok);
-  ASSERT_EQ(read.gif->ImageCount, 60);
-  int total = 0;
-  for (int k = 0; k < 60; ++k) {
-    EXPECT_GE(read.delay(k), 1) << "frame " << k;
-    EXPECT_LE(read.delay(k), 2) << "frame " << k;
-    total += read.delay(k);
+  ASSERT_GE(read.gif->ImageCount, 2);
+  long long start = 0;  // of the frame, in cs on the recording's timeline
+  int last = -1;
+  for (int i = 0; i < read.gif->ImageCount; ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    int k = indexShown(read, i, 0) + 16 * indexShown(read, i, 1);
+    EXPECT_GT(k, last);
+    EXPECT_LT(csOf(k), start + 2);
+    if (k + 1 < 60) {
+      EXPECT_GE(csOf(k + 1), start + 2);
+    }
+    EXPECT_GE(read.delay(i), 2);
+    start += read.delay(i);
+    last = k;
   }
-  EXPECT_EQ(total, 100);
+  EXPECT_EQ(last, 59);
+  EXPECT_EQ(start, 100);
+}
+
+// A recording goes into a file of its own and replaces the path only when it is whole:
+// until then the path keeps what it held, afterwards it holds the GIF with the old
+// file's permissions, and no other file is left in the folder. A recording without a
+// frame leaves the path as it was.
+TEST_F(RecordGif, ReplacesThePathOnlyWhenWhole) {
+  std::string path = tempPath("old.gif");
+  auto files = [this] {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) count += entry.is_regular_file();
+    return count;
+  };
+  for (int frames : {0, 2}) {
+    SCOPED_TRACE(frames);
+    { std::ofstream(path) << "old"; }
+    ::chmod(path.c_str(), 0640);
+    tools::GifRecorder recorder;
+    std::string why;
+    ASSERT_TRUE(recorder.begin(path, 10, why)) << why;
+    Frame f;
+    for (int k = 0; k < frames; ++k) recorder.add(path, 10, f.page, f.palette, f.registers, tools::RecordClock::now());
+    std::ifstream before(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(before), {}), "old");
+    ASSERT_TRUE(recorder.finish(tools::RecordClock::now(), why)) << why;
+    EXPECT_EQ(files(), 1);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    if (frames == 0) {
+      std::ifstream after(path);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), {}), "old");
+    } else {
+      GifRead read(path);
+      ASSERT_TRUE(read.ok);
+      EXPECT_EQ(read.gif->ImageCount, frames);
+    }
+  }
 }
 
 // A file that cannot be made or written gives false and says why; nothing waits.
@@ -232,7 +304,6 @@ TEST_F(RecordGif, WriteFailuresAreReported) {
 // valid file, closed by the exit handler.
 TEST_F(RecordGif, ExitHandlerFinishesTheRecording) {
   std::string path = tempPath("at_exit.gif");
-  std::remove(path.c_str());
   EXPECT_EXIT(
       {
         tools::DisplaySettings settings;
@@ -240,6 +311,7 @@ TEST_F(RecordGif, ExitHandlerFinishesTheRecording) {
         auto screen = tools::recordingScreen(tools::openHeadless(), settings);
         Frame f;
         screen->show(f.page, f.palette, f.registers);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
         screen->show(f.page, f.palette, f.registers);
         std::exit(0);
       },

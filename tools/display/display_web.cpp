@@ -103,6 +103,12 @@ std::unique_ptr<Screen> openWebScreen(const DisplaySettings& settings, std::stri
 
 void configureDisplay(const DisplaySettings& settings) { useDisplayChoice(settings, openWebScreen); }
 
+bool startRecording(const DisplaySettings& settings, std::string& why) {
+  if (settings.recordPath.empty()) return true;
+  why = "recording " + settings.recordPath + ": a file needs the native build; nothing was recorded";
+  return false;
+}
+
 bool finishRecording(std::string&) { return true; }
 
 }  // namespace tools

@@ -2,7 +2,10 @@
 // closed so that it is valid on every way out: finishRecording, or the exit handler.
 #include "display/record_gif.h"
 
+#include <fcntl.h>
 #include <gif_lib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +18,8 @@ namespace tools {
 namespace {
 
 constexpr int kMaxDelayCs = 65535;  // the delay field is 16 bits
+// Browsers and most viewers play a shorter delay as 10 cs, several times too slow.
+constexpr int kMinDelayCs = 2;
 // The colour maps hold the 16 colours, then the index that later frames leave transparent
 // where nothing changed, then unused entries up to the next power of two.
 constexpr int kMapSize = 32;
@@ -118,18 +123,46 @@ std::string errnoText() { return errno != 0 ? std::strerror(errno) : "write fail
 
 }  // namespace
 
-GifRecorder::~GifRecorder() { closeFile(); }
+GifRecorder::~GifRecorder() {
+  closeFile();
+  dropTemporary();
+}
+
+// The caller reports a failure here, so finish has nothing more to say.
+bool GifRecorder::begin(const std::string& path, int fps, std::string& why) {
+  if (state_ != State::idle) return state_ != State::failed;
+  if (open(path, fps)) return true;
+  why = error_;
+  state_ = State::finished;
+  return false;
+}
+
+bool GifRecorder::open(const std::string& path, int fps) {
+  path_ = path;
+  fixedDelayCs_ = fps > 0 ? std::max(kMinDelayCs, 100 / fps) : 0;
+  if (!createFile(path)) return false;
+  state_ = State::open;
+  return true;
+}
 
 void GifRecorder::add(const std::string& path, int fps, const Page& page, const Palette& palette,
                       const Registers& registers, RecordClock::time_point at) {
   if (state_ == State::finished || state_ == State::failed) return;
+  if (state_ == State::idle && !open(path, fps)) return;
   std::array<std::uint8_t, 48> colors = shownColours(palette, registers);
-  if (state_ == State::idle) {
-    if (!open(path, fps, colors)) return;
+  if (gif_ == nullptr) {
+    if (!startGif(colors)) return;
     startAt_ = at;
     recordedCs_ = 0;
   } else if (holding_) {
-    writeHeldFrame(delayUntil(at));
+    long long cs = centisecondsSinceHeld(at);
+    // Too soon for a frame of its own: this page takes the held one's place.
+    if (fixedDelayCs_ == 0 && cs < kMinDelayCs) {
+      for (std::size_t i = 0; i < page.size(); ++i) held_[i] = page[i] & 15;
+      heldColors_ = colors;
+      return;
+    }
+    writeHeldFrame(fixedDelayCs_ > 0 ? fixedDelayCs_ : static_cast<int>(std::min<long long>(cs, kMaxDelayCs)));
     if (state_ != State::open) return;
   }
   for (std::size_t i = 0; i < page.size(); ++i) held_[i] = page[i] & 15;
@@ -139,10 +172,24 @@ void GifRecorder::add(const std::string& path, int fps, const Page& page, const 
 
 bool GifRecorder::finish(RecordClock::time_point at, std::string& why) {
   if (state_ == State::idle || state_ == State::finished) return true;
-  if (state_ == State::open && holding_) writeHeldFrame(delayUntil(at));
+  if (state_ == State::open && holding_) {
+    long long cs = std::clamp<long long>(centisecondsSinceHeld(at), kMinDelayCs, kMaxDelayCs);
+    writeHeldFrame(fixedDelayCs_ > 0 ? fixedDelayCs_ : static_cast<int>(cs));
+  }
   holding_ = false;
+  const bool framed = gif_ != nullptr;
   closeFile();
   bool ok = state_ == State::open;
+  if (ok && !tempPath_.empty() && framed) {
+    errno = 0;
+    if (::rename(tempPath_.c_str(), finalPath_.c_str()) == 0) {
+      tempPath_.clear();
+    } else {
+      fail("cannot put it in place: " + errnoText() + keptOrLost());
+      ok = false;
+    }
+  }
+  dropTemporary();
   state_ = State::finished;
   if (!ok) why = error_;
   return ok;
@@ -150,21 +197,59 @@ bool GifRecorder::finish(RecordClock::time_point at, std::string& why) {
 
 void GifRecorder::reset() {
   closeFile();
+  dropTemporary();
   state_ = State::idle;
   error_.clear();
   holding_ = false;
 }
 
-bool GifRecorder::open(const std::string& path, int fps, const std::array<std::uint8_t, 48>& colors) {
-  path_ = path;
-  state_ = State::open;
-  fixedDelayCs_ = fps > 0 ? std::max(1, 100 / fps) : 0;
+// The file behind path when that is a regular one (through symbolic links), so that the
+// finished recording replaces it and keeps its permissions; a new file gets the usual
+// ones.
+bool GifRecorder::createFile(const std::string& path) {
+  struct stat st {};
+  bool exists = ::stat(path.c_str(), &st) == 0;
+  int fd = -1;
   errno = 0;
-  file_ = std::fopen(path.c_str(), "wb");
+  if (exists && !S_ISREG(st.st_mode)) {
+    finalPath_ = path;
+    // A FIFO waits here for its reader, as any writer to it does.
+    for (;;) {
+      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      if (fd >= 0 || errno != EINTR) break;
+      checkSignal();
+    }
+  } else {
+    mode_t mode = 0;
+    if (exists) {
+      char* real = ::realpath(path.c_str(), nullptr);
+      finalPath_ = real ? real : path;
+      std::free(real);
+      mode = st.st_mode & 07777;
+    } else {
+      finalPath_ = path;
+      mode_t mask = ::umask(0);
+      ::umask(mask);
+      mode = 0666 & ~mask;
+    }
+    std::string name = finalPath_ + ".XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) {
+      tempPath_ = name;
+      ::fchmod(fd, mode);
+    }
+  }
+  if (fd >= 0) file_ = ::fdopen(fd, "wb");
   if (file_ == nullptr) {
     fail("cannot create it: " + errnoText() + "; nothing was recorded");
+    if (fd >= 0) ::close(fd);
+    dropTemporary();
     return false;
   }
+  return true;
+}
+
+bool GifRecorder::startGif(const std::array<std::uint8_t, 48>& colors) {
   int error = 0;
   gif_ = EGifOpen(file_, writeToFile, &error);
   if (gif_ == nullptr) {
@@ -181,8 +266,9 @@ bool GifRecorder::open(const std::string& path, int fps, const std::array<std::u
   copyColors(colors, globalMap_);
   held_.resize(static_cast<std::size_t>(kWidth) * kHeight);
   shown_.clear();
+  errno = 0;
   if (EGifPutScreenDesc(gif_, kWidth, kHeight, 8, 0, globalMap_) != GIF_OK || !putLoopForever(gif_)) {
-    fail("cannot write it: " + errnoText() + "; the recording is incomplete");
+    fail("cannot write it: " + errnoText() + keptOrLost());
     return false;
   }
   return true;
@@ -190,11 +276,9 @@ bool GifRecorder::open(const std::string& path, int fps, const std::array<std::u
 
 // Delays are rounded on the recording's own timeline, from its first frame, so that
 // rounding each one to whole centiseconds does not add up to drift.
-int GifRecorder::delayUntil(RecordClock::time_point at) const {
-  if (fixedDelayCs_ > 0) return fixedDelayCs_;
+long long GifRecorder::centisecondsSinceHeld(RecordClock::time_point at) const {
   auto us = std::chrono::duration_cast<std::chrono::microseconds>(at - startAt_).count();
-  long long cs = (us + 5000) / 10000 - recordedCs_;
-  return static_cast<int>(std::clamp<long long>(cs, 1, kMaxDelayCs));
+  return (us + 5000) / 10000 - recordedCs_;
 }
 
 // One frame: its delay in a graphics control extension, then the rectangle of what
@@ -230,7 +314,7 @@ void GifRecorder::writeHeldFrame(int delayCs) {
   bool ok = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_OK &&
             writeFrameImage(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1, delta, map);
   if (!ok) {
-    fail("cannot write it: " + errnoText() + "; the recording is incomplete");
+    fail("cannot write it: " + errnoText() + keptOrLost());
     return;
   }
   if (!delta) shown_.resize(held_.size());
@@ -270,6 +354,11 @@ void GifRecorder::fail(const std::string& what) {
   state_ = State::failed;
 }
 
+// What a failed write leaves at path.
+std::string GifRecorder::keptOrLost() const {
+  return tempPath_.empty() ? "; the recording is incomplete" : "; " + path_ + " is left as it was";
+}
+
 // Ends the GIF with its trailer and closes the file; a buffered write that fails only
 // now still counts as a failure.
 void GifRecorder::closeFile() {
@@ -285,12 +374,19 @@ void GifRecorder::closeFile() {
     bool closed = std::fclose(file_) == 0;
     if (bad && closed) errno = savedErrno;
     file_ = nullptr;
-    if ((bad || !closed) && state_ == State::open) fail("cannot write it: " + errnoText() + "; the recording is incomplete");
+    if ((bad || !closed) && state_ == State::open) fail("cannot write it: " + errnoText() + keptOrLost());
   }
   if (globalMap_ != nullptr) GifFreeMapObject(globalMap_);
   if (localMap_ != nullptr) GifFreeMapObject(localMap_);
   globalMap_ = nullptr;
   localMap_ = nullptr;
+}
+
+// A temporary file that is not to become the recording goes away.
+void GifRecorder::dropTemporary() {
+  if (tempPath_.empty()) return;
+  ::unlink(tempPath_.c_str());
+  tempPath_.clear();
 }
 
 GifRecorder& processRecording() {
@@ -304,6 +400,13 @@ namespace {
 void finishRecordingAtExit() {
   std::string why;
   if (!finishRecording(why)) std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, why.c_str());
+}
+
+// The recording must outlive the handler, so it is built before the handler is registered.
+void registerFinisher() {
+  processRecording();
+  static const bool registered = std::atexit(finishRecordingAtExit) == 0;
+  (void)registered;
 }
 
 class RecordedScreen : public ScreenWrapper {
@@ -323,11 +426,14 @@ class RecordedScreen : public ScreenWrapper {
 }  // namespace
 
 std::unique_ptr<Screen> recordingScreen(std::unique_ptr<Screen> inner, const DisplaySettings& settings) {
-  // The recording must outlive the handler, so it is built before the handler is registered.
-  processRecording();
-  static const bool registered = std::atexit(finishRecordingAtExit) == 0;
-  (void)registered;
+  registerFinisher();
   return std::make_unique<RecordedScreen>(std::move(inner), settings.recordPath, settings.recordFps);
+}
+
+bool startRecording(const DisplaySettings& settings, std::string& why) {
+  if (settings.recordPath.empty()) return true;
+  registerFinisher();
+  return processRecording().begin(settings.recordPath, settings.recordFps, why);
 }
 
 bool finishRecording(std::string& why) { return processRecording().finish(RecordClock::now(), why); }

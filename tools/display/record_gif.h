@@ -22,11 +22,19 @@ using RecordClock = std::chrono::steady_clock;
 // An animated GIF of 640 x 350 pages in 16 colours, written frame by frame. A frame is
 // held back until the next one comes (or finish), because its delay is the time until
 // then, in whole centiseconds on a timeline that does not drift; with a fixed pace every
-// delay is 100 / fps centiseconds instead. The first frame is the whole page and its
-// colours are the global colour map; every later frame is only the rectangle that holds
-// what changed since the frame before, drawn over it, with the pixels that did not change
-// transparent, and carries its own colour map when its colours differ. A write error
-// stops the recording for good; finish reports it.
+// delay is 100 / fps centiseconds instead. No delay is shorter than 2 cs, which viewers
+// play as a tenth of a second: a page shown sooner than that after the held one takes its
+// place, so that each frame shows the last page before its tick. The first frame is the
+// whole page and its colours are the global colour map; every later frame is only the
+// rectangle that holds what changed since the frame before, drawn over it, with the
+// pixels that did not change transparent, and carries its own colour map when its colours
+// differ.
+//
+// The frames go into a new temporary file in the folder of path, renamed over path once
+// the recording is whole, so that path never holds a half-written or interleaved
+// recording (when two programs record to one path, the last to finish wins). A path
+// that exists and is no regular file (a FIFO, a device) is written directly.
+// A write error stops the recording for good; finish reports it.
 class GifRecorder {
  public:
   GifRecorder() = default;
@@ -34,28 +42,39 @@ class GifRecorder {
   GifRecorder& operator=(const GifRecorder&) = delete;
   ~GifRecorder();
 
-  // Takes page as the next frame, shown from the moment at. The first frame creates the
-  // file at path; fps > 0 fixes the delays. Frames after finish are ignored.
+  // Creates the file for a recording to path; fps > 0 fixes the delays. False, with why,
+  // when it cannot be created. Opening a FIFO waits for its reader; a signal meanwhile
+  // ends the program (ProgramExit).
+  bool begin(const std::string& path, int fps, std::string& why);
+  // Takes page as the next frame, shown from the moment at; begins the recording first
+  // when that has not been done. Frames after finish are ignored.
   void add(const std::string& path, int fps, const Page& page, const Palette& palette,
            const Registers& registers, RecordClock::time_point at);
-  // Writes the held frame (shown until at, at least 1 cs) and closes the file. True when
-  // nothing was recorded or everything was written; false, with why, otherwise. Only the
-  // first call after a recording began does anything.
+  // Writes the held frame (shown until at, at least 2 cs), closes the file and puts it in
+  // place; a recording without frames leaves path as it was. True when nothing was
+  // recorded or everything was written; false, with why, otherwise. Only the first call
+  // after a recording began does anything.
   bool finish(RecordClock::time_point at, std::string& why);
   // Back to the state before the first frame, so that a test can record again.
   void reset();
 
  private:
   enum class State { idle, open, failed, finished };
-  bool open(const std::string& path, int fps, const std::array<std::uint8_t, 48>& colors);
+  bool open(const std::string& path, int fps);
+  bool createFile(const std::string& path);
+  bool startGif(const std::array<std::uint8_t, 48>& colors);
   void writeHeldFrame(int delayCs);
   bool writeFrameImage(int left, int top, int width, int height, bool delta, ColorMapObject* map);
-  int delayUntil(RecordClock::time_point at) const;
+  long long centisecondsSinceHeld(RecordClock::time_point at) const;
   void fail(const std::string& what);
+  std::string keptOrLost() const;
   void closeFile();
+  void dropTemporary();
 
   State state_ = State::idle;
-  std::string path_;
+  std::string path_;       // as given, for messages
+  std::string finalPath_;  // where the finished recording goes
+  std::string tempPath_;   // the file written; empty when path is written directly
   std::string error_;
   std::FILE* file_ = nullptr;
   GifFileType* gif_ = nullptr;
