@@ -17,19 +17,34 @@ namespace common {
 
 namespace {
 
+// Opens the dump's file. A FIFO waits here for its reader, as any writer to it does; a
+// signal meanwhile ends the program, as everywhere else.
+std::FILE* openDump(const std::string& path) {
+  for (;;) {
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    if (out || errno != EINTR) return out;
+    tools::checkSignal();
+  }
+}
+
 // Writes the final board; false (with a message) when it could not be written.
 bool writeDumpTo(const Program& program, const BatchProgram& batch, const std::string& path) {
-  std::FILE* out = path == "-" ? stdout : std::fopen(path.c_str(), "w");
+  const std::string name = path == "-" ? "standard output" : path;
+  std::FILE* out = path == "-" ? stdout : openDump(path);
   if (!out) {
-    complain(program, path + ": cannot write the dump: " + std::strerror(errno));
+    complain(program, name + ": cannot write the dump: " + std::strerror(errno));
     return false;
   }
+  errno = 0;
   std::fprintf(out, "%s\n", batch.dumpHeader);
   batch.writeDump(out);
   bool ok = std::fflush(out) == 0 && !std::ferror(out);
-  int err = errno;
-  if (out != stdout && std::fclose(out) != 0) ok = false;
-  if (!ok) complain(program, path + ": cannot write the dump: " + std::strerror(err));
+  int err = errno ? errno : EIO;
+  if (out != stdout && std::fclose(out) != 0) {
+    if (ok) err = errno;
+    ok = false;
+  }
+  if (!ok) complain(program, name + ": cannot write the dump: " + std::strerror(err));
   return ok;
 }
 
@@ -74,6 +89,29 @@ void writeCensusRow(std::FILE* out, std::int32_t gen, std::initializer_list<std:
   std::fwrite(line, 1, static_cast<std::size_t>(p - line), out);
 }
 
+namespace {
+
+// The interactive program: the display settings, the recording's file, then the menu
+// (or a run of the pattern file named on the command line).
+int runMenu(const Options& options, const Program& program) {
+  tools::DisplaySettings settings;
+  settings.title = program.title ? program.title : program.name;
+  settings.display = options.display;
+  settings.recordPath = options.record;
+  settings.fps = options.fps;
+  tools::configureDisplay(settings);
+  std::string why;
+  if (!tools::startRecording(settings, why)) {
+    complain(program, why);
+    return 1;
+  }
+  seedAndWrap(options);
+  menuLoop(program, options.file ? options.file->c_str() : nullptr);
+  return 0;
+}
+
+}  // namespace
+
 int runBatch(const Options& options, const Program& program, const BatchProgram& batch) {
   if (options.seeds) return runSeeds(options, program, batch);
   seedAndWrap(options);
@@ -101,25 +139,23 @@ int runBatch(const Options& options, const Program& program, const BatchProgram&
     program.iniPalette();
   }
 
-  // The census can run to millions of rows: a large buffer keeps the writes few.
+  // The census can run to millions of rows: a large buffer keeps the writes few. A
+  // recorded step costs a frame's encoding, next to which a write per row is nothing, and
+  // a census that cannot be written is then found at once, not thousands of frames on.
   static char buffer[1 << 16];
-  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  std::setvbuf(stdout, buffer, options.record.empty() ? _IOFBF : _IOLBF, sizeof buffer);
   // --summary gives one row at the end instead of a row for every step.
   std::printf("%s\n", options.summary ? summaryHeader(batch).c_str() : batch.censusHeader);
   gen = 0;
   recordFrame(options, batch);
   RunWatch watch(options, program, batch);
-  const std::int32_t steps = *options.generations;
-  for (std::int32_t step = 1; step <= steps; ++step) {
-    batch.trans();
-    gen = step;
-    if (!options.summary) batch.writeCensus(stdout, gen);
-    recordFrame(options, batch);
-    step = watch.after(step, steps);
-    // A signal is a flag read, cheap enough for every step; a frame being recorded makes a
-    // step slow enough that waiting for the next thousand would be felt.
+  int writeError = 0;
+  if (!runSteps(options, batch, watch, 0, writeError)) {
+    complain(program, std::string("standard output: cannot write the census: ") + std::strerror(writeError) +
+                          "; the run stopped at generation " + std::to_string(gen));
+    // A closed pipe (SIGPIPE) ends the program by its signal once this is said.
     tools::checkSignal();
-    if ((step & 1023) == 0 && std::ferror(stdout)) break;
+    return 1;
   }
   // The summary row comes before a dump to standard output.
   if (!watch.finish(options)) return 1;
@@ -131,64 +167,76 @@ int runBatch(const Options& options, const Program& program, const BatchProgram&
   return 0;
 }
 
+bool runSteps(const Options& options, const BatchProgram& batch, RunWatch& watch, std::int32_t done,
+              int& writeError) {
+  const std::int32_t steps = *options.generations;
+  // Counting up to steps, never past it, so that steps may be the largest int32.
+  for (std::int32_t step = done; step < steps;) {
+    ++step;
+    batch.trans();
+    gen = step;
+    errno = 0;
+    if (!options.summary) batch.writeCensus(stdout, gen);
+    if (std::ferror(stdout)) {
+      writeError = errno ? errno : EIO;
+      return false;
+    }
+    recordFrame(options, batch);
+    step = watch.after(step, steps);
+    // A signal is a flag read, cheap enough for every step; a frame being recorded makes a
+    // step slow enough that waiting for the next thousand would be felt.
+    tools::checkSignal();
+  }
+  return true;
+}
+
 int programMain(int argc, char** argv, const Program& program, const BatchProgram& batch,
                 bool hasViews, const char* version) {
+  tools::openMissingStandardStreams();
   tools::installSignalHandlers();
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   ParseResult parsed = parseOptions(args, hasViews);
   const Options& options = parsed.options;
-  if (options.help) {
-    std::fputs(usage(program.name, hasViews).c_str(), stdout);
-    return 0;
-  }
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "%s: %s\n", program.name, parsed.error.c_str());
-    std::fputs(usage(program.name, hasViews).c_str(), stderr);
-    return 2;
-  }
-  if (options.version) {
-    std::printf("%s\n", version);
-    return 0;
-  }
-
   int code = 0;
   int signal = 0;
-  try {
-    if (options.batch) {
-      code = runBatch(options, program, batch);
-    } else {
-      tools::DisplaySettings settings;
-      settings.title = program.title ? program.title : program.name;
-      settings.display = options.display;
-      settings.recordPath = options.record;
-      settings.fps = options.fps;
-      tools::configureDisplay(settings);
-      std::string why;
-      if (!tools::startRecording(settings, why)) {
-        complain(program, why);
-        throw tools::ProgramExit{1};
-      }
-      seedAndWrap(options);
-      menuLoop(program, options.file ? options.file->c_str() : nullptr);
+  if (options.help) {
+    std::fputs(usage(program.name, hasViews).c_str(), stdout);
+  } else if (!parsed.error.empty()) {
+    std::fprintf(stderr, "%s: %s\n", program.name, parsed.error.c_str());
+    std::fputs(usage(program.name, hasViews).c_str(), stderr);
+    code = 2;
+  } else if (options.version) {
+    std::printf("%s\n", version);
+  } else {
+    try {
+      code = options.batch ? runBatch(options, program, batch) : runMenu(options, program);
+    } catch (const tools::ProgramExit& exit) {
+      code = exit.code;
+      signal = exit.signal;
+    } catch (const std::exception& e) {
+      reportFault(program, e.what());
+      code = 1;
+    } catch (...) {
+      reportFault(program, "unknown exception");
+      code = 1;
     }
-  } catch (const tools::ProgramExit& exit) {
-    code = exit.code;
-    signal = exit.signal;
-  } catch (const std::exception& e) {
-    reportFault(program, e.what());
-    code = 1;
-  } catch (...) {
-    reportFault(program, "unknown exception");
-    code = 1;
+    closegraph();
+    std::string why;
+    if (!tools::finishRecording(why)) {
+      complain(program, why);
+      if (code == 0) code = 1;
+    }
   }
-  closegraph();
+  if (signal) {
+    std::fflush(stdout);
+    tools::dieBySignal(signal);
+  }
+  // Output that never arrived is a failure, however well the rest went.
   std::string why;
-  if (!tools::finishRecording(why)) {
-    complain(program, why);
-    if (code == 0) code = 1;
+  if (!tools::flushStandardOutput(why) && code == 0) {
+    complain(program, "standard output: " + why);
+    code = 1;
   }
-  std::fflush(stdout);
-  if (signal) tools::dieBySignal(signal);
   return tools::endProgram(code);
 }
 

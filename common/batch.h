@@ -11,6 +11,8 @@
 
 namespace common {
 
+class RunWatch;
+
 // What a program plugs into batch mode and its own main.
 struct BatchProgram {
   const char* censusHeader;  // "generation,s1,s2,s3,s4"
@@ -49,6 +51,14 @@ struct BatchProgram {
 void writeCensusRow(std::FILE* out, std::int32_t gen, std::initializer_list<std::int16_t> counts);
 
 int runBatch(const Options& options, const Program& program, const BatchProgram& batch);
+
+// The steps of a batch run after generation done, up to options.generations: for each,
+// trans, gen, its census row on standard output (but for --summary), its frame when
+// recording, what watch makes of it (it may skip whole periods), and a check for signals. False, with the errno, when the census could not be written: the
+// run stops at that generation. runBatch starts it at 0; a test can start it near the top
+// of the range.
+bool runSteps(const Options& options, const BatchProgram& batch, RunWatch& watch, std::int32_t done,
+              int& writeError);
 
 // The whole entry point: options, then --help, --version, batch mode or the menu loop;
 // catches ProgramExit, and any other exception as an internal error (reported, exit code

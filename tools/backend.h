@@ -123,10 +123,11 @@ void useInput(Input* input);
 // closegraph): the terminal display leaves the alternate screen and shows the cursor this
 // way. Empty: nothing. The pointer must stay valid.
 void setTerminalRestoreSequence(const char* bytes);
-// SIGINT, SIGTERM and SIGHUP restore the terminal at once and are then remembered: every
-// wait for a key or a line, and checkSignal (tools.h), throws ProgramExit{128 + sig, sig}
-// so that the program unwinds (closing the window, finishing a recording) before it
-// re-raises. installSignalHandlers and restoreTerminal are in tools.h.
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE restore the terminal at once and are then
+// remembered: every wait for a key or a line, and checkSignal (tools.h), throws
+// ProgramExit{128 + sig, sig} so that the program unwinds (closing the window, finishing
+// a recording) before it re-raises. installSignalHandlers and restoreTerminal are in
+// tools.h.
 int pendingSignal();
 
 // Converts code page 437 text to UTF-8. Control bytes are kept as they are.

@@ -27,8 +27,8 @@ constexpr int kHeight = 350;  // pixels of a page, top to bottom
 // Thrown by exitProgram and caught by the program's entry point, so that ending the
 // process from deep inside a run still closes the window, finishes a recording and
 // restores the terminal on the way out.
-// signal is nonzero when a SIGINT, SIGTERM or SIGHUP ended the program: after cleanup the
-// entry point raises it again, so that the shell sees the signal.
+// signal is nonzero when a SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGPIPE ended the program:
+// after cleanup the entry point raises it again, so that the shell sees the signal.
 struct ProgramExit {
   int code;
   int signal = 0;
@@ -43,13 +43,20 @@ struct ProgramExit {
 // Can end the program: in a browser.
 int endProgram(int code);
 
-// Installs the SIGINT, SIGTERM and SIGHUP handlers that restore the terminal at once and
-// remember the signal (idempotent); the entry point calls it first.
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that no file
+// the program opens takes the place of a standard stream; for 1 and 2 read-only, so that
+// output to a stream the user closed still fails. The entry point calls it first.
+void openMissingStandardStreams();
+// Installs the SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE handlers that restore the
+// terminal at once and remember the signal (idempotent); the entry point calls it next.
 void installSignalHandlers();
-// Throws ProgramExit{128 + sig, sig} when a SIGINT, SIGTERM or SIGHUP has arrived; long
-// computations without key waits (batch mode) call it between steps.
+// Throws ProgramExit{128 + sig, sig} when one of those signals has arrived; long
+// computations without key waits (batch mode, a long read) call it as they go.
 // Can end the program: when a signal has arrived.
 void checkSignal();
+// Flushes standard output. False, with the reason, when this or an earlier write to it
+// failed: lost output is an error.
+bool flushStandardOutput(std::string& why);
 // Restores the terminal and ends the process by the default action of this signal, so
 // that the shell sees how the program ended.
 [[noreturn]] void dieBySignal(int sig);

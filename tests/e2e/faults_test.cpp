@@ -1,6 +1,6 @@
-// Faults the built programs survive: SIGINT, SIGTERM and SIGHUP wherever they come, a
-// terminal resized under a run, a recording or a census that cannot be written, and
-// 100000 generations whose census stays whole.
+// Faults the built programs survive: SIGINT, SIGTERM, SIGHUP and SIGQUIT wherever they
+// come, a pipe that closes under them, a terminal resized under a run, a recording or a
+// census that cannot be written, and 100000 generations whose census stays whole.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -9,7 +9,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -46,9 +48,16 @@ const Place kPlaces[] = {{"Menu", Where::menu},
                          {"WindowRun", Where::windowRun},
                          {"TerminalRun", Where::terminalRun},
                          {"Recording", Where::recording}};
-const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+const int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-std::string signalName(int sig) { return sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "SIGHUP"; }
+std::string signalName(int sig) {
+  switch (sig) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "SIGQUIT";
+  }
+}
 
 // $? once the program has ended, -1 when it has not within the wait.
 int statusWhenEnded(TmuxPane& t) { return t.ended() ? t.status() : -1; }
@@ -163,7 +172,7 @@ std::vector<SignalCase> signalCases(bool terminalRuns) {
   std::vector<SignalCase> c;
   for (int target = 0; target < 2; target++)
     for (int place = 0; place < 5; place++)
-      for (int sig = 0; sig < 3; sig++)
+      for (int sig = 0; sig < static_cast<int>(std::size(kSignals)); sig++)
         if (terminalRuns || kPlaces[place].where != Where::terminalRun) c.emplace_back(target, place, sig);
   return c;
 }
@@ -175,6 +184,24 @@ class Fault : public testing::TestWithParam<int> {
  protected:
   const Target& target() const { return kTargets[GetParam()]; }
 };
+
+// A session whose output is a pipe that closes (hazocell | head -1): the next write ends
+// it by SIGPIPE, with the terminal it reads keys from back as it was.
+TEST_P(Fault, PipeClosedUnderASession) {
+  REQUIRE_TMUX();
+  const Target& t = target();
+  TmuxPane tmux(140, 40, "sh", {"-c", "{ \"$0\"; echo \"status $?\" >&2; } | head -1", t.bin});
+  ASSERT_TRUE(tmux.shows("Wellcome")) << tmux.text();
+  pauseMs(200);
+  for (int k = 0; k < 2 && !tmux.text().empty() && tmux.text().find("status") == std::string::npos; ++k) {
+    tmux.type("3");
+    pauseMs(200);
+  }
+  EXPECT_TRUE(tmux.shows("status " + std::to_string(128 + SIGPIPE))) << tmux.text();
+  EXPECT_EQ(statusWhenEnded(tmux), 0);  // head's
+  EXPECT_EQ(tmux.format("#{alternate_on} #{cursor_flag}"), "0 1\n");
+  EXPECT_EQ(tmux.after(), tmux.before());
+}
 
 // A terminal that becomes too small for the picture gets a message in its place; once it
 // is large enough again the picture is drawn anew.
@@ -298,28 +325,65 @@ TEST_P(Fault, TwoRecordingsToOnePath) {
   e2e::shell("rm -rf " + e2e::quoted(dir));
 }
 
-// Batch mode with standard output closed or full: the census cannot be written, so it
-// says so and ends with exit code 1 soon, however many generations were asked for.
+// Batch mode with standard output closed, full or a pipe that closes: the census cannot be
+// written, so it says so and stops soon, however many generations were asked for, and
+// its recording is a whole GIF up to there (never the census: a closed standard output
+// is not a free number for the recording's file). A closed pipe ends it by SIGPIPE.
 TEST_P(Fault, CensusToAClosedOrFullStandardOutput) {
   const Target& t = target();
   struct Case {
     const char* redirect;
     const char* why;
+    const char* status;  // $? of the program
+    bool record;
   };
-  for (Case c : {Case{">&-", "Bad file descriptor"}, Case{">/dev/full", "No space left on device"}}) {
+  for (Case c : {Case{">&-", "Bad file descriptor", "1", true}, Case{">/dev/full", "No space left on device", "1", false},
+                 Case{"| head -1 >/dev/null", "Broken pipe", "141", true}}) {
     SCOPED_TRACE(c.redirect);
     std::string dir = e2e::tempDir();
-    int status = -1;
-    std::string code = e2e::shell("cd " + e2e::quoted(FIXTURES_DIR "/e2e") + " && timeout 60 " + e2e::quoted(t.bin) +
-                                      " --batch --generations 2147483647 --load " + t.pattern + " " + c.redirect +
-                                      " 2>" + e2e::quoted(dir + "/err") + "; echo $?",
-                                  &status);
-    EXPECT_EQ(code, "1\n");
+    std::string record = c.record ? " --record " + e2e::quoted(dir + "/run.gif") : "";
+    std::string code = e2e::shell("cd " + e2e::quoted(FIXTURES_DIR "/e2e") + " && bash -c " +
+                                  e2e::quoted("timeout 60 " + e2e::quoted(t.bin) +
+                                              " --batch --generations 2147483647 --load " + t.pattern + record +
+                                              " 2>" + e2e::quoted(dir + "/err") + " " + c.redirect +
+                                              "; echo ${PIPESTATUS[0]}"));
+    EXPECT_EQ(code, std::string(c.status) + "\n");
     std::string err = e2e::readFile(dir + "/err");
-    const std::string message = std::string(t.name) + ": standard output: cannot write the census: " + c.why + "\n";
-    ASSERT_GE(err.size(), message.size()) << err;
-    EXPECT_EQ(err.substr(err.size() - message.size()), message);
+    const std::regex message(std::string(t.name) + ": standard output: cannot write the census: " + c.why +
+                             "; the run stopped at generation [0-9]+\n$");
+    EXPECT_TRUE(std::regex_search(err, message)) << err;
+    if (c.record) expectValidGif(dir + "/run.gif");
     e2e::shell("rm -rf " + e2e::quoted(dir));
+  }
+}
+
+// Output that cannot be written is an error wherever it happens: the usage, the version,
+// a session's menu, the census and the dump each end with the reason and exit code 1.
+TEST_P(Fault, StandardOutputToAFullDisk) {
+  const Target& t = target();
+  const std::string reason = std::string(t.name) + ": standard output: No space left on device\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string input, message;
+  };
+  const Case cases[] = {
+      {{"--help"}, "", reason},
+      {{"--version"}, "", reason},
+      {{}, "3330", reason},
+      {{"--batch", "--generations", "10", "--load", t.pattern}, "",
+       std::string(t.name) + ": standard output: cannot write the census: No space left on device\n"},
+      {{"--batch", "--generations", "0", "--load", t.pattern, "--dump", "-"}, "",
+       std::string(t.name) + ": standard output: cannot write the dump: No space left on device\n"},
+  };
+  for (const Case& c : cases) {
+    std::string command = "printf " + e2e::quoted(c.input) + " | " + e2e::quoted(t.bin);
+    for (const std::string& a : c.args) command += " " + e2e::quoted(a);
+    SCOPED_TRACE(command);
+    // Standard error, then the exit code; the loader's echo lines come first.
+    std::string got = e2e::shell("cd " + e2e::quoted(FIXTURES_DIR "/e2e") + " && " + command +
+                                 " 2>&1 >/dev/full; echo \"status $?\"");
+    const std::string want = c.message + "status 1\n";
+    EXPECT_EQ(got.substr(got.size() > want.size() ? got.size() - want.size() : 0), want) << got;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,6 +57,9 @@ Running::Running(const Launch& launch) : timeout_(launch.timeoutSeconds) {
   std::vector<std::string> env = mergedEnvironment(launch);
   pid_ = fork();
   if (pid_ == 0) {
+    // No core file from SIGQUIT wherever the program runs.
+    rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);

@@ -4,7 +4,9 @@
 // signals.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "backend.h"
@@ -79,6 +81,15 @@ void writeOutGlyphs(const std::string& text) { tools::writeTo(stdout, tools::cp4
 void writeErrGlyphs(const std::string& text) { tools::writeTo(stderr, tools::cp437GlyphsToUtf8(text)); }
 
 namespace tools {
+
+void openMissingStandardStreams() {}
+
+bool flushStandardOutput(std::string& why) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  why = std::strerror(errno ? errno : EIO);
+  return false;
+}
 
 void setTerminalRestoreSequence(const char*) {}
 void restoreTerminal() {}

@@ -1,6 +1,7 @@
 // Standard input as the source of keys and typed lines, the console's text output, and
 // the one owner of the terminal's mode: raw for keys, line editing for typed lines, and
 // the saved mode back on every way out (exit, signals, closegraph).
+#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "backend.h"
@@ -101,6 +103,9 @@ void enterCooked() {
 
 void onSignal(int sig) {
   int savedErrno = errno;
+  // A closed pipe signals again at every later write, the cleanup's own included: the
+  // first one is the one that counts.
+  if (sig == SIGPIPE && pending) return;
   if (pending) {
     // The program did not get out in time after the first one: end now.
     restoreTerminal();
@@ -308,9 +313,14 @@ class StdinInput : public Input {
 
 bool stdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
+// The first failure of a write to standard output, kept for the report at the end.
+int stdoutErrno = 0;
+
 void writeTo(std::FILE* stream, const std::string& utf8) {
-  std::fwrite(utf8.data(), 1, utf8.size(), stream);
-  std::fflush(stream);
+  errno = 0;
+  bool ok = std::fwrite(utf8.data(), 1, utf8.size(), stream) == utf8.size();
+  ok = std::fflush(stream) == 0 && ok;
+  if (!ok && stream == stdout && stdoutErrno == 0) stdoutErrno = errno ? errno : EIO;
 }
 
 }  // namespace
@@ -368,12 +378,35 @@ void checkSignal() {
 
 int endProgram(int code) { return code; }
 
+bool flushStandardOutput(std::string& why) {
+  errno = 0;
+  bool ok = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  if (ok) return true;
+  int err = stdoutErrno ? stdoutErrno : errno ? errno : EIO;
+  why = std::strerror(err);
+  return false;
+}
+
+void openMissingStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // Read-only for output too: a write to a stream the user closed still fails and is
+    // reported, but no file that the program opens later can take its number. open
+    // gives the lowest free number, which is fd.
+    int got = ::open("/dev/null", O_RDONLY);
+    if (got >= 0 && got != fd) {
+      ::dup2(got, fd);
+      ::close(got);
+    }
+  }
+}
+
 void installSignalHandlers() {
   static bool installed = false;
   if (installed) return;
   installed = true;
   registerAtExit();
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
     struct sigaction old{};
     ::sigaction(sig, nullptr, &old);
     if (old.sa_handler == SIG_IGN) continue;  // started with it ignored (nohup): keep that

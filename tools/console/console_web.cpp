@@ -173,6 +173,14 @@ void writeErrGlyphs(const std::string& text) { tools::termWrite(tools::cp437Glyp
 
 namespace tools {
 
+// The page's terminal has no streams that can be closed or fill up.
+void openMissingStandardStreams() {}
+bool flushStandardOutput(std::string&) { return true; }
+
+}  // namespace tools
+
+namespace tools {
+
 // ---- The end of the program: a page has no signals of its own, but Ctrl-C in its
 // terminal and the page's request to stop come in as if they were signals ----
 

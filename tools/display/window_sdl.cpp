@@ -539,7 +539,7 @@ std::unique_ptr<Screen> openWindow(const DisplaySettings& settings, std::string&
     return nullptr;
   }
   if (!loadSdl(why)) return nullptr;
-  // The console owns SIGINT, SIGTERM and SIGHUP.
+  // The console owns the signals that end the program.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     why = sdlFailure("SDL_InitSubSystem(SDL_INIT_VIDEO)");
