@@ -2,8 +2,11 @@
 // the final board on request, and a headless recording of the frames.
 #include "common/batch.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -16,6 +19,12 @@
 namespace common {
 
 namespace {
+
+// A write cut short by a signal that ends the program is no fault of the output: the
+// program ends by that signal, without a word about the write.
+void endIfInterrupted(int err) {
+  if (err == EINTR) tools::checkSignal();
+}
 
 // Opens the dump's file. A FIFO waits here for its reader, as any writer to it does; a
 // signal meanwhile ends the program, as everywhere else.
@@ -44,7 +53,10 @@ bool writeDumpTo(const Program& program, const BatchProgram& batch, const std::s
     if (ok) err = errno;
     ok = false;
   }
-  if (!ok) complain(program, name + ": cannot write the dump: " + std::strerror(err));
+  if (!ok) {
+    endIfInterrupted(err);
+    complain(program, name + ": cannot write the dump: " + std::strerror(err));
+  }
   return ok;
 }
 
@@ -58,6 +70,71 @@ void seedAndWrap(const Options& options) {
   }
   cyclic = options.cyclic;
 }
+
+// "3.4 GB": a byte count in decimal units, to two or three figures.
+std::string sizeText(long long bytes) {
+  const char* units[] = {"bytes", "kB", "MB", "GB", "TB"};
+  double v = static_cast<double>(bytes);
+  int u = 0;
+  while (v >= 1000 && u < 4) {
+    v /= 1000;
+    ++u;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, u > 0 && v < 100 ? "%.1f %s" : "%.0f %s", v, units[u]);
+  return text;
+}
+
+// "42 s", "12 min 05 s", "11 h 27 min", "31 days 10 h".
+std::string durationText(double seconds) {
+  long long s = static_cast<long long>(std::min(seconds, 1e15) + 0.5);
+  char text[48];
+  if (s < 60) {
+    std::snprintf(text, sizeof text, "%lld s", s);
+  } else if (s < 3600) {
+    std::snprintf(text, sizeof text, "%lld min %02lld s", s / 60, s % 60);
+  } else if (s < 2 * 86400) {
+    std::snprintf(text, sizeof text, "%lld h %02lld min", s / 3600, s / 60 % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%lld days %lld h", s / 86400, s / 3600 % 24);
+  }
+  return text;
+}
+
+// The progress line of a long run on a terminal: generations done, the rate, the time left
+// and the recording's size so far. It appears once the run has lasted a second, is
+// rewritten a few times a second and is erased when the steps end, however they end.
+class Progress {
+ public:
+  Progress(std::int32_t done, std::int32_t steps, bool recording)
+      : wanted_(tools::progressLineWanted()), recording_(recording), first_(done), steps_(steps), start_(Clock::now()) {}
+  ~Progress() { tools::clearProgress(); }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  void after(std::int32_t gen) {
+    // The clock is read every 64 steps: a step can take a microsecond.
+    if (!wanted_ || (gen & 63) != 0) return;
+    Clock::time_point now = Clock::now();
+    if (now - start_ < std::chrono::seconds(1) || now - shown_ < std::chrono::milliseconds(250)) return;
+    shown_ = now;
+    double seconds = std::chrono::duration<double>(now - start_).count();
+    double rate = static_cast<double>(gen - first_) / seconds;
+    std::string text = std::to_string(gen) + " of " + std::to_string(steps_) + " generations, " +
+                       std::to_string(static_cast<long long>(rate)) + "/s, " +
+                       durationText(static_cast<double>(steps_ - gen) / rate) + " left";
+    if (recording_) text += ", " + sizeText(tools::recordingBytes()) + " recorded";
+    tools::showProgress(text);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  bool wanted_;
+  bool recording_;
+  std::int32_t first_, steps_;
+  Clock::time_point start_;
+  Clock::time_point shown_{};
+};
 
 // The frame of the current generation, when recording.
 void recordFrame(const Options& options, const BatchProgram& batch) {
@@ -160,8 +237,11 @@ int runBatch(const Options& options, const Program& program, const BatchProgram&
   // The summary row comes before a dump to standard output.
   if (!watch.finish(options)) return 1;
   if (options.dump && !writeDumpTo(program, batch, *options.dump)) return 1;
+  errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    complain(program, std::string("standard output: cannot write the census: ") + std::strerror(errno));
+    int err = errno ? errno : EIO;
+    endIfInterrupted(err);
+    complain(program, std::string("standard output: cannot write the census: ") + std::strerror(err));
     return 1;
   }
   return 0;
@@ -170,6 +250,7 @@ int runBatch(const Options& options, const Program& program, const BatchProgram&
 bool runSteps(const Options& options, const BatchProgram& batch, RunWatch& watch, std::int32_t done,
               int& writeError) {
   const std::int32_t steps = *options.generations;
+  Progress progress(done, steps, !options.record.empty());
   // Counting up to steps, never past it, so that steps may be the largest int32.
   for (std::int32_t step = done; step < steps;) {
     ++step;
@@ -179,6 +260,7 @@ bool runSteps(const Options& options, const BatchProgram& batch, RunWatch& watch
     if (!options.summary) batch.writeCensus(stdout, gen);
     if (std::ferror(stdout)) {
       writeError = errno ? errno : EIO;
+      endIfInterrupted(writeError);
       return false;
     }
     recordFrame(options, batch);
@@ -186,6 +268,7 @@ bool runSteps(const Options& options, const BatchProgram& batch, RunWatch& watch
     // A signal is a flag read, cheap enough for every step; a frame being recorded makes a
     // step slow enough that waiting for the next thousand would be felt.
     tools::checkSignal();
+    progress.after(step);
   }
   return true;
 }

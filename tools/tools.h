@@ -81,10 +81,23 @@ struct DisplaySettings {
 void configureDisplay(const DisplaySettings& settings);
 // Creates the recording's file (settings.recordPath; nothing when empty) before anything
 // runs, so that a path that cannot be written is reported at once. False, with why.
+// Can end the program: when a signal comes while a FIFO waits for its reader.
 bool startRecording(const DisplaySettings& settings, std::string& why);
+// Bytes of the recording written so far; 0 when there is none.
+long long recordingBytes();
 // Completes the recording (if any) so that the GIF is valid; the entry point calls it on
 // every way out. False, with why set, when the file could not be written.
 bool finishRecording(std::string& why);
+
+// ---- Progress line (console/console_term.cpp) ---------------------------------------
+// A progress line for long batch runs, on standard error. Shown only where it can stand on
+// its own line: standard error is a terminal and standard output is not (rows written to
+// the same terminal would tear it); elsewhere these do nothing.
+bool progressLineWanted();
+// Writes text as the progress line in place of the last one, cut to the terminal's width.
+void showProgress(const std::string& text);
+// Erases the progress line, if one is shown.
+void clearProgress();
 
 // ---- Random generator (device/rand.cpp) ---------------------------------------------
 // The run-time library's pseudo-random generator, the ISO C sample one, so a seed gives

@@ -203,6 +203,44 @@ TEST_P(Fault, PipeClosedUnderASession) {
   EXPECT_EQ(tmux.after(), tmux.before());
 }
 
+// A long batch run shows its progress on a terminal (generations, rate, time left and the
+// recording's size), and erases it when it ends; where standard error is no terminal
+// nothing is added to it.
+TEST_P(Fault, ProgressOfALongBatchRun) {
+  const Target& t = target();
+  std::string dir = e2e::tempDir();
+  const std::string batch = " --batch --generations 2147483647 --load " + std::string(t.pattern);
+  if (e2e::haveCommand("tmux") || std::getenv("CI")) {
+    REQUIRE_TMUX();
+    SCOPED_TRACE("terminal");
+    TmuxPane tmux(140, 40, "sh", {"-c", "exec \"$0\"" + batch + " --record \"$1\" >/dev/null", t.bin, dir + "/run.gif"});
+    EXPECT_TRUE(waitFor([&] {
+      return std::regex_search(tmux.text(), std::regex("[0-9]+ of 2147483647 generations, [0-9]+/s, .* left, "
+                                                       "[0-9.]+ [kMG]?B recorded"));
+    })) << tmux.text();
+    tmux.signalProgram(SIGINT);
+    EXPECT_EQ(statusWhenEnded(tmux), 128 + SIGINT);
+    EXPECT_EQ(tmux.text().find("generations"), std::string::npos) << tmux.text();
+    EXPECT_NE(tmux.text().find("x:E y: v:"), std::string::npos) << tmux.text();
+  }
+  {
+    SCOPED_TRACE("pipes");
+    e2e::Launch l;
+    l.program = t.bin;
+    l.cwd = FIXTURES_DIR "/e2e";
+    l.args = {"--batch", "--generations", "2147483647", "--load", t.pattern};
+    e2e::Running program(l);
+    ASSERT_TRUE(program.waitForOutput("x:E y: v:", 20, true));
+    pauseMs(1500);
+    program.signal(SIGINT);
+    e2e::Outcome o = program.wait();
+    EXPECT_EQ(o.signal, SIGINT);
+    // The echo lines of the pattern, and nothing else.
+    EXPECT_TRUE(std::regex_match(o.err, std::regex("(x:[^\n]*\n)+"))) << o.err;
+  }
+  e2e::shell("rm -rf " + e2e::quoted(dir));
+}
+
 // A terminal that becomes too small for the picture gets a message in its place; once it
 // is large enough again the picture is drawn anew.
 TEST_P(Fault, TerminalResizedDuringARun) {

@@ -82,6 +82,10 @@ void writeErrGlyphs(const std::string& text) { tools::writeTo(stderr, tools::cp4
 
 namespace tools {
 
+bool progressLineWanted() { return false; }
+void showProgress(const std::string&) {}
+void clearProgress() {}
+
 void openMissingStandardStreams() {}
 
 bool flushStandardOutput(std::string& why) {

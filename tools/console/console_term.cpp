@@ -3,6 +3,7 @@
 // the saved mode back on every way out (exit, signals, closegraph).
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -348,6 +349,34 @@ void writeOut(const std::string& text) { tools::writeTo(stdout, tools::cp437ToUt
 void writeErr(const std::string& text) { tools::writeTo(stderr, tools::cp437ToUtf8(text)); }
 void writeOutGlyphs(const std::string& text) { tools::writeTo(stdout, tools::cp437GlyphsToUtf8(text)); }
 void writeErrGlyphs(const std::string& text) { tools::writeTo(stderr, tools::cp437GlyphsToUtf8(text)); }
+
+// ---- Progress line ----
+
+namespace tools {
+namespace {
+bool progressShown = false;
+}  // namespace
+
+bool progressLineWanted() { return ::isatty(STDERR_FILENO) == 1 && ::isatty(STDOUT_FILENO) != 1; }
+
+void showProgress(const std::string& text) {
+  if (!progressLineWanted()) return;
+  winsize size{};
+  std::size_t width = ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col - 1 : 79;
+  // A line as wide as the terminal would wrap, and the carriage return would then go back
+  // to the start of its second row only.
+  std::string line = "\r" + text.substr(0, width) + "\x1b[K";
+  writeAll(STDERR_FILENO, line.c_str());
+  progressShown = true;
+}
+
+void clearProgress() {
+  if (!progressShown) return;
+  writeAll(STDERR_FILENO, "\r\x1b[K");
+  progressShown = false;
+}
+
+}  // namespace tools
 
 namespace tools {
 

@@ -173,7 +173,11 @@ void writeErrGlyphs(const std::string& text) { tools::termWrite(tools::cp437Glyp
 
 namespace tools {
 
-// The page's terminal has no streams that can be closed or fill up.
+// The page's terminal has no progress line beside the program's own text, and no streams
+// that can be closed or fill up.
+bool progressLineWanted() { return false; }
+void showProgress(const std::string&) {}
+void clearProgress() {}
 void openMissingStandardStreams() {}
 bool flushStandardOutput(std::string&) { return true; }
 

@@ -109,6 +109,8 @@ bool startRecording(const DisplaySettings& settings, std::string& why) {
   return false;
 }
 
+long long recordingBytes() { return 0; }
+
 bool finishRecording(std::string&) { return true; }
 
 }  // namespace tools

@@ -91,12 +91,6 @@ Rect changedRect(const std::vector<unsigned char>& shown, const std::vector<unsi
   return r;
 }
 
-// giflib's output function: the user data is the FILE the recorder opened.
-int writeToFile(GifFileType* gif, const GifByteType* bytes, int count) {
-  auto* file = static_cast<std::FILE*>(gif->UserData);
-  return static_cast<int>(std::fwrite(bytes, 1, static_cast<std::size_t>(count), file));
-}
-
 void copyColors(const std::array<std::uint8_t, 48>& colors, ColorMapObject* map) {
   for (int i = 0; i < 16; ++i) map->Colors[i] = GifColorType{colors[3 * i], colors[3 * i + 1], colors[3 * i + 2]};
   for (int i = 16; i < kMapSize; ++i) map->Colors[i] = GifColorType{0, 0, 0};
@@ -122,6 +116,14 @@ bool putLoopForever(GifFileType* gif) {
 std::string errnoText() { return errno != 0 ? std::strerror(errno) : "write failed"; }
 
 }  // namespace
+
+// giflib's output function: the user data is the recorder, which counts what it writes.
+int gifOutput(GifFileType* gif, const unsigned char* bytes, int count) {
+  auto* recorder = static_cast<GifRecorder*>(gif->UserData);
+  auto written = std::fwrite(bytes, 1, static_cast<std::size_t>(count), recorder->file_);
+  recorder->bytes_ += static_cast<long long>(written);
+  return static_cast<int>(written);
+}
 
 GifRecorder::~GifRecorder() {
   closeFile();
@@ -251,7 +253,8 @@ bool GifRecorder::createFile(const std::string& path) {
 
 bool GifRecorder::startGif(const std::array<std::uint8_t, 48>& colors) {
   int error = 0;
-  gif_ = EGifOpen(file_, writeToFile, &error);
+  bytes_ = 0;
+  gif_ = EGifOpen(this, gifOutput, &error);
   if (gif_ == nullptr) {
     fail(std::string("cannot start it: ") + GifErrorString(error) + "; nothing was recorded");
     return false;
@@ -435,6 +438,8 @@ bool startRecording(const DisplaySettings& settings, std::string& why) {
   registerFinisher();
   return processRecording().begin(settings.recordPath, settings.recordFps, why);
 }
+
+long long recordingBytes() { return processRecording().bytesWritten(); }
 
 bool finishRecording(std::string& why) { return processRecording().finish(RecordClock::now(), why); }
 

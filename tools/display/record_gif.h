@@ -57,6 +57,8 @@ class GifRecorder {
   bool finish(RecordClock::time_point at, std::string& why);
   // Back to the state before the first frame, so that a test can record again.
   void reset();
+  // Bytes of GIF written to the file so far.
+  long long bytesWritten() const { return bytes_; }
 
  private:
   enum class State { idle, open, failed, finished };
@@ -92,6 +94,8 @@ class GifRecorder {
   RecordClock::time_point startAt_{};  // the first frame
   long long recordedCs_ = 0;           // the delays written so far
   bool holding_ = false;
+  long long bytes_ = 0;
+  friend int gifOutput(GifFileType* gif, const unsigned char* bytes, int count);
 };
 
 // The process's recording: what the recording screen feeds and finishRecording closes.
