@@ -10,6 +10,7 @@
 #include <string>
 
 #include "hazocell/board.h"
+#include "common/pattern_file.h"
 #include "common/run.h"
 #include "hazocell/screens.h"
 #include "hazocell/texts.h"
@@ -40,10 +41,12 @@ struct Field {
   int line;
 };
 
-// Reads the whole data into cad; false, with errno set, when reading failed.
+// Reads the whole data into cad; false, with errno set, when reading failed. A long read
+// (standard input, a file of carriage returns) looks for signals as it goes.
 bool readData(std::FILE* f, Data& data) {
   char chunk[4096];
   for (;;) {
+    tools::checkSignal();
     std::size_t got = std::fread(chunk, 1, sizeof chunk, f);
     for (std::size_t i = 0; i < got; i++) {
       char c = chunk[i];
@@ -55,7 +58,11 @@ bool readData(std::FILE* f, Data& data) {
       }
       cad[data.len++] = c;
     }
-    if (got < sizeof chunk) return !std::ferror(f);
+    if (got < sizeof chunk) {
+      if (!std::ferror(f)) return true;
+      if (errno != EINTR) return false;
+      std::clearerr(f);  // interrupted: a signal that ends the program does so above
+    }
   }
 }
 
@@ -111,7 +118,7 @@ void echo(const Field (&fields)[3], bool toErr) {
 // Splits the data into records of three lines and stores each complete one. A field
 // runs to its line feed; an E anywhere ends the data, and so does its end. Reading a
 // field stops right after an E, and the byte that follows it is passed over.
-void readRecords(const char* name, const Data& data, bool toErr) {
+void readRecords(const std::string& name, const Data& data, bool toErr) {
   LineCounter lines(data.len);
   int pos = 0;
   bool flag = true;
@@ -161,10 +168,10 @@ void readRecords(const char* name, const Data& data, bool toErr) {
   }
 }
 
-int cannotOpen(const char* name, int err, bool waitKey) {
+// why is empty for a plainly missing file.
+int cannotOpen(const std::string& name, const std::string& why, bool waitKey) {
   writeErr(texts::kFileMissing);
-  if (err != ENOENT)
-    common::complain(program, std::string(name) + ": " + (err ? std::strerror(err) : "read error"));
+  if (!why.empty()) common::complain(program, name + ": " + why);
   if (waitKey) getch();
   return 1;
 }
@@ -173,16 +180,18 @@ int readPattern(const char* name, bool batch) {
   for (int x = 0; x < MAXX; x++)
     for (int y = 0; y < MAXY; y++) m[x][y] = 0.0f;
   boardChanged();  // the empty board, should the file be refused
-  std::FILE* f = std::fopen(name, "r");
-  if (!f) return cannotOpen(name, errno, !batch);
+  const std::string shown = common::patternName(name, batch);
+  std::string why;
+  std::FILE* f = common::openPattern(name, batch, why);
+  if (!f) return cannotOpen(shown, why, !batch);
   Data data;
   errno = 0;
   bool ok = readData(f, data);
-  int err = errno;
-  std::fclose(f);
-  // A directory opens but cannot be read: it counts as a file that cannot be opened.
-  if (!ok) return cannotOpen(name, err, !batch);
-  readRecords(name, data, batch);
+  int err = errno ? errno : EIO;
+  common::closePattern(f);
+  // A file that opens but cannot be read counts as one that cannot be opened.
+  if (!ok) return cannotOpen(shown, std::strerror(err), !batch);
+  readRecords(shown, data, batch);
   boardChanged();
   return 0;
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -98,6 +99,13 @@ bool progressLineWanted();
 void showProgress(const std::string& text);
 // Erases the progress line, if one is shown.
 void clearProgress();
+
+// ---- Files (console/files.cpp) -------------------------------------------------------
+// Opens the file name for reading when it is a regular file, without waiting on it (a
+// FIFO or a device is refused at once, never blocks). Null, with why, otherwise: why is
+// empty for a file that does not exist, else the reason ("not a regular file",
+// "Is a directory", "Permission denied").
+std::FILE* openRegularFile(const char* name, std::string& why);
 
 // ---- Random generator (device/rand.cpp) ---------------------------------------------
 // The run-time library's pseudo-random generator, the ISO C sample one, so a seed gives

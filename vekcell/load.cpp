@@ -10,6 +10,7 @@
 #include <string>
 
 #include "vekcell/board.h"
+#include "common/pattern_file.h"
 #include "common/run.h"
 #include "vekcell/screens.h"
 #include "vekcell/texts.h"
@@ -31,7 +32,7 @@ class ByteReader {
   int next() {
     if (ended_) return kEndOfData;
     int c;
-    do c = std::fgetc(f_);
+    do c = get();
     while (c == '\r');
     if (c == EOF || c == common::kCtrlZ) {
       ended_ = true;
@@ -40,12 +41,25 @@ class ByteReader {
     if (c == '\n') line_++;
     return c;
   }
-  int line() const { return line_; }
+  long long line() const { return line_; }
   bool failed() const { return std::ferror(f_) != 0; }
 
  private:
+  // The next byte of the file. A long read (standard input, a huge file) looks for
+  // signals as it goes, and a read cut short by another signal goes on.
+  int get() {
+    for (;;) {
+      if ((++count_ & 0xFFFF) == 0) tools::checkSignal();
+      int c = std::fgetc(f_);
+      if (c != EOF || !std::ferror(f_) || errno != EINTR) return c;
+      std::clearerr(f_);
+      tools::checkSignal();
+    }
+  }
+
   std::FILE* f_;
-  int line_ = 1;
+  long long line_ = 1;
+  unsigned long long count_ = 0;
   bool ended_ = false;
 };
 
@@ -55,7 +69,7 @@ struct Field {
   const char* what;  // for messages
   int room;
   char text[10];
-  int line;       // where the field stands
+  long long line;  // where the field stands
   bool overlong;
 };
 
@@ -80,18 +94,19 @@ void readField(ByteReader& in, Field& f, Record& r) {
       break;
     }
     if (c == '\n') break;
+    // Past its room a line is only looked through for the end mark, so that a line of
+    // any length is read within the field.
     if (pos < f.room) {
-      f.text[pos] = static_cast<char>(c);
+      f.text[pos++] = static_cast<char>(c);
     } else {
       f.overlong = true;
     }
-    pos++;
     if (c == common::kEndMark) {
       r.endMark = true;
       break;
     }
   }
-  f.text[pos < f.room ? pos : f.room] = '\0';
+  f.text[pos] = '\0';
 }
 
 Record readRecord(ByteReader& in) {
@@ -104,8 +119,8 @@ Record readRecord(ByteReader& in) {
 }
 
 // Stores a complete record in m, or says why it is skipped.
-void storeRecord(const char* name, const Record& r) {
-  const std::string where = std::string(name) + " line ";
+void storeRecord(const std::string& name, const Record& r) {
+  const std::string where = name + " line ";
   for (const Field& f : r.fields) {
     if (f.overlong) {
       common::complain(program, where + std::to_string(f.line) + ": " + f.what + " is longer than " +
@@ -157,10 +172,10 @@ void echoRecord(const Record& r, bool toStderr) {
 }
 
 // Reports a file that cannot be read; the reason is added unless it is plainly a missing
-// file.
-void reportUnreadable(const char* name, int err) {
+// file (why empty).
+void reportUnreadable(const std::string& name, const std::string& why) {
   writeErr(texts::kFileMissing);
-  if (err != ENOENT) common::complain(program, std::string(name) + ": " + std::strerror(err));
+  if (!why.empty()) common::complain(program, name + ": " + why);
 }
 
 void clearBoard() {
@@ -173,33 +188,35 @@ void clearBoard() {
 // error, which leaves standard output to the census.
 int readPattern(const char* name, bool batch) {
   clearBoard();
-  std::FILE* f = std::fopen(name, "rb");
+  const std::string shown = common::patternName(name, batch);
+  std::string why;
+  std::FILE* f = common::openPattern(name, batch, why);
   if (!f) {
-    reportUnreadable(name, errno);
+    reportUnreadable(shown, why);
     if (!batch) getch();
     return 1;
   }
   ByteReader in(f);
   for (;;) {
+    errno = 0;
     const Record r = readRecord(in);
-    // A directory opens but cannot be read; a read error anywhere refuses the file.
+    // A read error anywhere refuses the file.
     if (in.failed()) {
-      const int err = errno;
-      std::fclose(f);
+      const int err = errno ? errno : EIO;
+      common::closePattern(f);
       clearBoard();
-      reportUnreadable(name, err ? err : EIO);
+      reportUnreadable(shown, std::strerror(err));
       if (!batch) getch();
       return 1;
     }
     echoRecord(r, batch);
-    if (!r.endMark && !r.dataEnded) storeRecord(name, r);
+    if (!r.endMark && !r.dataEnded) storeRecord(shown, r);
     if (r.dataEnded && !r.endMark) {
-      common::complain(program, std::string(name) +
-                                    ": the data ends before the end mark E; the records before it are used");
+      common::complain(program, shown + ": the data ends before the end mark E; the records before it are used");
     }
     if (r.endMark || r.dataEnded) break;
   }
-  std::fclose(f);
+  common::closePattern(f);
   boardChanged();
   return 0;
 }

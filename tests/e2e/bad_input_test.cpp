@@ -61,7 +61,7 @@ std::string echo(const std::string& x, const std::string& y, const std::string& 
 const std::string kEndEcho = "x:E y: v:{,}\n";
 const std::string kMissing = "The file doesn't exist\n";
 
-enum class Make { file, nothing, directory, unreadable, tenMegabytes };
+enum class Make { file, nothing, directory, fifo, unreadable, tenMegabytes };
 
 // A row makes file in the program's directory, types its input in a session (by default
 // "1", the file name, Enter, a key for a wait and "0") and runs batch mode with its
@@ -103,6 +103,12 @@ std::vector<Row> rows() {
                .transcript = kMissing + "{p}: adir: Is a directory\n", .loads = false});
   r.push_back({.name = "Unreadable", .make = Make::unreadable, .file = "mem.txt",
                .transcript = kMissing + "{p}: mem.txt: Input/output error\n", .loads = false});
+  // Only a regular file is read: a FIFO or a device would make the load wait for ever, or
+  // read without end.
+  r.push_back({.name = "Fifo", .make = Make::fifo, .file = "fifo",
+               .transcript = kMissing + "{p}: fifo: not a regular file\n", .loads = false});
+  r.push_back({.name = "DevZero", .make = Make::nothing, .file = "/dev/zero",
+               .transcript = kMissing + "{p}: /dev/zero: not a regular file\n", .loads = false});
 
   // Files that are read, whatever they hold.
   r.push_back({.name = "EmptyFile", .file = "empty.txt", .transcript = "x: y: v:{,}\n" + kDataEnds});
@@ -242,6 +248,9 @@ class BadInput : public testing::TestWithParam<std::tuple<int, int>> {
         break;
       case Make::directory:
         ::mkdir(path.c_str(), 0755);
+        break;
+      case Make::fifo:
+        ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
         break;
       case Make::unreadable:
         ASSERT_EQ(::symlink("/proc/self/mem", path.c_str()), 0);

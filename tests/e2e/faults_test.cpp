@@ -3,6 +3,7 @@
 // census that cannot be written, and 100000 generations whose census stays whole.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -332,6 +333,74 @@ TEST_P(Fault, RecordingThatCannotBeCreated) {
     }
   }
   e2e::shell("rm -rf " + e2e::quoted(dir));
+}
+
+// Waits that a signal must cut short, ending the program by it: a --dump or --record FIFO
+// that no one reads yet (opening it waits, as for any writer), a pattern read from a
+// standard input that stays open, and a read through a huge file without a line feed.
+TEST_P(Fault, SignalDuringAWaitOrALongRead) {
+  const Target& t = target();
+  std::string dir = e2e::tempDir();
+  ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0644), 0);
+  // 3 GB that take no room: more bytes on one line than an int can count.
+  e2e::shell("truncate -s 3G " + e2e::quoted(dir + "/huge.txt"));
+  const std::string gens = "--generations=1";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool vekcellOnly;  // hazocell reads no more than 20000 bytes of a file
+  };
+  const Case cases[] = {
+      {"dump to a FIFO", {"--batch", gens, "--load", t.pattern, "--dump", dir + "/fifo"}, false},
+      {"batch recording to a FIFO", {"--batch", gens, "--load", t.pattern, "--record", dir + "/fifo"}, false},
+      {"session recording to a FIFO", {"--record", dir + "/fifo"}, false},
+      {"pattern from an open standard input", {"--batch", gens, "--load", "-"}, false},
+      {"huge line", {"--batch", gens, "--load", dir + "/huge.txt"}, true},
+  };
+  for (const Case& c : cases) {
+    if (c.vekcellOnly && std::string(t.name) != "vekcell") continue;
+    for (int sig : {SIGINT, SIGTERM}) {
+      SCOPED_TRACE(std::string(c.name) + " " + signalName(sig));
+      e2e::Launch l;
+      l.program = t.bin;
+      l.cwd = FIXTURES_DIR "/e2e";
+      l.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+      l.args = c.args;
+      l.timeoutSeconds = 30;
+      e2e::Running program(l);
+      program.write("1\n2\n");  // a record begun, for standard input
+      pauseMs(400);
+      program.signal(sig);
+      e2e::Outcome o = program.wait();
+      EXPECT_FALSE(o.timedOut);
+      EXPECT_EQ(o.signal, sig) << "exit code " << o.exitCode << ": " << o.err;
+      EXPECT_EQ(o.err.find("Interrupted"), std::string::npos) << o.err;
+    }
+  }
+  e2e::shell("rm -rf " + e2e::quoted(dir));
+}
+
+// --load - reads the pattern from standard input in batch mode: the same census as from
+// the file, and the messages name standard input.
+TEST_P(Fault, PatternFromStandardInput) {
+  const Target& t = target();
+  e2e::Launch l;
+  l.program = t.bin;
+  l.cwd = FIXTURES_DIR "/e2e";
+  l.args = {"--batch", "--generations", "3", "--load", t.pattern};
+  e2e::Outcome fromFile = e2e::run(l, "");
+  l.args.back() = "-";
+  e2e::Outcome fromInput = e2e::run(l, e2e::readFile(FIXTURES_DIR "/e2e/" + std::string(t.pattern)));
+  EXPECT_EQ(fromInput.exitCode, 0) << fromInput.err;
+  EXPECT_EQ(fromInput.out, fromFile.out);
+  EXPECT_EQ(fromInput.err, fromFile.err);
+  const bool vek = std::string(t.name) == "vekcell";
+  e2e::Outcome offBoard = e2e::run(l, vek ? "64\n0\n1\n0\nE\n" : "64\n0\n1\nE\n");
+  EXPECT_EQ(offBoard.exitCode, 0);
+  EXPECT_NE(offBoard.err.find(std::string(t.name) +
+                              ": standard input line 1: x 64 is off the board (0..63); record skipped\n"),
+            std::string::npos)
+      << offBoard.err;
 }
 
 // Two programs recording to one path at the same time: each writes a file of its own and

@@ -1,0 +1,65 @@
+// Opening a pattern file (a regular file, or standard input in batch mode) and the words
+// about its fields that both loaders use.
+#include "common/pattern_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "tools.h"
+
+namespace common {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+}  // namespace
+
+std::FILE* openPattern(const char* name, bool fromStandardInput, std::string& why) {
+  why.clear();
+  if (fromStandardInput && std::strcmp(name, "-") == 0) return stdin;
+  std::string reason;
+  std::FILE* file = tools::openRegularFile(name, reason);
+  if (!file) why = reason;
+  return file;
+}
+
+void closePattern(std::FILE* file) {
+  if (file && file != stdin) std::fclose(file);
+}
+
+std::string patternName(const char* name, bool fromStandardInput) {
+  if (fromStandardInput && std::strcmp(name, "-") == 0) return "standard input";
+  return name;
+}
+
+bool plainNumber(const char* text, bool integer) {
+  char* end = nullptr;
+  errno = 0;
+  if (integer) {
+    std::strtol(text, &end, 10);
+  } else {
+    std::strtod(text, &end);
+  }
+  if (end == text) return false;
+  while (isBlank(*end)) ++end;
+  return *end == '\0';
+}
+
+std::string readAs(const char* what, const char* text, const std::string& value) {
+  return std::string(what) + " \"" + text + "\": read as " + value;
+}
+
+// The fewest significant digits that read back as v; nine always do for a 32-bit float.
+std::string floatText(float v) {
+  char text[32];
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(v));
+    if (std::strtof(text, nullptr) == v) break;
+  }
+  return text;
+}
+
+}  // namespace common
