@@ -38,7 +38,7 @@ std::FILE* openDump(const std::string& path) {
 
 // Writes the final board; false (with a message) when it could not be written.
 bool writeDumpTo(const Program& program, const BatchProgram& batch, const std::string& path) {
-  const std::string name = path == "-" ? "standard output" : path;
+  const std::string name = path == "-" ? "standard output" : tools::shownName(path);
   std::FILE* out = path == "-" ? stdout : openDump(path);
   if (!out) {
     complain(program, name + ": cannot write the dump: " + std::strerror(errno));
@@ -285,7 +285,7 @@ int programMain(int argc, char** argv, const Program& program, const BatchProgra
   if (options.help) {
     std::fputs(usage(program.name, hasViews).c_str(), stdout);
   } else if (!parsed.error.empty()) {
-    std::fprintf(stderr, "%s: %s\n", program.name, parsed.error.c_str());
+    std::fprintf(stderr, "%s: %s\n", program.name, tools::shownName(parsed.error).c_str());
     std::fputs(usage(program.name, hasViews).c_str(), stderr);
     code = 2;
   } else if (options.version) {

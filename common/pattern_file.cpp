@@ -32,7 +32,7 @@ void closePattern(std::FILE* file) {
 
 std::string patternName(const char* name, bool fromStandardInput) {
   if (fromStandardInput && std::strcmp(name, "-") == 0) return "standard input";
-  return name;
+  return tools::shownName(name);
 }
 
 bool plainNumber(const char* text, bool integer) {
@@ -49,7 +49,7 @@ bool plainNumber(const char* text, bool integer) {
 }
 
 std::string readAs(const char* what, const char* text, const std::string& value) {
-  return std::string(what) + " \"" + text + "\": read as " + value;
+  return std::string(what) + " \"" + tools::shownBytes(text) + "\": read as " + value;
 }
 
 // The fewest significant digits that read back as v; nine always do for a 32-bit float.

@@ -29,15 +29,10 @@ void writeMenu(const Program& program) {
 }  // namespace
 
 void complain(const Program& program, const std::string& message) {
-  writeErr(std::string(program.name) + ": " + message + "\n");
+  writeErrUtf8(std::string(program.name) + ": " + message + "\n");
 }
 
-std::string printable(const char* text) {
-  std::string s(text);
-  for (char& c : s)
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-  return s;
-}
+std::string printable(const char* text) { return tools::shownBytes(text); }
 
 void menuLoop(const Program& program, const char* file) {
   g = kNoKey;
@@ -110,7 +105,7 @@ bool readPercentage(const Program& program, const char* prompt, std::int16_t& pc
         complain(program, "percentage: the input ended; no random board");
         return false;
       case IntRead::notANumber:
-        complain(program, "percentage \"" + word +
+        complain(program, "percentage \"" + tools::shownName(word) +
                               "\": not a whole number; the rest of the line is ignored, type another");
         break;
       case IntRead::ok:
@@ -125,7 +120,7 @@ bool readPercentage(const Program& program, const char* prompt, std::int16_t& pc
   return true;
 }
 
-bool readFileName(const Program& program, char (&filename)[12]) {
+bool readFileName(const Program& program, FileName& filename) {
   // A refused name is shown up to this many bytes: a pasted megabyte stays off the screen.
   constexpr std::size_t kNameShown = 64;
   writeOut("Please enter the file name\n");
@@ -135,14 +130,14 @@ bool readFileName(const Program& program, char (&filename)[12]) {
     return false;
   }
   const char* why = nullptr;
-  if (word.size() > sizeof filename - 1) {
+  if (tools::nameLength(word) > kFileNameRoom) {
     why = "longer than 11 characters";
   } else if (word.find('\0') != std::string::npos) {
     why = "holds a zero byte";
   }
   if (why) {
-    complain(program, "file name \"" + word.substr(0, kNameShown) + (word.size() > kNameShown ? "...\"" : "\"") + ": " +
-                          why + "; nothing loaded");
+    complain(program, "file name \"" + tools::shownName(word.substr(0, kNameShown)) +
+                          (word.size() > kNameShown ? "...\"" : "\"") + ": " + why + "; nothing loaded");
     getch();
     return false;
   }
@@ -151,7 +146,7 @@ bool readFileName(const Program& program, char (&filename)[12]) {
   return true;
 }
 
-void loadEntry(const Program& program, char (&filename)[12]) {
+void loadEntry(const Program& program, FileName& filename) {
   if (!readFileName(program, filename) || program.loadFile(filename) != 0) g = kNoKey;
 }
 

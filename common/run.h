@@ -62,13 +62,18 @@ void run(const Program& program);
 // False at the end of input.
 bool readPercentage(const Program& program, const char* prompt, std::int16_t& pct);
 
+// The name typed at the load entry: at most 11 characters (UTF-8 code points, up to four
+// bytes each) and a terminating zero.
+constexpr std::size_t kFileNameRoom = 11;
+using FileName = char[4 * kFileNameRoom + 1];
+
 // The shared part of the load entry: "Please enter the file name\n", then one word into
 // filename (at most 11 characters). A longer word is refused with a message and a key
 // wait. False when no name was taken (refused, or end of input).
-bool readFileName(const Program& program, char (&filename)[12]);
+bool readFileName(const Program& program, FileName& filename);
 // The load entry, menu key 1: readFileName, then program.loadFile; g becomes kNoKey when
 // no run is to start.
-void loadEntry(const Program& program, char (&filename)[12]);
+void loadEntry(const Program& program, FileName& filename);
 
 // The "program: what: why" form of our own messages, written to standard error.
 void complain(const Program& program, const std::string& message);
@@ -76,8 +81,8 @@ void complain(const Program& program, const std::string& message);
 // stands ends the records.
 constexpr char kCtrlZ = 26;
 constexpr char kEndMark = 'E';
-// Bytes from a file made harmless for a message: control bytes become '?', so that a
-// message cannot act on the terminal.
+// Bytes from a file made harmless for a message, shown as the echo shows them: control
+// bytes as their code page 437 glyphs, so that a message cannot act on the terminal.
 std::string printable(const char* text);
 
 // Keeps a 16-bit census counter's type honest when adding one.

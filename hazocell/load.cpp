@@ -18,7 +18,7 @@
 
 namespace hazo {
 
-char filename[12];
+common::FileName filename;
 
 namespace {
 

@@ -2,10 +2,12 @@
 // three-line records (x, y, degree) ended by E, and its batch form.
 #pragma once
 
+#include "common/run.h"
+
 namespace hazo {
 
 // The name typed at the load entry: at most 11 characters. Keeps the last name typed.
-extern char filename[12];
+extern common::FileName filename;
 
 // Of the data (carriage returns dropped, a byte 26 ending it) at most this many bytes
 // are read.

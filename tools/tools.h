@@ -100,7 +100,17 @@ void showProgress(const std::string& text);
 // Erases the progress line, if one is shown.
 void clearProgress();
 
-// ---- Files (console/files.cpp) -------------------------------------------------------
+// ---- Names and files (device/utf8.cpp, console/files.cpp) ---------------------------
+// A name the user gave (a file name, a typed word) as messages show it: valid UTF-8
+// passes as it is, and every byte of an invalid sequence or of a control character is
+// shown escaped ("\x1b"), so that a name can never act on the terminal.
+std::string shownName(const std::string& name);
+// The characters of a name: its UTF-8 code points, each byte of an invalid sequence
+// counting as one.
+std::size_t nameLength(const std::string& name);
+// Bytes from a pattern file as its echo shows them (code page 437, control bytes as their
+// glyphs), in UTF-8: for quoting a field in a message.
+std::string shownBytes(const std::string& bytes);
 // Opens the file name for reading when it is a regular file, without waiting on it (a
 // FIFO or a device is refused at once, never blocks). Null, with why, otherwise: why is
 // empty for a file that does not exist, else the reason ("not a regular file",
@@ -174,6 +184,9 @@ void writeErr(const std::string& text);
 // are shown as their code page 437 glyphs instead of acting on the terminal.
 void writeOutGlyphs(const std::string& text);
 void writeErrGlyphs(const std::string& text);
+// Writes UTF-8 text to standard error as it is: our own messages, whose names and fields
+// have been made safe with tools::shownName and tools::shownBytes.
+void writeErrUtf8(const std::string& text);
 // Reads the next whitespace-delimited word of what the user types (a whole line is read;
 // its rest stays for the next readWord or readInt, never for getch). False at the end of
 // input.

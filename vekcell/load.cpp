@@ -18,7 +18,7 @@
 
 namespace vek {
 
-char filename[12];
+common::FileName filename;
 
 namespace {
 

@@ -2,10 +2,12 @@
 // ended by an upper-case E, and the menu's load entry that asks for the file's name.
 #pragma once
 
+#include "common/run.h"
+
 namespace vek {
 
 // The name typed at the load entry: at most 11 characters and a terminating zero.
-extern char filename[12];
+extern common::FileName filename;
 
 // Sets every cell of m to (0, 1), then stores the file's records, echoing each on standard
 // output. 0 when the file was read; 1 when it cannot be opened ("The file doesn't exist"

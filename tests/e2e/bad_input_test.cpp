@@ -158,6 +158,16 @@ std::vector<Row> rows() {
                .sessionOut = "Please enter the file name\n" + echo("1", "2", "1") + kEndEcho + "{M}{P1}{P2}",
                .batchArgs = {"--batch", "--generations", "1", "--load", "still.txt 30 40"}, .batchExit = 1,
                .batchTranscript = kMissing});
+  // A name is shown as it is, in UTF-8, and its room counts characters: these ten take
+  // sixteen bytes. A control character in a name is shown escaped, never sent to the
+  // terminal.
+  r.push_back({.name = "Utf8Name", .file = "\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4.txt",
+               .content = rec("64", "2", "1") + "E\n",
+               .transcript = echo("64", "2", "1") + skipped(1, "x 64 is off the board (0..63)") + kEndEcho});
+  r.push_back({.name = "ControlCharacterInName", .file = "e\x1b[1m.txt", .content = rec("64", "2", "1") + "E\n",
+               .transcript = echo("64", "2", "1") +
+                             "{p}: e\\x1b[1m.txt line 1: x 64 is off the board (0..63); record skipped\n" +
+                             kEndEcho});
   // A leading dash makes no option of a name.
   r.push_back({.name = "NameWithLeadingDash", .file = "-dash.txt", .content = rec("1", "2", "1") + "E\n",
                .transcript = echo("1", "2", "1") + kEndEcho, .typed = "1-dash.txt\n"});

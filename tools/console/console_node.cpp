@@ -79,6 +79,7 @@ void writeOut(const std::string& text) { tools::writeTo(stdout, tools::cp437ToUt
 void writeErr(const std::string& text) { tools::writeTo(stderr, tools::cp437ToUtf8(text)); }
 void writeOutGlyphs(const std::string& text) { tools::writeTo(stdout, tools::cp437GlyphsToUtf8(text)); }
 void writeErrGlyphs(const std::string& text) { tools::writeTo(stderr, tools::cp437GlyphsToUtf8(text)); }
+void writeErrUtf8(const std::string& text) { tools::writeTo(stderr, text); }
 
 namespace tools {
 

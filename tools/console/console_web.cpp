@@ -170,6 +170,7 @@ void writeOut(const std::string& text) { tools::termWrite(tools::cp437ToUtf8(tex
 void writeErr(const std::string& text) { tools::termWrite(tools::cp437ToUtf8(text)); }
 void writeOutGlyphs(const std::string& text) { tools::termWrite(tools::cp437GlyphsToUtf8(text)); }
 void writeErrGlyphs(const std::string& text) { tools::termWrite(tools::cp437GlyphsToUtf8(text)); }
+void writeErrUtf8(const std::string& text) { tools::termWrite(text); }
 
 namespace tools {
 

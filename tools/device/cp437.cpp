@@ -74,4 +74,6 @@ std::string cp437ToUtf8(const std::string& text) { return convert(text, false); 
 
 std::string cp437GlyphsToUtf8(const std::string& text) { return convert(text, true); }
 
+std::string shownBytes(const std::string& bytes) { return convert(bytes, true); }
+
 }  // namespace tools

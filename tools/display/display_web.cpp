@@ -105,7 +105,7 @@ void configureDisplay(const DisplaySettings& settings) { useDisplayChoice(settin
 
 bool startRecording(const DisplaySettings& settings, std::string& why) {
   if (settings.recordPath.empty()) return true;
-  why = "recording " + settings.recordPath + ": a file needs the native build; nothing was recorded";
+  why = "recording " + shownName(settings.recordPath) + ": a file needs the native build; nothing was recorded";
   return false;
 }
 

@@ -353,13 +353,13 @@ bool GifRecorder::writeFrameImage(int left, int top, int width, int height, bool
 }
 
 void GifRecorder::fail(const std::string& what) {
-  if (error_.empty()) error_ = "recording " + path_ + ": " + what;
+  if (error_.empty()) error_ = "recording " + shownName(path_) + ": " + what;
   state_ = State::failed;
 }
 
 // What a failed write leaves at path.
 std::string GifRecorder::keptOrLost() const {
-  return tempPath_.empty() ? "; the recording is incomplete" : "; " + path_ + " is left as it was";
+  return tempPath_.empty() ? "; the recording is incomplete" : "; " + shownName(path_) + " is left as it was";
 }
 
 // Ends the GIF with its trailer and closes the file; a buffered write that fails only
