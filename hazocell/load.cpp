@@ -105,6 +105,16 @@ std::string recordProblem(const Field (&fields)[3], int x, int y, const char* de
   return {};
 }
 
+// A stored record whose fields are not all plain numbers gets a word on its first such
+// field ('line 3: degree "0,5": read as 0'); empty when all are.
+std::string readAsNote(const Field (&fields)[3], int x, int y, float v) {
+  const std::string values[3] = {std::to_string(x), std::to_string(y), common::floatText(v)};
+  for (int k = 0; k < 3; k++)
+    if (!common::plainNumber(fields[k].text, k < 2))
+      return "line " + std::to_string(fields[k].line) + ": " + common::readAs(fields[k].label, fields[k].text, values[k]);
+  return {};
+}
+
 // One line, written in two pieces instead of seven: the labels hold no control bytes, so
 // they go through the glyph writer with the fields unchanged, and only the line end must
 // stay a real newline.
@@ -145,17 +155,20 @@ void readRecords(const std::string& name, const Data& data, bool toErr) {
       f.seen = k;
       pos++;
     }
-    std::string problem;
+    std::string problem, note;
     if (flag) {
       int x = std::atoi(fields[0].text);
       int y = std::atoi(fields[1].text);
       float v = 0.0f;
       problem = recordProblem(fields, x, y, fields[2].text, v);
-      if (problem.empty()) m[x][y] = v;
+      if (problem.empty()) {
+        m[x][y] = v;
+        note = readAsNote(fields, x, y, v);
+      }
     }
     echo(fields, toErr);
-    if (!problem.empty())
-      common::complain(program, std::string(name) + " " + problem + "; record skipped");
+    if (!problem.empty()) common::complain(program, name + " " + problem + "; record skipped");
+    if (!note.empty()) common::complain(program, name + " " + note);
   }
   if (ended) {
     if (data.cut)

@@ -157,6 +157,17 @@ void storeRecord(const std::string& name, const Record& r) {
     degree[k] = static_cast<float>(v);
   }
   m[x][y] = bdlv{degree[0], degree[1]};
+  // The values stand as the format reads them, but a field that is more than a number,
+  // or none, gets a word: the first such field of the record.
+  const std::string values[4] = {std::to_string(x), std::to_string(y), common::floatText(degree[0]),
+                                 common::floatText(degree[1])};
+  for (int k = 0; k < 4; k++) {
+    const Field& f = r.fields[k];
+    if (!common::plainNumber(f.text, k < 2)) {
+      common::complain(program, where + std::to_string(f.line) + ": " + common::readAs(f.what, f.text, values[k]));
+      return;
+    }
+  }
 }
 
 void echoRecord(const Record& r, bool toStderr) {

@@ -146,6 +146,21 @@ std::vector<Row> rows() {
   r.push_back({.name = "Y_2147483648", .file = "ybig.txt", .content = rec("2", "2147483648", "1") + "E\n",
                .transcript = echo("2", "21", "1") + skipped(2, "y is longer than 2 characters") + kEndEcho});
 
+  // A field is read as the number at its start, or 0 without one, as the format says; a
+  // field that holds more than that gets a word, once per record (its first such field).
+  struct ReadAs {
+    const char* name;
+    const char* x;
+    const char* v;
+    std::string said;
+  };
+  for (const ReadAs& c : {ReadAs{"DecimalComma", "1", "0,5", "line 3: {d} \"0,5\": read as 0"},
+                          ReadAs{"NoNumber", "1", "abc", "line 3: {d} \"abc\": read as 0"},
+                          ReadAs{"NumberThenJunk", "1", "0.5junk", "line 3: {d} \"0.5junk\": read as 0.5"},
+                          ReadAs{"TwoFieldsNoted", "3a", "0,5", "line 1: x \"3a\": read as 3"}})
+    r.push_back({.name = c.name, .file = "readas.txt", .content = rec(c.x, "2", c.v) + "E\n",
+                 .transcript = echo(c.x, "2", c.v) + "{p}: {f} " + c.said + "\n" + kEndEcho});
+
   // Names. Only the menu limits a name to 11 characters; batch mode takes any path.
   r.push_back({.name = "NameLongerThan11", .file = "twelve_chars.txt", .content = rec("1", "2", "1") + "E\n",
                .transcript = "{p}: file name \"twelve_chars.txt\": longer than 11 characters; nothing loaded\n",

@@ -64,7 +64,7 @@ TEST_F(Load, Fixtures) {
        {{{3, 4}, 0.001f}, {{5, 6}, 1.0f}}, {}},
       {"end_at_x.txt", "x:1 y:2 v:0.5\nx:E y: v:\n", {{{1, 2}, 0.5f}}, {}},
       {"shifted_after_empty_line.txt", "x:1 y:1 v:1\nx: y:2 v:2\nx:1 y:3 v:3\nx:E y: v:\n",
-       {{{1, 1}, 1.0f}, {{0, 2}, 2.0f}, {{1, 3}, 3.0f}}, {}},
+       {{{1, 1}, 1.0f}, {{0, 2}, 2.0f}, {{1, 3}, 3.0f}}, {" line 4: x \"\": read as 0"}},
       {"two_records_one_cell.txt", "x:4 y:4 v:0.25\nx:4 y:4 v:0.5\nx:E y: v:\n",
        {{{4, 4}, 0.5f}}, {}},
       {"outside_unit_range.txt", "x:3 y:7 v:1.5\nx:8 y:9 v:-0.25\nx:E y: v:\n",

@@ -106,8 +106,12 @@ TEST_F(VekLoad, ReadsRecords) {
        {{10, 5, {1, 0}}}},
       {"E inside a number", "e_inside_number.txt", "", "x:10 y:5 v:1E,\n", "", {}},
       {"only E", "only_e.txt", "", "x:E y: v:,\n", "", {}},
-      {"empty x and y", "empty_x_and_y.txt", "", "x: y: v:0.5,0.25\nx:E y: v:,\n", "",
-       {{0, 0, {0.5f, 0.25f}}}},
+      {"empty x and y", "empty_x_and_y.txt", "", "x: y: v:0.5,0.25\nx:E y: v:,\n",
+       "vekcell: {} line 1: x \"\": read as 0\n", {{0, 0, {0.5f, 0.25f}}}},
+      // Values stand as atoi and atof read them; the first field that is more than a
+      // number is named, once for the record.
+      {"fields read as their number", nullptr, "3a\n2\n0,5\n0.5junk\nE\n", "x:3a y:2 v:0,5,0.5junk\nx:E y: v:,\n",
+       "vekcell: {} line 1: x \"3a\": read as 3\n", {{3, 2, {0.0f, 0.5f}}}},
       {"two records, one cell", "two_records_one_cell.txt", "",
        "x:3 y:4 v:1,0\nx:3 y:4 v:0.5,0.5\nx:E y: v:,\n", "", {{3, 4, {0.5f, 0.5f}}}},
       {"degrees as read", "degrees_as_read.txt", "",
