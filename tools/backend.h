@@ -123,6 +123,15 @@ void useInput(Input* input);
 // closegraph): the terminal display leaves the alternate screen and shows the cursor this
 // way. Empty: nothing. The pointer must stay valid.
 void setTerminalRestoreSequence(const char* bytes);
+// Bytes written when the program takes the terminal back after a stop (Ctrl-Z, then fg):
+// the terminal display enters the alternate screen again this way. Empty: nothing. The
+// pointer must stay valid.
+void setTerminalResumeSequence(const char* bytes);
+// True while the program is stopped or continued in the background: the terminal is the
+// shell's, and the picture must not be drawn.
+bool terminalReleased();
+// True once after the terminal was taken back: the picture must be drawn whole again.
+bool takeRedrawRequest();
 // SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE restore the terminal at once and are then
 // remembered: every wait for a key or a line, and checkSignal (tools.h), throws
 // ProgramExit{128 + sig, sig} so that the program unwinds (closing the window, finishing

@@ -186,6 +186,59 @@ class Fault : public testing::TestWithParam<int> {
   const Target& target() const { return kTargets[GetParam()]; }
 };
 
+// Ctrl-Z in an interactive shell stops the program with the terminal given back: the
+// normal screen, the cursor and the shell's settings. After fg, keys act again at once
+// without Enter, and a run takes the alternate screen again and draws its whole picture,
+// also while it waits for a key.
+TEST_P(Fault, StoppedAndContinued) {
+  REQUIRE_TMUX();
+  const Target& t = target();
+  enum class At { menu, run, pausedRun };
+  for (At at : {At::menu, At::run, At::pausedRun}) {
+    SCOPED_TRACE(at == At::menu ? "menu" : at == At::run ? "run" : "paused run");
+    // bash without line editing leaves the terminal's settings as they were at its prompt.
+    TmuxPane tmux(140, 40, "bash", {"--norc", "--noprofile", "--noediting", "-i"}, {"PS1=$ "});
+    ASSERT_TRUE(tmux.shows("$")) << tmux.text();
+    tmux.type(e2e::quoted(t.bin) + " --display terminal");
+    tmux.press("Enter");
+    ASSERT_TRUE(tmux.shows("0) Exit")) << tmux.text();
+    if (at != At::menu) {
+      tmux.type(std::string("1") + t.pattern);
+      tmux.press("Enter");
+      ASSERT_TRUE(tmux.shows(t.title)) << tmux.text();
+      if (at == At::pausedRun) tmux.type("p");
+      pauseMs(300);
+    }
+    tmux.press("C-z");
+    EXPECT_TRUE(tmux.shows("Stopped")) << tmux.text();
+    EXPECT_EQ(tmux.format("#{alternate_on} #{cursor_flag}"), "0 1\n");
+    EXPECT_EQ(tmux.settingsNow(), tmux.before());
+    tmux.type("fg");
+    tmux.press("Enter");
+    if (at == At::menu) {
+      pauseMs(300);
+      tmux.type("3");
+      EXPECT_TRUE(tmux.shows("3) Cyclic (Off)")) << tmux.text();
+    } else {
+      EXPECT_TRUE(waitFor([&] { return tmux.format("#{alternate_on} #{cursor_flag}") == "1 0\n"; }));
+      EXPECT_TRUE(tmux.shows(t.title)) << tmux.text();
+      if (at == At::pausedRun) tmux.type("k");  // ends the pause and does nothing else
+      tmux.type("s");  // the statistics screen, without Enter
+      EXPECT_TRUE(tmux.shows("Number of Generations:")) << tmux.text();
+      tmux.type("k");
+      pauseMs(200);
+      tmux.press("Escape");
+      ASSERT_TRUE(tmux.shows("0) Exit")) << tmux.text();
+    }
+    tmux.type("0");
+    pauseMs(300);
+    tmux.type("exit");
+    tmux.press("Enter");
+    EXPECT_EQ(statusWhenEnded(tmux), 0);
+    EXPECT_EQ(tmux.after(), tmux.before());
+  }
+}
+
 // A session whose output is a pipe that closes (hazocell | head -1): the next write ends
 // it by SIGPIPE, with the terminal it reads keys from back as it was.
 TEST_P(Fault, PipeClosedUnderASession) {

@@ -61,6 +61,11 @@ bool TmuxPane::ended() {
 
 std::string TmuxPane::before() { return readFile(dir_ + "/before"); }
 std::string TmuxPane::after() { return readFile(dir_ + "/after"); }
+std::string TmuxPane::settingsNow() {
+  std::string tty = format("#{pane_tty}");
+  if (!tty.empty() && tty.back() == '\n') tty.pop_back();
+  return shell("stty -g < " + e2e::quoted(tty));
+}
 
 // The server's socket lives in the pane's own directory, so it is private and goes with it.
 std::string TmuxPane::tmux() const { return "tmux -S " + quoted(dir_ + "/tmux.sock"); }

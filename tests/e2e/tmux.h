@@ -41,9 +41,10 @@ class TmuxPane {
   int status();
   // Waits for the program to end.
   bool ended();
-  // What stty -g said before and after the program.
+  // What stty -g said before and after the program, and says of the pane now.
   std::string before();
   std::string after();
+  std::string settingsNow();
 
  private:
   std::string tmux() const;

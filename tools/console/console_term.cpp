@@ -40,6 +40,13 @@ volatile std::sig_atomic_t raw = 0;       // keys are read in raw mode right now
 volatile std::sig_atomic_t coloured = 0;  // textcolor changed the console colour
 volatile std::sig_atomic_t pending = 0;   // the signal that is waiting to end the program
 std::atomic<const char*> restoreSequence{nullptr};
+// A stop (Ctrl-Z) gives the terminal back to the shell: released until the program is in
+// the foreground again, heldRaw saying how keys were read before.
+volatile std::sig_atomic_t released = 0;
+volatile std::sig_atomic_t heldRaw = 0;
+volatile std::sig_atomic_t stopping = 0;  // inside the stop handler
+volatile std::sig_atomic_t redraw = 0;    // the picture must be drawn whole again
+std::atomic<const char*> resumeSequence{nullptr};
 
 void writeAll(int fd, const char* bytes) {
   std::size_t len = 0;
@@ -78,22 +85,32 @@ void setMode(const termios& mode) {
 }
 
 // Keys without echo and without waiting for Enter; ISIG stays so Ctrl-C still signals.
-void enterRaw() {
-  if (!saveOnce()) return;
+// Made from saved alone, so that the stop handler can make it again.
+termios rawMode() {
   termios mode = saved;
   mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   mode.c_cc[VMIN] = 1;
   mode.c_cc[VTIME] = 0;
-  raw = 1;
-  setMode(mode);
+  return mode;
 }
 
 // The terminal's own line editing with echo, for a typed line.
+termios cookedMode() {
+  termios mode = saved;
+  mode.c_lflag |= ICANON | ECHO;
+  return mode;
+}
+
+void enterRaw() {
+  if (!saveOnce()) return;
+  raw = 1;
+  setMode(rawMode());
+}
+
 void enterCooked() {
   if (!saveOnce()) return;
   raw = 0;
-  termios mode = saved;
-  mode.c_lflag |= ICANON | ECHO;
+  termios mode = cookedMode();
   if (mode.c_lflag == saved.c_lflag) {
     if (changed) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     changed = 0;
@@ -119,6 +136,69 @@ void onSignal(int sig) {
   }
   pending = sig;
   restoreTerminal();
+  errno = savedErrno;
+}
+
+void handle(int sig, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  ::sigaction(sig, &action, nullptr);
+}
+
+// Takes the terminal back after a stop, once the program is in the foreground again: the
+// mode keys were read in, the display's screen, and a whole new picture.
+void resume() {
+  if (!released || pending) return;
+  if (::tcgetpgrp(STDIN_FILENO) != ::getpgrp()) return;  // continued in the background
+  released = 0;
+  if (heldRaw && savedValid) {
+    termios mode = rawMode();
+    changed = 1;
+    raw = 1;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+  }
+  const char* sequence = resumeSequence.load();
+  if (sequence) writeAll(STDOUT_FILENO, sequence);
+  redraw = 1;
+}
+
+// Ctrl-Z, or a read or mode change from the background: the terminal goes back to how
+// the shell had it (normal screen, cursor, line editing) and the program stops as the
+// default action would; when it goes on, resume takes the terminal again.
+void onStop(int sig) {
+  int savedErrno = errno;
+  if (!released) {
+    heldRaw = raw;
+    released = 1;
+    restoreTerminal();
+  }
+  stopping = 1;
+  handle(sig, SIG_DFL, 0);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  std::raise(sig);
+  // Continued.
+  handle(sig, onStop, SA_RESTART);
+  stopping = 0;
+  resume();
+  errno = savedErrno;
+}
+
+// Continued after a stop that the program could not see (SIGSTOP), or into the
+// foreground after one it did: the shell may have changed the terminal meanwhile.
+void onContinue(int) {
+  int savedErrno = errno;
+  if (!stopping) {
+    if (changed && !released) {
+      heldRaw = raw;
+      released = 1;
+    }
+    resume();
+  }
   errno = savedErrno;
 }
 
@@ -384,6 +464,16 @@ namespace tools {
 // ---- Terminal ownership and signals ----
 
 void setTerminalRestoreSequence(const char* bytes) { restoreSequence.store(bytes); }
+void setTerminalResumeSequence(const char* bytes) {
+  resumeSequence.store(bytes);
+  redraw = 0;
+}
+bool terminalReleased() { return released != 0; }
+bool takeRedrawRequest() {
+  if (!redraw) return false;
+  redraw = 0;
+  return true;
+}
 
 void restoreTerminal() {
   int savedErrno = errno;
@@ -436,16 +526,18 @@ void installSignalHandlers() {
   if (installed) return;
   installed = true;
   registerAtExit();
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
-    struct sigaction old{};
+  auto ignored = [](int sig) {
+    struct sigaction old {};
     ::sigaction(sig, nullptr, &old);
-    if (old.sa_handler == SIG_IGN) continue;  // started with it ignored (nohup): keep that
-    struct sigaction action{};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a blocked read or poll returns EINTR
-    ::sigaction(sig, &action, nullptr);
-  }
+    return old.sa_handler == SIG_IGN;  // started with it ignored (nohup): keep that
+  };
+  // No SA_RESTART: a blocked read or poll returns EINTR, and the program sees the signal.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
+    if (!ignored(sig)) handle(sig, onSignal, 0);
+  // A stop and its continuation only pause the program: what they interrupt goes on.
+  for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU})
+    if (!ignored(sig)) handle(sig, onStop, SA_RESTART);
+  handle(SIGCONT, onContinue, SA_RESTART);
 }
 
 }  // namespace tools

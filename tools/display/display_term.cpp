@@ -122,18 +122,24 @@ class TerminalScreen : public Screen {
     std::fflush(stdout);
     writeAll(kEnterTerminal, sizeof kEnterTerminal - 1);
     setTerminalRestoreSequence(kLeaveTerminal);
+    setTerminalResumeSequence(kEnterTerminal);
     resized();  // takes the size the first frame is drawn at
   }
   ~TerminalScreen() override {
     setTerminalRestoreSequence("");
+    setTerminalResumeSequence("");
     if (!restoredBySignal()) writeAll(kLeaveTerminal, sizeof kLeaveTerminal - 1);
   }
   // Once a signal has restored the terminal, frames drawn while the program unwinds
-  // would land on the normal screen, so they are dropped.
+  // would land on the normal screen, so they are dropped; so are frames while the
+  // program is stopped or in the background, where the terminal is the shell's.
   void show(const Page& page, const Palette& palette, const Registers& registers) override {
-    if (restoredBySignal()) return;
-    if (resized()) {
-      // The terminal may have reflowed or cleared the picture: start again from blank.
+    if (restoredBySignal() || terminalReleased()) return;
+    const bool retaken = takeRedrawRequest() || redrawNext_;
+    redrawNext_ = false;
+    if (resized() || retaken) {
+      // The terminal may have reflowed or cleared the picture, or the shell has had it
+      // meanwhile: start again from blank.
       writeAll(kClear, sizeof kClear - 1);
       encoder_.invalidate();
       if (tooSmall()) {
@@ -152,11 +158,21 @@ class TerminalScreen : public Screen {
     const std::string& bytes = encoder_.encode(page, textsOf(page), palette, registers);
     writeAll(bytes.data(), bytes.size());
   }
+  // A run that waits for a key (pause, statistics) shows the picture again at once when
+  // the terminal is taken back after a stop.
+  void wait(int ms) override {
+    if (takeRedrawRequest()) {
+      redrawNext_ = true;
+      const Device& d = device();
+      show(d.pages[d.visual & 1], d.palette, d.registers);
+    }
+    Screen::wait(ms);
+  }
 
   void status(const std::string& text) override {
     if (text == status_) return;
     status_ = text;
-    if (!restoredBySignal()) writeStatus();
+    if (!restoredBySignal() && !terminalReleased()) writeStatus();
   }
 
  private:
@@ -194,6 +210,7 @@ class TerminalScreen : public Screen {
     return d.texts[d.visual & 1];
   }
   int signalAtOpen_;
+  bool redrawNext_ = false;
   winsize size_{};
   TermFrameEncoder encoder_;
   std::string status_;
