@@ -37,10 +37,9 @@ struct Value {
   std::pair<std::uint64_t, std::uint64_t> range;
 };
 
-// One option. modes: where it has an effect; quietIn: where it is accepted but does
-// nothing (listed neither in the usage line nor under that mode's heading). A row that
-// names a mode in neither is refused there: "--x: only with --batch" or "--x: not with
-// --batch". requiredIn: the modes that refuse a command line without it. help: its lines
+// One option. modes: where it has an effect; in any other mode it is refused, since it
+// would do nothing there: "--x: only with --batch" or "--x: not with --batch". Each option
+// may be given once. requiredIn: the modes that refuse a command line without it. help: its lines
 // under the first heading (the interactive program and both modes); batchHelp: its lines
 // under the batch heading, for rows that mean something else there.
 struct Row {
@@ -52,7 +51,6 @@ struct Row {
   std::array<const char*, 3> words{};  // choice
   const char* needs = nullptr;  // name: what an empty value lacks ("a file name")
   unsigned modes = kEveryMode;
-  unsigned quietIn = 0;
   unsigned requiredIn = 0;
   bool onlyWithViews = false;   // exists only in a program that has views (vekcell)
   bool positional = false;      // a word that is no option (the FILE); name is for the help
@@ -90,7 +88,6 @@ const Row kRows[] = {
      .value = "MODE",
      .words = {"auto", "window", "terminal"},
      .modes = kInteractive,
-     .quietIn = kBatch,
      .store = [](Options& o, const Value& v) { o.display = v.text; },
      .help = "where runs are drawn: auto (the window, else the terminal),\n"
              "window, or terminal (needs 128 x 35 characters)"},
@@ -99,7 +96,6 @@ const Row kRows[] = {
      .value = "N",
      .max = 1000,
      .modes = kInteractive,
-     .quietIn = kBatch,
      .store = [](Options& o, const Value& v) { o.fps = static_cast<int>(v.number); },
      .help = "at most N frames a second; 0: no limit, not even vsync\n"
              "(default: the window's vsync, 60 in the terminal)"},
@@ -121,7 +117,8 @@ const Row kRows[] = {
      .needs = "a file name",
      .modes = kBatch,
      .store = [](Options& o, const Value& v) { o.load = v.text; },
-     .batchHelp = "start from a pattern file (its echo goes to standard error)"},
+     .batchHelp = "start from a pattern file, - : standard input (its echo goes to\n"
+                  "standard error)"},
     {.name = "--random",
      .kind = Kind::percentages,
      .value = "PCT,PCT1",
@@ -179,7 +176,7 @@ const Row kRows[] = {
      .value = "FILE.gif",
      .needs = "a file name",
      .store = [](Options& o, const Value& v) { o.record = v.text; },
-     .help = "append every frame shown to an animated GIF",
+     .help = "record every frame shown as an animated GIF",
      .batchHelp = "render generations 0..N as paint draws them, at 10 frames a second"},
     {.name = "--view",
      .kind = Kind::choice,
@@ -317,7 +314,7 @@ std::string checkTogether(const std::vector<bool>& seen, bool hasViews, unsigned
   }
   for (std::size_t i = 0; i < std::size(kRows); ++i) {
     const Row& row = kRows[i];
-    if (!seen[i] || ((row.modes | row.quietIn) & mode)) continue;
+    if (!seen[i] || (row.modes & mode)) continue;
     return std::string(row.name) + (mode == kInteractive ? ": only with " : ": not with ") + kBatchFlag;
   }
   for (const auto& names : kOneOf) {
@@ -369,6 +366,10 @@ ParseResult parseOptions(const std::vector<std::string>& args, bool hasViews) {
     } else if (row->kind == Kind::answer || row->kind == Kind::flag) {
       if (inlineValue) {
         error = name + ": takes no value";
+        break;
+      }
+      if (row->kind == Kind::flag && seen[index]) {
+        error = name + ": given twice";
         break;
       }
       answered = answered || row->kind == Kind::answer;
