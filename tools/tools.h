@@ -116,6 +116,8 @@ std::string shownBytes(const std::string& bytes);
 // empty for a file that does not exist, else the reason ("not a regular file",
 // "Is a directory", "Permission denied").
 std::FILE* openRegularFile(const char* name, std::string& why);
+// True when both names exist and are the same file (links and other spellings included).
+bool sameFile(const std::string& a, const std::string& b);
 
 // ---- Random generator (device/rand.cpp) ---------------------------------------------
 // The run-time library's pseudo-random generator, the ISO C sample one, so a seed gives

@@ -456,6 +456,55 @@ TEST_P(Fault, PatternFromStandardInput) {
       << offBoard.err;
 }
 
+// Command lines that would do harm or nothing are usage errors (the message, the usage,
+// exit code 2) and touch no file: a recording or dump over the pattern file being read
+// (by any spelling of its name), options that batch mode would ignore, and --batch twice.
+TEST_P(Fault, UsageErrorsTouchNoFile) {
+  const Target& t = target();
+  std::string dir = e2e::tempDir();
+  const std::string pattern = e2e::readFile(FIXTURES_DIR "/e2e/" + std::string(t.pattern));
+  e2e::writeFile(dir + "/p.txt", pattern);
+  const std::string batch = "--batch --generations 1 ";
+  struct Case {
+    std::string args, message;
+  };
+  const Case cases[] = {
+      {batch + "--load p.txt --record p.txt",
+       "--record \"p.txt\": the same file as --load \"p.txt\", which it would overwrite"},
+      {batch + "--load p.txt --dump ./p.txt",
+       "--dump \"./p.txt\": the same file as --load \"p.txt\", which it would overwrite"},
+      {"--record " + dir + "/p.txt p.txt",
+       "--record \"" + dir + "/p.txt\": the same file as FILE \"p.txt\", which it would overwrite"},
+      {batch + "--load p.txt --fps 30", "--fps: not with --batch"},
+      {batch + "--load p.txt --display terminal", "--display: not with --batch"},
+      {"--batch " + batch + "--load p.txt", "--batch: given twice"},
+  };
+  e2e::Launch help;
+  help.program = t.bin;
+  help.args = {"--help"};
+  const std::string usage = e2e::run(help, "").out;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    e2e::Launch l;
+    l.program = t.bin;
+    l.cwd = dir;
+    l.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+    for (std::size_t at = 0; at < c.args.size();) {
+      std::size_t end = c.args.find(' ', at);
+      if (end == std::string::npos) end = c.args.size();
+      l.args.push_back(c.args.substr(at, end - at));
+      at = end + 1;
+    }
+    e2e::Outcome o = e2e::run(l, "0");
+    EXPECT_EQ(o.exitCode, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, std::string(t.name) + ": " + c.message + "\n" + usage);
+    EXPECT_EQ(e2e::readFile(dir + "/p.txt"), pattern);
+    EXPECT_EQ(e2e::shell("ls -A " + e2e::quoted(dir)), "p.txt\n");
+  }
+  e2e::shell("rm -rf " + e2e::quoted(dir));
+}
+
 // Two programs recording to one path at the same time: each writes a file of its own and
 // puts it in place when whole, so the path holds one complete recording (the last to
 // finish wins) and nothing else is left in the folder.

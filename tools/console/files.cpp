@@ -1,4 +1,5 @@
-// Opening a file the user named for reading, without ever waiting on it.
+// Files the user named: opening one for reading without ever waiting on it, and telling
+// whether two names are one file.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +38,12 @@ std::FILE* openRegularFile(const char* name, std::string& why) {
     ::close(fd);
   }
   return file;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 }  // namespace tools
