@@ -21,6 +21,7 @@
 #include "tests/e2e/gif_read.h"
 #include "tests/e2e/process.h"
 #include "tests/e2e/tmux.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -93,7 +94,8 @@ class Signal : public testing::TestWithParam<SignalCase> {
 TEST_P(Signal, InATerminal) {
   REQUIRE_TMUX();
   const Target& t = target();
-  std::string gif = e2e::tempDir() + "/run.gif";
+  testing_support::TempDir dir;
+  std::string gif = dir.file("run.gif");
   std::vector<std::string> args;
   if (where() == Where::windowRun) args = {"--display", "window"};
   if (where() == Where::terminalRun) args = {"--display", "terminal"};
@@ -134,7 +136,8 @@ class SignalThroughPipes : public Signal {};
 
 TEST_P(SignalThroughPipes, EndsByIt) {
   const Target& t = target();
-  std::string dir = e2e::tempDir();
+  testing_support::TempDir scratch;
+  std::string dir = scratch.path();
   std::string gif = dir + "/run.gif";
   e2e::Launch l;
   l.program = t.bin;
@@ -166,7 +169,6 @@ TEST_P(SignalThroughPipes, EndsByIt) {
   EXPECT_FALSE(o.timedOut);
   EXPECT_EQ(o.signal, sig()) << "exit code " << o.exitCode << ": " << o.err.substr(0, 2000);
   if (where() == Where::windowRun || where() == Where::recording) expectValidGif(gif);
-  e2e::shell("rm -rf " + e2e::quoted(dir));
 }
 
 std::vector<SignalCase> signalCases(bool terminalRuns) {
@@ -262,7 +264,8 @@ TEST_P(Fault, PipeClosedUnderASession) {
 // nothing is added to it.
 TEST_P(Fault, ProgressOfALongBatchRun) {
   const Target& t = target();
-  std::string dir = e2e::tempDir();
+  testing_support::TempDir scratch;
+  const std::string dir = scratch.path();
   const std::string batch = " --batch --generations 2147483647 --load " + std::string(t.pattern);
   if (e2e::haveCommand("tmux") || std::getenv("CI")) {
     REQUIRE_TMUX();
@@ -292,7 +295,6 @@ TEST_P(Fault, ProgressOfALongBatchRun) {
     // The echo lines of the pattern, and nothing else.
     EXPECT_TRUE(std::regex_match(o.err, std::regex("(x:[^\n]*\n)+"))) << o.err;
   }
-  e2e::shell("rm -rf " + e2e::quoted(dir));
 }
 
 // A terminal that becomes too small for the picture gets a message in its place; once it
@@ -363,7 +365,8 @@ TEST_P(Fault, RecordingOnAFullDisk) {
 // (no menu) and in batch mode (no census): exit code 1.
 TEST_P(Fault, RecordingThatCannotBeCreated) {
   const Target& t = target();
-  std::string dir = e2e::tempDir();
+  testing_support::TempDir scratch;
+  const std::string dir = scratch.path();
   struct Case {
     std::string path, why;
   };
@@ -385,7 +388,6 @@ TEST_P(Fault, RecordingThatCannotBeCreated) {
                            "; nothing was recorded\n");
     }
   }
-  e2e::shell("rm -rf " + e2e::quoted(dir));
 }
 
 // Waits that a signal must cut short, ending the program by it: a --dump or --record FIFO
@@ -393,7 +395,8 @@ TEST_P(Fault, RecordingThatCannotBeCreated) {
 // standard input that stays open, and a read through a huge file without a line feed.
 TEST_P(Fault, SignalDuringAWaitOrALongRead) {
   const Target& t = target();
-  std::string dir = e2e::tempDir();
+  testing_support::TempDir scratch;
+  const std::string dir = scratch.path();
   ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0644), 0);
   // 3 GB that take no room: more bytes on one line than an int can count.
   e2e::shell("truncate -s 3G " + e2e::quoted(dir + "/huge.txt"));
@@ -430,7 +433,6 @@ TEST_P(Fault, SignalDuringAWaitOrALongRead) {
       EXPECT_EQ(o.err.find("Interrupted"), std::string::npos) << o.err;
     }
   }
-  e2e::shell("rm -rf " + e2e::quoted(dir));
 }
 
 // --load - reads the pattern from standard input in batch mode: the same census as from
@@ -461,7 +463,8 @@ TEST_P(Fault, PatternFromStandardInput) {
 // (by any spelling of its name), options that batch mode would ignore, and --batch twice.
 TEST_P(Fault, UsageErrorsTouchNoFile) {
   const Target& t = target();
-  std::string dir = e2e::tempDir();
+  testing_support::TempDir scratch;
+  const std::string dir = scratch.path();
   const std::string pattern = e2e::readFile(FIXTURES_DIR "/e2e/" + std::string(t.pattern));
   e2e::writeFile(dir + "/p.txt", pattern);
   const std::string batch = "--batch --generations 1 ";
@@ -502,7 +505,6 @@ TEST_P(Fault, UsageErrorsTouchNoFile) {
     EXPECT_EQ(e2e::readFile(dir + "/p.txt"), pattern);
     EXPECT_EQ(e2e::shell("ls -A " + e2e::quoted(dir)), "p.txt\n");
   }
-  e2e::shell("rm -rf " + e2e::quoted(dir));
 }
 
 // Two programs recording to one path at the same time: each writes a file of its own and
@@ -510,7 +512,8 @@ TEST_P(Fault, UsageErrorsTouchNoFile) {
 // finish wins) and nothing else is left in the folder.
 TEST_P(Fault, TwoRecordingsToOnePath) {
   const Target& t = target();
-  std::string dir = e2e::tempDir();
+  testing_support::TempDir scratch;
+  const std::string dir = scratch.path();
   // Different boards, so that bytes of one cannot pass for the other's.
   auto start = [&](int generations, const char* seed) {
     e2e::Launch l;
@@ -531,7 +534,6 @@ TEST_P(Fault, TwoRecordingsToOnePath) {
   ASSERT_TRUE(e2e::readGif(dir + "/run.gif", gif, why)) << why;
   EXPECT_TRUE(gif.frames.size() == 61 || gif.frames.size() == 91) << gif.frames.size();
   EXPECT_EQ(e2e::shell("ls -A " + e2e::quoted(dir)), "run.gif\n");
-  e2e::shell("rm -rf " + e2e::quoted(dir));
 }
 
 // Batch mode with standard output closed, full or a pipe that closes: the census cannot be
@@ -549,7 +551,8 @@ TEST_P(Fault, CensusToAClosedOrFullStandardOutput) {
   for (Case c : {Case{">&-", "Bad file descriptor", "1", true}, Case{">/dev/full", "No space left on device", "1", false},
                  Case{"| head -1 >/dev/null", "Broken pipe", "141", true}}) {
     SCOPED_TRACE(c.redirect);
-    std::string dir = e2e::tempDir();
+    testing_support::TempDir scratch;
+    std::string dir = scratch.path();
     std::string record = c.record ? " --record " + e2e::quoted(dir + "/run.gif") : "";
     std::string code = e2e::shell("cd " + e2e::quoted(FIXTURES_DIR "/e2e") + " && bash -c " +
                                   e2e::quoted("timeout 60 " + e2e::quoted(t.bin) +
@@ -562,7 +565,6 @@ TEST_P(Fault, CensusToAClosedOrFullStandardOutput) {
                              "; the run stopped at generation [0-9]+\n$");
     EXPECT_TRUE(std::regex_search(err, message)) << err;
     if (c.record) expectValidGif(dir + "/run.gif");
-    e2e::shell("rm -rf " + e2e::quoted(dir));
   }
 }
 

@@ -16,6 +16,7 @@
 #include "tests/e2e/gif_read.h"
 #include "tests/e2e/process.h"
 #include "tests/e2e/xvfb.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -32,12 +33,6 @@ e2e::Rgb colourOf(long double v) {
   long double step = std::floor(15.0L * v);
   return ramp(step > 15 ? 15 : static_cast<int>(step));
 }
-
-// A fresh directory for a test's files, removed with everything in it at the end.
-struct ScratchDir {
-  std::string path = e2e::tempDir();
-  ~ScratchDir() { std::filesystem::remove_all(path); }
-};
 
 e2e::Launch launch(const char* program, std::vector<std::string> args) {
   e2e::Launch l;
@@ -95,8 +90,8 @@ class BatchRecording : public testing::TestWithParam<BatchCase> {};
 TEST_P(BatchRecording, EveryFrameShowsItsGeneration) {
   const BatchCase& c = GetParam();
   const int kGenerations = 6;
-  ScratchDir dir;
-  std::string path = dir.path + "/run.gif";
+  testing_support::TempDir dir;
+  std::string path = dir.file("run.gif");
   e2e::Launch start = launch(c.program, {"--random", "60,20", "--seed", "4242"});
   e2e::Launch recorded = start;
   recorded.args.insert(recorded.args.end(), c.view.begin(), c.view.end());
@@ -150,8 +145,8 @@ struct WindowRun {
 WindowRun recordWindowRun(const char* program, const char* pattern, std::vector<std::string> pace,
                           std::chrono::milliseconds length) {
   WindowRun r;
-  ScratchDir dir;
-  std::string path = dir.path + "/window.gif";
+  testing_support::TempDir dir;
+  std::string path = dir.file("window.gif");
   e2e::Launch l = launch(program, {"--display", "window", "--record", path});
   l.args.insert(l.args.end(), pace.begin(), pace.end());
   l.env = {"SDL_VIDEODRIVER=dummy"};

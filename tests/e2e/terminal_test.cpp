@@ -17,6 +17,7 @@
 #include "tests/e2e/gif_read.h"
 #include "tests/e2e/process.h"
 #include "tests/e2e/tmux.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -96,12 +97,6 @@ Screen parseScreen(const std::string& captured) {
   }
   return s;
 }
-
-// A fresh directory for a test's files, removed with everything in it at the end.
-struct ScratchDir {
-  std::string path = e2e::tempDir();
-  ~ScratchDir() { std::filesystem::remove_all(path); }
-};
 
 using e2e::TmuxPane;
 using e2e::waitFor;
@@ -259,8 +254,8 @@ TEST(TerminalDisplay, StatusLineUnderThePicture) {
 // most 60 frames a second when no pace is asked for.
 TEST(TerminalDisplay, RestoredAfterSigterm) {
   REQUIRE_TMUX();
-  ScratchDir dir;
-  std::string gif = dir.path + "/run.gif";
+  testing_support::TempDir dir;
+  std::string gif = dir.file("run.gif");
   TmuxPane t(140, 40, HAZOCELL_BIN, {"--display", "terminal", "--record", gif});
   ASSERT_TRUE(startRun(t, "Wellcome to Hazo Life!", "blinker.txt", "Hazo Game of Life")) << t.text();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));

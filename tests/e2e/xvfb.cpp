@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "tests/e2e/process.h"
+#include "tests/support/temp_dir.h"
 
 namespace e2e {
 
@@ -66,7 +67,8 @@ Xvfb::~Xvfb() {
 namespace {
 
 bool captureOnce(const std::string& env, const std::string& id, Shot& shot) {
-  std::string path = tempDir() + "/shot.ppm";
+  testing_support::TempDir dir;
+  std::string path = dir.file("shot.ppm");
   int status = 0;
   shell(env + "import -depth 8 -window " + id + " " + path + " 2>/dev/null", &status);
   if (status != 0) return false;

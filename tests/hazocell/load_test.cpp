@@ -10,6 +10,7 @@
 
 #include "tests/hazocell/hazo_test.h"
 #include "hazocell/load.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -31,12 +32,12 @@ class Load : public hazo_test::HazoTest {
   }
   // A temporary pattern file holding exactly these bytes.
   std::string write(const std::string& bytes) {
-    std::string path = testing::TempDir() + "hazocell_" +
-                       testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
+    std::string path = dir.file("pattern.txt");
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
   std::string out, err;
+  testing_support::TempDir dir;
 };
 
 // Messages as the reader writes them: the program, the file, then the message.

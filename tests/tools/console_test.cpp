@@ -11,6 +11,7 @@
 #include "tests/support/command.h"
 #include "tests/support/script.h"
 #include "tools.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -132,8 +133,8 @@ std::string runShell(const std::string& command) {
   return testing_support::commandOutput(command + "; echo rc=$?");
 }
 
-std::string writeTemp(const std::string& name, const std::string& bytes) {
-  std::string path = ::testing::TempDir() + name;
+std::string writeTemp(const testing_support::TempDir& dir, const std::string& name, const std::string& bytes) {
+  std::string path = dir.file(name);
   std::ofstream(path, std::ios::binary) << bytes;
   return path;
 }
@@ -154,12 +155,15 @@ TEST(ConsolePipe, KeysAndLinesShareTheStream) {
        "key 97\nkey 10\nkey 27\nkey 91\nkey 65\nkey 27\nhit 1\nkey 27\nword end\n"},
       {"line_then_keys", "12 34\nxy\n", "ikik", "int 12\nkey 120\nint 34\nkey 121\n"},
       {"line_without_newline", "5 6", "iiik", "int 5\nint 6\nint end\nkey 27\n"},
-      {"empty", "", "hkiw", "hit 1\nkey 27\nint end\nword end\n"},
+      // The end is known once read: through a pipe, kbhit cannot tell before the writer
+      // has closed it.
+      {"empty", "", "khiw", "key 27\nhit 1\nint end\nword end\n"},
       {"bad_word", "ten 3\n4\n", "ii", "bad ten\nint 4\n"},
   };
+  testing_support::TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string file = writeTemp(std::string("console_") + c.name, c.input);
+    std::string file = writeTemp(dir, c.name, c.input);
     EXPECT_EQ(runShell(kProbe + " " + c.ops + " < " + file), c.expected + "rc=0\n");
     EXPECT_EQ(runShell("cat " + file + " | " + kProbe + " " + c.ops), c.expected + "rc=0\n");
   }

@@ -76,7 +76,9 @@ TEST_P(DummyWindow, OpensShowsAndReadsEscAfterClose) {
   EXPECT_FALSE(screen->keyReady());
 }
 
-INSTANTIATE_TEST_SUITE_P(Fps, DummyWindow, ::testing::Values(-1, 0));
+INSTANTIATE_TEST_SUITE_P(Fps, DummyWindow, ::testing::Values(-1, 0), [](const auto& info) {
+  return std::string(info.param < 0 ? "Vsync" : "NoLimit");
+});
 
 // The dummy driver has only SDL's software renderer, so the window draws the page into
 // its own surface: at the default 1280 x 700 each page pixel is a 2 x 2 square of its

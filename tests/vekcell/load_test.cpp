@@ -16,6 +16,7 @@
 #include "tests/support/run_state.h"
 #include "tests/support/script.h"
 #include "tools.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -65,8 +66,8 @@ class VekLoad : public ::testing::Test {
     tools::useInput(nullptr);
   }
   // A file holding exactly these bytes, for the cases whose point is a byte.
-  static std::string writeTemp(const std::string& name, const std::string& bytes) {
-    const std::string path = ::testing::TempDir() + "vekcell_" + name;
+  std::string writeTemp(const std::string& name, const std::string& bytes) const {
+    const std::string path = dir.file(name);
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
@@ -82,6 +83,7 @@ class VekLoad : public ::testing::Test {
     return {code, out, testing::internal::GetCapturedStderr()};
   }
 
+  testing_support::TempDir dir;
   testing_support::ScriptInput script;
 };
 
