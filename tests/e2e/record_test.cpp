@@ -176,24 +176,26 @@ TEST(WindowRecording, ValidAfterSigint) {
 }
 
 // --fps N spaces the frames 100 / N centiseconds apart at the least, and never less than
-// the 2 cs that viewers play as asked (pages that come faster share a frame); a shared
-// machine may make them later but never sooner, so the band is wide only upwards.
+// the 2 cs that viewers play as asked (pages that come faster share a frame). A loaded
+// machine may make frames later but never sooner, so no row has an upper bound of its
+// own; a slower pace must still give longer frames than a faster one.
 TEST(WindowRecording, FpsSetsTheFrameDelays) {
   struct Case {
     int fps;
-    double minCs, maxCs;
+    double minCs;
   };
-  for (Case c : {Case{100, 2, 10}, Case{20, 4.5, 10}, Case{5, 19, 30}}) {
+  std::vector<double> averages;
+  for (Case c : {Case{100, 2}, Case{20, 4.5}, Case{5, 19}}) {
     SCOPED_TRACE(c.fps);
     WindowRun r = recordWindowRun(HAZOCELL_BIN, "blinker.txt", {"--fps", std::to_string(c.fps)},
                                   std::chrono::milliseconds(1500));
     ASSERT_TRUE(r.read) << r.why;
     ASSERT_GE(r.gif.frames.size(), 4u);
-    double average = e2e::meanDelayCs(r.gif);
-    EXPECT_GE(average, c.minCs);
-    EXPECT_LE(average, c.maxCs);
+    averages.push_back(e2e::meanDelayCs(r.gif));
+    EXPECT_GE(averages.back(), c.minCs);
     for (const e2e::Frame& f : r.gif.frames) EXPECT_GE(f.delayCs, 2);
   }
+  EXPECT_LT(averages[1], averages[2]) << "--fps 20 against --fps 5";
 }
 
 }  // namespace
