@@ -310,6 +310,8 @@ class BadInput : public testing::TestWithParam<std::tuple<int, int>> {
     l.cwd = dir;
     l.env = {"SDL_VIDEODRIVER=dummy"};
     l.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+    // Ten megabytes echoed record by record take seconds, minutes on a loaded machine.
+    if (row->make == Make::tenMegabytes) l.timeoutSeconds = 600;
     return l;
   }
 

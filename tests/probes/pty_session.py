@@ -55,6 +55,15 @@ class Session:
             if flag not in modes:
                 raise AssertionError("while reading keys: %s not set" % flag)
 
+    def wait_cooked(self, timeout=10.0):
+        # A line typed before the probe asks for it would be read in raw mode, unechoed:
+        # wait as a user waits for the prompt.
+        end = time.monotonic() + timeout
+        while "-icanon" in self.stty("-a").split():
+            if time.monotonic() > end:
+                raise AssertionError("the terminal never went to line editing")
+            time.sleep(0.02)
+
     def finish(self, signal_number=0):
         try:
             code = self.proc.wait(timeout=10)
@@ -75,6 +84,7 @@ def keys_and_line(probe):
     s.expect_raw()
     s.send(b"\x1b")  # a lone Esc: the key once nothing follows
     s.expect("key 27\r\n")
+    s.wait_cooked()
     s.send(b"hello world\n")
     s.expect("hello world")  # echoed while the line is typed
     s.expect("word hello\r\nword world\r\n")
