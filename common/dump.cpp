@@ -10,6 +10,8 @@
 #include <fstream>
 #include <vector>
 
+#include "tools.h"
+
 namespace common {
 
 namespace {
@@ -80,7 +82,7 @@ bool isDump(const BatchProgram& batch, const std::string& path) {
 int loadDump(const Program& program, const BatchProgram& batch, const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    complain(program, path + ": cannot read the board: " + std::strerror(errno));
+    complain(program, tools::shownName(path) + ": cannot read the board: " + std::strerror(errno));
     return 1;
   }
   batch.clearBoard();
@@ -94,14 +96,14 @@ int loadDump(const Program& program, const BatchProgram& batch, const std::strin
     const std::string problem = rowProblem(batch, line, x, y, degrees);
     if (!problem.empty()) {
       batch.clearBoard();
-      complain(program, path + " line " + std::to_string(number) + ": " + problem + "; the board is refused");
+      complain(program, tools::shownName(path) + " line " + std::to_string(number) + ": " + problem + "; the board is refused");
       return 2;
     }
     batch.setCell(x, y, degrees);
   }
   if (in.bad()) {
     batch.clearBoard();
-    complain(program, path + ": cannot read the board: " + std::strerror(errno));
+    complain(program, tools::shownName(path) + ": cannot read the board: " + std::strerror(errno));
     return 1;
   }
   batch.boardChanged();

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools.h"
+
 namespace common {
 
 namespace {
@@ -168,10 +170,10 @@ std::string saveNewPattern(const Program& program, const void* board, std::int32
       const std::string note = patternNote(program, text, inexact);
       return "wrote " + name + (note.empty() ? "" : " (" + note + ")");
     }
-    complain(program, name + ": cannot write the board: " + why);
+    complain(program, tools::shownName(name) + ": cannot write the board: " + why);
     return "cannot write " + name + ": " + why;
   }
-  complain(program, stem + ".txt: cannot write the board: 1000 names taken");
+  complain(program, tools::shownName(stem) + ".txt: cannot write the board: 1000 names taken");
   return "cannot write " + stem + ".txt: 1000 names taken";
 }
 

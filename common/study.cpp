@@ -124,10 +124,10 @@ bool RunWatch::finish(const Options& options) {
   if (options.save) {
     std::string why, note;
     if (!savePattern(program_, program_.board, *options.save, why, note)) {
-      complain(program_, *options.save + ": cannot write the board: " + why);
+      complain(program_, tools::shownName(*options.save) + ": cannot write the board: " + why);
       return false;
     }
-    if (!note.empty()) complain(program_, *options.save + ": " + note);
+    if (!note.empty()) complain(program_, tools::shownName(*options.save) + ": " + note);
   }
   if (options.plot) {
     tools::Chart chart;
@@ -145,7 +145,7 @@ bool RunWatch::finish(const Options& options) {
     }
     std::string why;
     if (!tools::writeChart(*options.plot, chart, why)) {
-      complain(program_, *options.plot + ": cannot draw the chart: " + why);
+      complain(program_, tools::shownName(*options.plot) + ": cannot draw the chart: " + why);
       return false;
     }
   }
