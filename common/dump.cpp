@@ -18,8 +18,30 @@ namespace {
 
 constexpr int kColumns = 64, kRows = 32;
 
-void dropCarriageReturn(std::string& line) {
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+// A dump's rows are short ("63,31,0.100000001,0.899999976"). A longer line keeps this
+// many bytes and is read on to its end, so that a file of any size, however long its
+// lines, is read within this room.
+constexpr std::size_t kRowRoom = 100;
+
+// The next line of in without its line end (LF or CR LF), at most kRowRoom bytes of it;
+// false at the end of the file. cut says that more followed. Looks for signals as it
+// reads, as any long read does.
+bool readRow(std::istream& in, std::string& line, bool& cut) {
+  static unsigned long long count = 0;
+  line.clear();
+  cut = false;
+  int c = in.get();
+  if (c == std::char_traits<char>::eof()) return false;
+  for (; c != std::char_traits<char>::eof() && c != '\n'; c = in.get()) {
+    if ((++count & 0xFFFF) == 0) tools::checkSignal();
+    if (line.size() < kRowRoom) {
+      line.push_back(static_cast<char>(c));
+    } else {
+      cut = true;
+    }
+  }
+  if (!cut && !line.empty() && line.back() == '\r') line.pop_back();
+  return true;
 }
 
 // A whole number of digits only, in 0..limit - 1.
@@ -74,9 +96,8 @@ bool isDump(const BatchProgram& batch, const std::string& path) {
   if (!std::filesystem::is_regular_file(path, error)) return false;
   std::ifstream in(path, std::ios::binary);
   std::string line;
-  if (!std::getline(in, line)) return false;
-  dropCarriageReturn(line);
-  return line == batch.dumpHeader;
+  bool cut = false;
+  return readRow(in, line, cut) && !cut && line == batch.dumpHeader;
 }
 
 int loadDump(const Program& program, const BatchProgram& batch, const std::string& path) {
@@ -87,13 +108,14 @@ int loadDump(const Program& program, const BatchProgram& batch, const std::strin
   }
   batch.clearBoard();
   std::string line;
-  std::getline(in, line);  // the header, which isDump has seen
-  for (int number = 2; std::getline(in, line); ++number) {
-    dropCarriageReturn(line);
+  bool cut = false;
+  readRow(in, line, cut);  // the header, which isDump has seen
+  for (long long number = 2; readRow(in, line, cut); ++number) {
     if (line.empty()) continue;
     int x = 0, y = 0;
     float degrees[2] = {};
-    const std::string problem = rowProblem(batch, line, x, y, degrees);
+    const std::string problem = cut ? "longer than " + std::to_string(kRowRoom) + " characters"
+                                    : rowProblem(batch, line, x, y, degrees);
     if (!problem.empty()) {
       batch.clearBoard();
       complain(program, tools::shownName(path) + " line " + std::to_string(number) + ": " + problem + "; the board is refused");

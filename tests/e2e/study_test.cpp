@@ -15,6 +15,7 @@
 
 #include "tests/e2e/process.h"
 #include "tools.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ std::string counts(const std::string& row) { return row.substr(row.find(',')); }
 
 class Study : public testing::TestWithParam<Program> {
  protected:
-  std::string dir = e2e::tempDir();
+  testing_support::TempDir scratch;
+  std::string dir = scratch.path();
   std::string path(const std::string& name) { return dir + "/" + name; }
 };
 
@@ -100,8 +102,10 @@ TEST_P(Study, BadDumpIsRefused) {
   };
   for (const Case& c : {Case{"1,2,nan" + death, "degree \"nan\" is not a finite 32-bit number"},
                         Case{"64,2,1" + death, "x \"64\" is not 0..63"},
-                        Case{"1,2", "\"1,2\": expected " + header}}) {
-    SCOPED_TRACE(c.row);
+                        Case{"1,2", "\"1,2\": expected " + header},
+                        // A line of any length is read within the row's room.
+                        Case{"1,2,0.5" + std::string(100000, '0') + death, "longer than 100 characters"}}) {
+    SCOPED_TRACE(c.row.substr(0, 20));
     e2e::writeFile(path("bad.csv"), header + "\r\n1,2,0.5" + death + "\r\n" + c.row + "\r\n");
     const auto o = batch(p, {"--generations", "1", "--load", path("bad.csv")});
     EXPECT_EQ(o.exitCode, 1);
