@@ -416,9 +416,12 @@ class RecordedScreen : public ScreenWrapper {
  public:
   RecordedScreen(std::unique_ptr<Screen> inner, std::string path, int fps)
       : ScreenWrapper(std::move(inner)), path_(std::move(path)), fps_(fps) {}
+  // A page counts from when it is handed to the display: how long showing it takes varies
+  // (a loaded machine, a window's first frame), and must not move it on the timeline.
   void show(const Page& page, const Palette& palette, const Registers& registers) override {
+    const RecordClock::time_point at = RecordClock::now();
     inner().show(page, palette, registers);
-    processRecording().add(path_, fps_, page, palette, registers, RecordClock::now());
+    processRecording().add(path_, fps_, page, palette, registers, at);
   }
 
  private:
