@@ -163,7 +163,10 @@ TEST_P(SignalThroughPipes, EndsByIt) {
     program.write(std::string(t.pattern) + "\n");
     ASSERT_TRUE(program.waitForOutput("x:E y: v:"));
   }
-  pauseMs(where() == Where::windowRun || where() == Where::recording ? 500 : 100);
+  if (where() == Where::windowRun || where() == Where::recording) {
+    ASSERT_TRUE(e2e::waitForRecording(gif));
+  }
+  pauseMs(100);
   program.signal(sig());
   e2e::Outcome o = program.wait();
   EXPECT_FALSE(o.timedOut);
@@ -323,8 +326,8 @@ TEST_P(Fault, TerminalResizedDuringARun) {
   EXPECT_EQ(tmux.after(), tmux.before());
 }
 
-// A recording that cannot be written, in a window run and in batch mode: the message,
-// exit code 1, and no hang.
+// A recording that cannot be written, in a session and in batch mode: the message, exit
+// code 1, and no hang.
 TEST_P(Fault, RecordingOnAFullDisk) {
   const Target& t = target();
   const std::string message =
@@ -336,19 +339,21 @@ TEST_P(Fault, RecordingOnAFullDisk) {
   l.env = {"SDL_VIDEODRIVER=dummy"};
   l.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
   l.timeoutSeconds = 30;
-  {
-    SCOPED_TRACE("window run");
-    l.args = {"--display", "window", "--record", "/dev/full"};
-    e2e::Running program(l);
-    program.write(std::string("1") + t.pattern + "\n");
-    ASSERT_TRUE(program.waitForOutput("x:E y: v:"));
-    pauseMs(300);
-    program.write("\x1b" "0");
-    program.closeInput();
-    e2e::Outcome o = program.wait();
-    EXPECT_FALSE(o.timedOut);
-    EXPECT_EQ(o.exitCode, 1);
-    EXPECT_EQ(o.err, message);
+  if (e2e::haveCommand("tmux") || std::getenv("CI")) {
+    // A run in the terminal, which shows when its frames have come.
+    SCOPED_TRACE("session");
+    REQUIRE_TMUX();
+    TmuxPane tmux(140, 40, t.bin, {"--display", "terminal", "--record", "/dev/full"});
+    ASSERT_TRUE(tmux.shows("0) Exit")) << tmux.text();
+    tmux.type(std::string("1") + t.pattern);
+    tmux.press("Enter");
+    ASSERT_TRUE(tmux.shows(t.title)) << tmux.text();
+    pauseMs(200);
+    tmux.press("Escape");
+    ASSERT_TRUE(tmux.shows("0) Exit")) << tmux.text();
+    tmux.type("0");
+    EXPECT_EQ(statusWhenEnded(tmux), 1);
+    EXPECT_NE(tmux.text().find(message), std::string::npos) << tmux.text();
   }
   {
     SCOPED_TRACE("batch");

@@ -4,6 +4,10 @@
 
 #include <gif_lib.h>
 
+#include <filesystem>
+
+#include "tests/e2e/process.h"
+
 namespace e2e {
 
 namespace {
@@ -74,6 +78,22 @@ double meanDelayCs(const Gif& gif) {
   double total = 0;
   for (std::size_t k = 0; k + 1 < gif.frames.size(); ++k) total += gif.frames[k].delayCs;
   return total / static_cast<double>(gif.frames.size() - 1);
+}
+
+bool waitForRecording(const std::string& path, int seconds) {
+  namespace fs = std::filesystem;
+  const fs::path target(path);
+  const std::string stem = target.filename().string();
+  return waitFor(
+      [&] {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(target.parent_path(), error)) {
+          std::error_code sizeError;
+          if (entry.path().filename().string().rfind(stem, 0) == 0 && entry.file_size(sizeError) > 0) return true;
+        }
+        return false;
+      },
+      seconds);
 }
 
 }  // namespace e2e

@@ -33,4 +33,9 @@ bool readGifShape(const std::string& path, int& width, int& height, int& frames,
 // The mean delay of all frames but the last, whose delay runs until the program ended.
 double meanDelayCs(const Gif& gif);
 
+// Waits until a recording to path has written frames into its file (a temporary one next
+// to path until the recording is finished): the run has shown pages. False after the
+// seconds.
+bool waitForRecording(const std::string& path, int seconds = 20);
+
 }  // namespace e2e

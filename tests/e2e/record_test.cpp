@@ -154,6 +154,7 @@ WindowRun recordWindowRun(const char* program, const char* pattern, std::vector<
   l.timeoutSeconds = 30;
   e2e::Running running(l);
   running.write(std::string("1") + pattern + "\n");
+  e2e::waitForRecording(path);
   std::this_thread::sleep_for(length);
   running.signal(SIGINT);
   r.outcome = running.wait();

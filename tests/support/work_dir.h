@@ -1,29 +1,20 @@
 // A fresh empty folder that a test works in: the current folder while it lives, removed
-// with everything in it afterwards.
+// with everything in it afterwards. A folder of its own (TempDir), so that runs of the
+// suite side by side never share it.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
-#include <string>
+
+#include "tests/support/temp_dir.h"
 
 namespace testing_support {
 
 class WorkDir {
+  TempDir dir_;  // made before path is taken from it
+
  public:
-  WorkDir() {
-    path = std::filesystem::path(testing::TempDir()) /
-           ("cells_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(path);
-  }
-  ~WorkDir() {
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(path);
-  }
+  WorkDir() : path(dir_.path()), old_(std::filesystem::current_path()) { std::filesystem::current_path(path); }
+  ~WorkDir() { std::filesystem::current_path(old_); }
   WorkDir(const WorkDir&) = delete;
   WorkDir& operator=(const WorkDir&) = delete;
   std::filesystem::path path;
