@@ -71,7 +71,7 @@ bool captureOnce(const std::string& env, const std::string& id, Shot& shot) {
   std::string path = dir.file("shot.ppm");
   int status = 0;
   // import can hang on a loaded machine; the next try gets a fresh one.
-  shell(env + "timeout 10 import -depth 8 -window " + id + " " + path + " 2>/dev/null", &status);
+  shell(env + "timeout 5 import -depth 8 -window " + id + " " + path + " 2>/dev/null", &status);
   if (status != 0) return false;
   std::ifstream f(path, std::ios::binary);
   std::string magic;

@@ -41,6 +41,6 @@ struct Shot {
 // it again and again until ready says the picture is the one wanted (a window shows a
 // black frame before the program's first, and a new view comes a frame after its key).
 bool captureWindow(const std::string& display, const std::string& title, Shot& shot,
-                   const std::function<bool(const Shot&)>& ready, int timeoutSeconds = 15);
+                   const std::function<bool(const Shot&)>& ready, int timeoutSeconds = 60);
 
 }  // namespace e2e
