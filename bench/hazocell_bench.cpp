@@ -124,6 +124,32 @@ void BM_HazoFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_HazoFrame);
 
+// The same with a different busy board every frame, as in a run, where no board comes
+// back: the processor cannot learn which cells are drawn.
+void BM_HazoFrameVaried(benchmark::State& state) {
+  constexpr int kBoards = 64;
+  static float boards[kBoards][hazo::MAXX][hazo::MAXY];
+  for (int k = 0; k < kBoards; k++) {
+    tools::srand(static_cast<unsigned>(2024 + k));
+    hazo::fill(60, 33);
+    std::memcpy(boards[k], hazo::m, sizeof boards[k]);
+  }
+  tools::useScreenFactory([](const tools::DisplaySettings&, std::string&) { return std::make_unique<NullScreen>(); });
+  IniGraphics();
+  hazo::iniPalette();
+  common::pause = 0;
+  int k = 0;
+  for (auto _ : state) {
+    std::memcpy(hazo::m, boards[k], sizeof boards[k]);
+    k = (k + 1) % kBoards;
+    hazo::paint();
+    hazo::trans();
+  }
+  closegraph();
+  tools::useScreenFactory({});
+}
+BENCHMARK(BM_HazoFrameVaried);
+
 // Batch mode as --batch --generations 100000 --random 30,20 runs it: fill, then trans
 // and a census row per generation, into a buffered /dev/null.
 void BM_HazoBatch(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include "hazocell/screens.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -36,11 +37,16 @@ void drawBoard() {
   outtextxy(0, 330, texts::kTitle);
   outtextxy(502, 330, texts::kRunKeys);
   outtextxy(550, 340, texts::kEscToExit);
+  // The cells of a column with a degree above 0 are taken by their bits, so that a random
+  // board does not cost a mispredicted branch for every other cell.
+  static_assert(MAXY <= 32);
   for (int x = 0; x < MAXX; x++) {
-    for (int y = 0; y < MAXY; y++) {
-      float v = m[x][y];
-      if (!(v > 0.0f)) continue;
-      int c = colourIndex(v);
+    const float* column = m[x];
+    std::uint32_t drawn = 0;
+    for (int y = 0; y < MAXY; y++) drawn |= static_cast<std::uint32_t>(column[y] > 0.0f) << y;
+    for (; drawn != 0; drawn &= drawn - 1) {
+      const int y = std::countr_zero(drawn);
+      const int c = colourIndex(column[y]);
       setcolor(c);
       setfillstyle(1, c);
       fillellipse(10 * x + 5, 10 * y + 5, 4, 4);

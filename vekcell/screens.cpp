@@ -3,6 +3,7 @@
 #include "vekcell/screens.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -47,17 +48,32 @@ void drawLegend() {
 }
 
 // Projection view: one disc per cell. Component view: the life disc on the left, then
-// the death disc on the right, each drawn only when its own degree is above 0.
+// the death disc on the right, each drawn only when its own degree is above 0. A column's
+// colours are formed first and its discs then visited by the bits of those drawn, in the
+// same order, so that a random board does not cost a mispredicted branch for every other
+// disc.
 void drawBoard(bool projection) {
+  static_assert(MAXY <= 32);
   for (int x = 0; x < MAXX; x++) {
-    for (int y = 0; y < MAXY; y++) {
-      const bdlv c = m[x][y];
-      if (projection) {
-        drawDisc(projectionColour(c), 10 * x + 5, 10 * y + 5, 4);
-      } else {
-        drawDisc(degreeColour(c.l), 10 * x + 3, 10 * y + 5, 2);
-        drawDisc(degreeColour(c.d), 10 * x + 7, 10 * y + 5, 2);
+    // Disc 2y + 1 is the death disc of cell y in the component view.
+    int colours[2 * MAXY];
+    std::uint64_t drawn = 0;
+    if (projection) {
+      for (int y = 0; y < MAXY; y++) colours[2 * y] = projectionColour(m[x][y]);
+      for (int y = 0; y < MAXY; y++) drawn |= static_cast<std::uint64_t>(colours[2 * y] >= 0) << (2 * y);
+    } else {
+      for (int y = 0; y < MAXY; y++) {
+        colours[2 * y] = degreeColour(m[x][y].l);
+        colours[2 * y + 1] = degreeColour(m[x][y].d);
       }
+      for (int k = 0; k < 2 * MAXY; k++) drawn |= static_cast<std::uint64_t>(colours[k] >= 0) << k;
+    }
+    for (; drawn != 0; drawn &= drawn - 1) {
+      const int k = std::countr_zero(drawn), y = k / 2;
+      if (projection)
+        drawDisc(colours[k], 10 * x + 5, 10 * y + 5, 4);
+      else
+        drawDisc(colours[k], 10 * x + (k % 2 == 0 ? 3 : 7), 10 * y + 5, 2);
     }
   }
 }

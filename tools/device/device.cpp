@@ -106,13 +106,12 @@ struct RowBytes {
 };
 #endif
 
-// The half widths of every row of the last ellipse, for rows dy = -yr-1 .. yr+1, so the
-// 2048 equal discs of a frame compute their rows once. Taller ellipses work row by row.
-// For the small ellipses of the board (at most 15 pixels wide) each row also keeps byte
-// masks over a 16-pixel window starting at dx = -xr, so that an ellipse away from the
-// page edges is drawn with one 16-byte blend per row. The masks do not depend on the
-// colours: the board's discs change colour from one to the next, and the blend forms the
-// ink from them as it goes.
+// The half widths of every row of the last ellipse, for rows dy = -yr-1 .. yr+1, so
+// equal ellipses compute their rows once. Taller ellipses work row by row. For small
+// ellipses (at most 15 pixels wide) each row also keeps byte masks over a 16-pixel window
+// starting at dx = -xr, so that one away from the page edges whose outline has a colour
+// of its own is drawn with one 16-byte blend per row. The masks do not depend on the
+// colours, which the blend forms into ink as it goes.
 class EllipseRows {
  public:
   static constexpr long long kMaxCached = 512;
@@ -135,11 +134,6 @@ class EllipseRows {
   Bytes blend(long long dy, Bytes old, Bytes color, Bytes fill) const {
     const RowMask& row = masks_[static_cast<std::size_t>(dy + yr_)];
     return (old & row.keep) | (color & row.outline) | (fill & row.inside);
-  }
-  // The same when outline and inside share one colour, as on the board.
-  Bytes blend(long long dy, Bytes old, Bytes color) const {
-    const RowMask& row = masks_[static_cast<std::size_t>(dy + yr_)];
-    return (old & row.keep) | (color & row.span);
   }
 
  private:
@@ -183,6 +177,58 @@ void fillSpan(std::uint8_t* row, long long cx, long long from, long long to, int
   if (from > to) return;
   std::memset(row + cx + from, color, static_cast<std::size_t>(to - from + 1));
 }
+
+// Small ellipses drawn in one colour (outline and inside alike, as every disc of the
+// board is) take a stamp: the spans of each radius pair up to kMaxStamped, worked out at
+// compile time by the same exact test as halfWidth, written as stores of 8, 4, 2 or 1
+// bytes at fixed offsets from the centre, with no read of the page. A span of n pixels
+// (1 <= n <= 15) is two stores of the widest size s <= n, one at each end, overlapping in
+// the middle, so that no pixel outside it is touched.
+constexpr int kMaxStamped = 7;
+
+constexpr long long stampWidth(long long dy, long long xr, long long yr) {
+  if (yr == 0) return xr;
+  long long w = 0;
+  while (w < xr && (w + 1) * (w + 1) * yr * yr <= xr * xr * (yr * yr - dy * dy)) ++w;
+  return w;
+}
+
+template <int Size>
+[[gnu::always_inline]] inline void put(std::uint8_t* at, std::uint64_t ink) {
+  std::memcpy(at, &ink, Size);
+}
+
+template <int From, int Length>
+[[gnu::always_inline]] inline void putSpan(std::uint8_t* row, std::uint64_t ink) {
+  static_assert(Length >= 1 && Length <= 16);
+  constexpr int size = Length >= 8 ? 8 : Length >= 4 ? 4 : Length >= 2 ? 2 : 1;
+  put<size>(row + From, ink);
+  if constexpr (Length > size) put<size>(row + From + Length - size, ink);
+}
+
+template <int XR, int YR, std::size_t... Row>
+void stampRows(std::uint8_t* centre, std::uint64_t ink, std::index_sequence<Row...>) {
+  (putSpan<-static_cast<int>(stampWidth(static_cast<long long>(Row) - YR, XR, YR)),
+           2 * static_cast<int>(stampWidth(static_cast<long long>(Row) - YR, XR, YR)) + 1>(
+       centre + (static_cast<long long>(Row) - YR) * kWidth, ink),
+   ...);
+}
+
+// Draws the ellipse of radii XR, YR centred on centre, every byte of ink the colour.
+template <int XR, int YR>
+void stamp(std::uint8_t* centre, std::uint64_t ink) {
+  stampRows<XR, YR>(centre, ink, std::make_index_sequence<2 * YR + 1>());
+}
+
+using Stamp = void (*)(std::uint8_t*, std::uint64_t);
+
+template <std::size_t... K>
+constexpr std::array<Stamp, sizeof...(K)> stampTable(std::index_sequence<K...>) {
+  return {&stamp<static_cast<int>(K / (kMaxStamped + 1)), static_cast<int>(K % (kMaxStamped + 1))>...};
+}
+
+// The stamps by [xr * (kMaxStamped + 1) + yr].
+constexpr auto kStamps = stampTable(std::make_index_sequence<(kMaxStamped + 1) * (kMaxStamped + 1)>());
 
 }  // namespace
 
@@ -275,10 +321,10 @@ void clearviewport() {
   d.texts[d.active].count = 0;
 }
 
-void setcolor(int color) { graphics().device.color = tools::colorIndex(color); }
+void setcolor(int color) { tools::theDevice.color = tools::colorIndex(color); }
 
 // Only the solid pattern exists, so the pattern argument is not looked at.
-void setfillstyle(int, int color) { graphics().device.fill = tools::colorIndex(color); }
+void setfillstyle(int, int color) { tools::theDevice.fill = tools::colorIndex(color); }
 
 namespace tools {
 namespace {
@@ -309,35 +355,54 @@ namespace {
 }  // namespace
 }  // namespace tools
 
-// A small ellipse wholly on the page is drawn row by row as a 16-byte window from
-// x - xr, read, blended with the row's masks and written back: the window stays inside
-// the page (checked for the last row), and its pixels that are not the ellipse's are
-// written back unchanged. Every other ellipse goes span by span, clipped.
-void fillellipse(int x, int y, int xradius, int yradius) {
-  static tools::EllipseRows rows;
-  using Bytes = tools::EllipseRows::Bytes;
-  tools::Device& d = graphics().device;
-  tools::Page& page = d.pages[d.active];
-  const long long xr = xradius < 0 ? -static_cast<long long>(xradius) : xradius;
-  const long long yr = yradius < 0 ? -static_cast<long long>(yradius) : yradius;
-  const long long cx = x, cy = y;
+// A small ellipse wholly on the page takes its stamp when it is drawn in one colour, and
+// otherwise is drawn row by row as a 16-byte window from x - xr, read, blended with the
+// row's masks and written back: the window stays inside the page (checked for the last
+// row), and its pixels that are not the ellipse's are written back unchanged. Every other
+// ellipse goes span by span, clipped.
+namespace tools {
+namespace {
+
+[[gnu::noinline]] void fillEllipseGeneral(long long cx, long long cy, long long xr, long long yr) {
+  static EllipseRows rows;
+  using Bytes = EllipseRows::Bytes;
+  Device& d = theDevice;
+  Page& page = d.pages[d.active];
   rows.use(xr, yr);
   // (The radius test repeats masked() so that the compiler sees the row loop's bound.)
-  if (!rows.masked() || yr > tools::EllipseRows::kMaxMasked || cx - xr < 0 || cx + xr >= tools::kWidth || cy - yr < 0 || cy + yr >= tools::kHeight ||
-      (cy + yr) * tools::kWidth + cx - xr + 16 > static_cast<long long>(page.size())) {
-    tools::fillRows(page, rows, cx, cy, yr, d.color, d.fill);
+  if (!rows.masked() || yr > EllipseRows::kMaxMasked || cx - xr < 0 || cx + xr >= kWidth || cy - yr < 0 ||
+      cy + yr >= kHeight || (cy + yr) * kWidth + cx - xr + 16 > static_cast<long long>(page.size())) {
+    fillRows(page, rows, cx, cy, yr, d.color, d.fill);
     return;
   }
-  std::uint8_t* at = page.data() + (cy - yr) * tools::kWidth + (cx - xr);
+  std::uint8_t* at = page.data() + (cy - yr) * kWidth + (cx - xr);
   const Bytes color = Bytes{} + static_cast<std::uint8_t>(d.color);
   const Bytes fill = Bytes{} + static_cast<std::uint8_t>(d.fill);
-  const bool oneColour = d.color == d.fill;
-  for (long long dy = -yr; dy <= yr; ++dy, at += tools::kWidth) {
+  for (long long dy = -yr; dy <= yr; ++dy, at += kWidth) {
     Bytes old;
     std::memcpy(&old, at, sizeof old);
-    old = oneColour ? rows.blend(dy, old, color) : rows.blend(dy, old, color, fill);
+    old = rows.blend(dy, old, color, fill);
     std::memcpy(at, &old, sizeof old);
   }
+}
+
+}  // namespace
+}  // namespace tools
+
+// Kept small, so that the board's loops can take the stamp without a call.
+void fillellipse(int x, int y, int xradius, int yradius) {
+  using tools::kMaxStamped, tools::kWidth, tools::kHeight;
+  tools::Device& d = tools::theDevice;
+  if (d.color == d.fill && xradius >= 0 && xradius <= kMaxStamped && yradius >= 0 && yradius <= kMaxStamped &&
+      x >= xradius && x < kWidth - xradius && y >= yradius && y < kHeight - yradius) {
+    tools::kStamps[static_cast<std::size_t>(xradius * (kMaxStamped + 1) + yradius)](
+        d.pages[d.active].data() + static_cast<std::ptrdiff_t>(y) * kWidth + x,
+        0x0101010101010101ULL * static_cast<std::uint8_t>(d.color));
+    return;
+  }
+  const long long xr = xradius < 0 ? -static_cast<long long>(xradius) : xradius;
+  const long long yr = yradius < 0 ? -static_cast<long long>(yradius) : yradius;
+  tools::fillEllipseGeneral(x, y, xr, yr);
 }
 
 // Bresenham's line in closed form: along the longer axis every step is one pixel, and the
