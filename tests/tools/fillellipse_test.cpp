@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "backend.h"
 #include "tests/support/script.h"
@@ -46,20 +47,25 @@ class FillEllipseTest : public ::testing::Test {
   tools::Page background;
 };
 
-// Small ellipses take a masked path when they lie wholly on the page and a clipped one
-// otherwise; both must give the defined pixels and leave every other pixel alone, with
-// an outline of its own colour and with one colour for outline and inside (the board's
-// discs, which the masked path draws apart).
+// Small ellipses wholly on the page take a stamp in one colour (the board's discs) and a
+// masked blend with an outline of its own colour, and a clipped path otherwise; each must
+// give the defined pixels and leave every other pixel alone. Besides fixed centres on,
+// next to and away from the edges, each radius pair is drawn where it just fits on the
+// page and one pixel further out, where the paths meet.
 TEST_F(FillEllipseTest, MatchesTheDefinitionOnAndOffThePage) {
-  const int xs[] = {0, 2, 4, 5, 6, 8, 320, 631, 633, 634, 635, 636, 639};
-  const int ys[] = {0, 3, 4, 5, 7, 175, 342, 344, 345, 346, 349};
+  const std::vector<int> xs = {0, 2, 4, 5, 6, 8, 320, 631, 633, 634, 635, 636, 639};
+  const std::vector<int> ys = {0, 3, 4, 5, 7, 175, 342, 344, 345, 346, 349};
+  const auto withEdges = [](std::vector<int> at, int r, int size) {
+    at.insert(at.end(), {r - 1, r, size - 1 - r, size - r});
+    return at;
+  };
   struct Colours { int color, fill; };
   tools::Page& page = tools::device().pages[tools::device().active];
   for (Colours c : {Colours{9, 3}, {6, 6}}) {
     for (int xr = 0; xr <= 9; ++xr) {
       for (int yr = 0; yr <= 9; ++yr) {
-        for (int x : xs) {
-          for (int y : ys) {
+        for (int x : withEdges(xs, xr, tools::kWidth)) {
+          for (int y : withEdges(ys, yr, tools::kHeight)) {
             page = background;
             setcolor(c.color);
             setfillstyle(1, c.fill);
