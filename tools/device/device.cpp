@@ -230,6 +230,14 @@ constexpr std::array<Stamp, sizeof...(K)> stampTable(std::index_sequence<K...>) 
 // The stamps by [xr * (kMaxStamped + 1) + yr].
 constexpr auto kStamps = stampTable(std::make_index_sequence<(kMaxStamped + 1) * (kMaxStamped + 1)>());
 
+// A glyph row of 8 bits (bit 7 the leftmost pixel) as 8 bytes, 0xFF under the set bits.
+constexpr std::array<std::array<std::uint8_t, 8>, 256> kGlyphMasks = [] {
+  std::array<std::array<std::uint8_t, 8>, 256> masks{};
+  for (int bits = 0; bits < 256; ++bits)
+    for (int k = 0; k < 8; ++k) masks[bits][k] = (bits & (0x80 >> k)) ? 0xFF : 0;
+  return masks;
+}();
+
 }  // namespace
 
 Device& device() { return graphics().device; }
@@ -453,9 +461,19 @@ void outtextxy(int x, int y, const char* text) {
     if (left >= tools::kWidth) break;
     if (left + 8 <= 0) continue;
     const auto& rows = tools::glyph(static_cast<unsigned char>(text[k]));
+    const bool across = left >= 0 && left + 8 <= tools::kWidth;
     for (int row = 0; row < 8; ++row) {
       long long py = static_cast<long long>(y) + row;
       if (py < 0 || py >= tools::kHeight) continue;
+      if (across) {  // the glyph's 8 pixels of this row, blended at once
+        std::uint8_t* at = page.data() + py * tools::kWidth + left;
+        std::uint64_t old, mask;
+        std::memcpy(&old, at, sizeof old);
+        std::memcpy(&mask, tools::kGlyphMasks[rows[row]].data(), sizeof mask);
+        old = (old & ~mask) | (0x0101010101010101ULL * static_cast<std::uint8_t>(d.color) & mask);
+        std::memcpy(at, &old, sizeof old);
+        continue;
+      }
       for (int bit = 0; bit < 8; ++bit) {
         if ((rows[row] & (0x80 >> bit)) == 0) continue;
         long long px = left + bit;
