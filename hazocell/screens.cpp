@@ -37,16 +37,19 @@ void drawBoard() {
   outtextxy(0, 330, texts::kTitle);
   outtextxy(502, 330, texts::kRunKeys);
   outtextxy(550, 340, texts::kEscToExit);
-  // The cells of a column with a degree above 0 are taken by their bits, so that a random
-  // board does not cost a mispredicted branch for every other cell.
-  static_assert(MAXY <= 32);
-  for (int x = 0; x < MAXX; x++) {
-    const float* column = m[x];
-    std::uint32_t drawn = 0;
-    for (int y = 0; y < MAXY; y++) drawn |= static_cast<std::uint32_t>(column[y] > 0.0f) << y;
-    for (; drawn != 0; drawn &= drawn - 1) {
-      const int y = std::countr_zero(drawn);
-      const int c = colourIndex(column[y]);
+  // The discs are drawn row by row of the board, so that the page rows of one board row
+  // stay in the cache while its discs are drawn; they cover disjoint pixels (at most 9
+  // wide, 10 apart), so the page is the same as in any other order. The cells of a row
+  // with a degree above 0 are taken by their bits, so that a random board does not cost
+  // a mispredicted branch for every other cell.
+  static_assert(MAXX == 64);
+  std::uint64_t drawn[MAXY] = {};
+  for (int x = 0; x < MAXX; x++)
+    for (int y = 0; y < MAXY; y++) drawn[y] |= static_cast<std::uint64_t>(m[x][y] > 0.0f) << x;
+  for (int y = 0; y < MAXY; y++) {
+    for (std::uint64_t rest = drawn[y]; rest != 0; rest &= rest - 1) {
+      const int x = std::countr_zero(rest);
+      const int c = colourIndex(m[x][y]);
       setcolor(c);
       setfillstyle(1, c);
       fillellipse(10 * x + 5, 10 * y + 5, 4, 4);
