@@ -69,9 +69,16 @@ TEST_F(Screens, PaintDrawsDiscsInTheirColours) {
   EXPECT_EQ(pixel(f, 25, 15), 0) << "an empty cell";
 }
 
-// The legend matches the same texts and line drawn by hand on a cleared page.
-TEST_F(Screens, PaintDrawsTheLegend) {
+// The frame matches the legend drawn by hand on a cleared page and the discs of a busy
+// board (with degrees at the edges of the colours) drawn cell by cell, column by column:
+// neither the order of the discs nor the choice of the cells drawn may change a pixel.
+TEST_F(Screens, PaintDrawsTheLegendAndTheBoardCellByCell) {
   openGraphics();
+  tools::srand(77);
+  hazo::fill(60, 33);
+  const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -0.0f, 1.5f, 1e-30f, 1.0f / 15, -1};
+  for (int k = 0; k < 7; k++) m[k * 9][k * 4 + 3] = m[63 - k][31 - k] = specials[k];
   hazo::paint();
   const auto& f = display.frames.back();
   BeforePaint();
@@ -80,6 +87,14 @@ TEST_F(Screens, PaintDrawsTheLegend) {
   outtextxy(0, 330, "Hazo Game of Life");
   outtextxy(502, 330, "(P)ause   (S)tats");
   outtextxy(550, 340, "Esc to exit");
+  for (int x = 0; x < hazo::MAXX; x++) {
+    for (int y = 0; y < hazo::MAXY; y++) {
+      if (!(m[x][y] > 0)) continue;
+      setcolor(hazo::colourIndex(m[x][y]));
+      setfillstyle(1, hazo::colourIndex(m[x][y]));
+      fillellipse(10 * x + 5, 10 * y + 5, 4, 4);
+    }
+  }
   const tools::Page& scratch = tools::device().pages[npage];
   for (int y = 0; y < tools::kHeight; y++)
     for (int x = 0; x < tools::kWidth; x++)

@@ -15,6 +15,7 @@
 #include "common/run.h"
 #include "tests/support/run_state.h"
 #include "tests/support/script.h"
+#include "backend.h"
 #include "tools.h"
 
 namespace {
@@ -111,6 +112,47 @@ TEST_F(VekScreens, PaintDrawsBothViews) {
   EXPECT_EQ(shownTexts(), legend);
   for (const auto* f : {&projection, &component})
     for (int x : {0, 320, 639}) EXPECT_EQ(pixel(*f, x, 320), 15) << x;
+}
+
+// Both views of a busy board, with degrees at the edges of the colours, match their discs
+// drawn cell by cell, column by column, the life disc before the death disc: neither the
+// order of the discs nor the choice of those drawn may change a pixel.
+TEST_F(VekScreens, PaintDrawsTheBoardCellByCell) {
+  tools::srand(78);
+  vek::fill(60, 33);
+  const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -0.0f, 1.5f, 1e-30f, 1.0f / 15, -1};
+  for (int k = 0; k < 7; k++) m[k * 9][k * 4 + 3] = bdlv{specials[k], specials[6 - k]};
+  IniGraphics();
+  vek::iniPalette();
+  for (int projection : {1, 0}) {
+    SCOPED_TRACE(projection);
+    vek::proj = static_cast<std::int16_t>(projection);
+    vek::paint();
+    const auto& f = display.frames.back();
+    BeforePaint();
+    const auto disc = [](int colour, int x, int y, int xradius) {
+      if (colour < 0) return;
+      setcolor(colour);
+      setfillstyle(1, colour);
+      fillellipse(x, y, xradius, 4);
+    };
+    for (int x = 0; x < vek::MAXX; x++) {
+      for (int y = 0; y < vek::MAXY; y++) {
+        if (projection) {
+          disc(vek::colourIndex(vek::projl(m[x][y])), 10 * x + 5, 10 * y + 5, 4);
+        } else {
+          disc(vek::colourIndex(m[x][y].l), 10 * x + 3, 10 * y + 5, 2);
+          disc(vek::colourIndex(m[x][y].d), 10 * x + 7, 10 * y + 5, 2);
+        }
+      }
+    }
+    const tools::Page& scratch = tools::device().pages[npage];
+    for (int y = 0; y < 320; y++)
+      for (int x = 0; x < tools::kWidth; x++)
+        ASSERT_EQ(pixel(f, x, y), scratch[y * tools::kWidth + x]) << x << "," << y;
+    AfterPaint();
+  }
 }
 
 // projectionColour forms most colours in integers: it must give the colour of the
