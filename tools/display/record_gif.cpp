@@ -9,8 +9,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "display/displays.h"
 
@@ -115,7 +120,151 @@ bool putLoopForever(GifFileType* gif) {
 
 std::string errnoText() { return errno != 0 ? std::strerror(errno) : "write failed"; }
 
+// giflib's output function for a frame compressed into memory: the user data is the
+// buffer.
+int bufferOutput(GifFileType* gif, const GifByteType* bytes, int count) {
+  auto* out = static_cast<std::vector<unsigned char>*>(gif->UserData);
+  try {
+    out->insert(out->end(), bytes, bytes + count);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  return count;
+}
+
 }  // namespace
+
+// A frame to compress: its graphics control extension, its rectangle and the palette
+// indexes in it, and its own colours when it does not use the global map.
+struct FrameJob {
+  GifByteType extension[4]{};
+  int extensionLength = 0;
+  int left = 0, top = 0, width = 0, height = 0;
+  bool ownColors = false;
+  Colors colors{};
+  std::vector<unsigned char> pixels;
+  // The frame's blocks as they go into the file, once done; ok is false when it could not
+  // be compressed (out of memory).
+  std::vector<unsigned char> blocks;
+  bool done = false;
+  bool ok = false;
+};
+
+namespace {
+
+// Compresses the frame into a GIF of its own in memory and keeps the frame's blocks: the
+// graphics control extension, the image descriptor with its colour map and the compressed
+// pixels, without that GIF's header, screen descriptor, global colour map and trailer.
+// The screen's map has the global one's size, so that giflib picks the same code size as
+// it would in the recording itself.
+void compressFrame(FrameJob& job) {
+  std::vector<unsigned char> out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, bufferOutput, &error);
+  if (gif == nullptr) return;
+  ColorMapObject* screenMap = GifMakeMapObject(kMapSize, nullptr);
+  ColorMapObject* ownMap = job.ownColors ? GifMakeMapObject(kMapSize, nullptr) : nullptr;
+  bool ok = screenMap != nullptr && (ownMap != nullptr || !job.ownColors);
+  if (ownMap != nullptr) copyColors(job.colors, ownMap);
+  ok = ok && EGifPutScreenDesc(gif, kWidth, kHeight, 8, 0, screenMap) == GIF_OK &&
+       EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, job.extensionLength, job.extension) == GIF_OK &&
+       EGifPutImageDesc(gif, job.left, job.top, job.width, job.height, false, ownMap) == GIF_OK &&
+       EGifPutLine(gif, job.pixels.data(), job.width * job.height) == GIF_OK;
+  ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
+  if (screenMap != nullptr) GifFreeMapObject(screenMap);
+  if (ownMap != nullptr) GifFreeMapObject(ownMap);
+  // The header is 13 bytes; bit 7 of its packed byte says a global map of 2^(n+1)
+  // colours follows.
+  constexpr std::size_t kHeader = 13;
+  if (!ok || out.size() <= kHeader || out.back() != ';') return;
+  const std::size_t map = (out[10] & 0x80) != 0 ? std::size_t{3} << ((out[10] & 7) + 1) : 0;
+  if (out.size() <= kHeader + map + 1) return;
+  try {
+    job.blocks.assign(out.begin() + static_cast<std::ptrdiff_t>(kHeader + map), out.end() - 1);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  job.ok = true;
+}
+
+}  // namespace
+
+// A few threads that compress frames, and the frames given to them in their order. Only
+// the recorder's thread calls it. Without threads (none could be started) it compresses
+// each frame as it comes.
+class FrameEncoder {
+ public:
+  FrameEncoder() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned workers = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u);
+    try {
+      for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+    }
+  }
+  FrameEncoder(const FrameEncoder&) = delete;
+  FrameEncoder& operator=(const FrameEncoder&) = delete;
+  // Frames not yet compressed are dropped; one being compressed is waited for.
+  ~FrameEncoder() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    toDo_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  void submit(std::shared_ptr<FrameJob> job) {
+    order_.push_back(job);
+    if (threads_.empty()) {
+      compressFrame(*job);
+      job->done = true;
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      queue_.push_back(std::move(job));
+    }
+    toDo_.notify_one();
+  }
+  // The oldest frame given, once it is compressed, waiting for it when wait is true or
+  // too many frames are in hand; null when there is none or it is not done.
+  std::shared_ptr<FrameJob> next(bool wait) {
+    if (order_.empty()) return nullptr;
+    wait = wait || order_.size() > 3 * std::max<std::size_t>(threads_.size(), 1);
+    std::shared_ptr<FrameJob> job = order_.front();
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (wait) {
+      done_.wait(lock, [&] { return job->done; });
+    } else if (!job->done) {
+      return nullptr;
+    }
+    order_.pop_front();
+    return job;
+  }
+
+ private:
+  void work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      toDo_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (stopping_) return;
+      std::shared_ptr<FrameJob> job = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      compressFrame(*job);
+      lock.lock();
+      job->done = true;
+      done_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable toDo_, done_;
+  std::deque<std::shared_ptr<FrameJob>> queue_;  // not yet taken by a thread
+  bool stopping_ = false;
+  std::deque<std::shared_ptr<FrameJob>> order_;  // given and not yet written
+  std::vector<std::thread> threads_;
+};
 
 // giflib's output function: the user data is the recorder, which counts what it writes.
 int gifOutput(GifFileType* gif, const unsigned char* bytes, int count) {
@@ -124,6 +273,8 @@ int gifOutput(GifFileType* gif, const unsigned char* bytes, int count) {
   recorder->bytes_ += static_cast<long long>(written);
   return static_cast<int>(written);
 }
+
+GifRecorder::GifRecorder() = default;
 
 GifRecorder::~GifRecorder() {
   closeFile();
@@ -178,6 +329,7 @@ bool GifRecorder::finish(RecordClock::time_point at, std::string& why) {
     long long cs = std::clamp<long long>(centisecondsSinceHeld(at), kMinDelayCs, kMaxDelayCs);
     writeHeldFrame(fixedDelayCs_ > 0 ? fixedDelayCs_ : static_cast<int>(cs));
   }
+  if (state_ == State::open) writeDoneFrames(true);
   holding_ = false;
   const bool framed = gif_ != nullptr;
   closeFile();
@@ -261,11 +413,11 @@ bool GifRecorder::startGif(const std::array<std::uint8_t, 48>& colors) {
   }
   EGifSetGifVersion(gif_, true);  // delays and looping need GIF89a
   globalMap_ = GifMakeMapObject(kMapSize, nullptr);
-  localMap_ = GifMakeMapObject(kMapSize, nullptr);
-  if (globalMap_ == nullptr || localMap_ == nullptr) {
+  if (globalMap_ == nullptr) {
     fail("cannot start it: out of memory; nothing was recorded");
     return false;
   }
+  encoder_ = std::make_unique<FrameEncoder>();
   copyColors(colors, globalMap_);
   held_.resize(static_cast<std::size_t>(kWidth) * kHeight);
   shown_.clear();
@@ -301,55 +453,71 @@ void GifRecorder::writeHeldFrame(int delayCs) {
     r.add(0, 0, kWidth - 1);
     r.add(kHeight - 1, 0, kWidth - 1);
   }
+  auto job = std::make_shared<FrameJob>();
   GraphicsControlBlock gcb{};
   gcb.DisposalMode = DISPOSE_DO_NOT;
   gcb.UserInputFlag = false;
   gcb.DelayTime = delayCs;
   gcb.TransparentColor = delta ? kTransparent : NO_TRANSPARENT_COLOR;
-  GifByteType extension[4];
-  std::size_t length = EGifGCBToExtension(&gcb, extension);
-  ColorMapObject* map = nullptr;
-  if (!sameColors(heldColors_, globalMap_)) {
-    copyColors(heldColors_, localMap_);
-    map = localMap_;
-  }
-  errno = 0;
-  bool ok = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_OK &&
-            writeFrameImage(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1, delta, map);
-  if (!ok) {
-    fail("cannot write it: " + errnoText() + keptOrLost());
-    return;
-  }
+  job->extensionLength = static_cast<int>(EGifGCBToExtension(&gcb, job->extension));
+  job->left = r.left;
+  job->top = r.top;
+  job->width = r.right - r.left + 1;
+  job->height = r.bottom - r.top + 1;
+  job->ownColors = !sameColors(heldColors_, globalMap_);
+  job->colors = heldColors_;
+  framePixels(*job, delta);
+  encoder_->submit(std::move(job));
   if (!delta) shown_.resize(held_.size());
   for (int y = r.top; y <= r.bottom; ++y) {
     const std::size_t at = static_cast<std::size_t>(y) * kWidth + r.left;
     std::memcpy(&shown_[at], &held_[at], static_cast<std::size_t>(r.right - r.left + 1));
   }
   shownColors_ = heldColors_;
+  writeDoneFrames(false);
 }
 
-// The image of a frame, row by row; in a delta frame every pixel that looks as it did is
-// the transparent index.
-bool GifRecorder::writeFrameImage(int left, int top, int width, int height, bool delta, ColorMapObject* map) {
-  if (EGifPutImageDesc(gif_, left, top, width, height, false, map) != GIF_OK) return false;
+// The palette indexes of the frame's rectangle; in a delta frame every pixel that looks
+// as it did is the transparent index.
+void GifRecorder::framePixels(FrameJob& job, bool delta) const {
   const bool colorsKept = heldColors_ == shownColors_;
   const SameTable same = delta && !colorsKept ? sameColorTable(shownColors_, heldColors_) : SameTable{};
-  row_.resize(static_cast<std::size_t>(width));
-  for (int y = top; y < top + height; ++y) {
-    const unsigned char* page = &held_[static_cast<std::size_t>(y) * kWidth + left];
-    GifPixelType* out = row_.data();
+  const int width = job.width;
+  job.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(job.height));
+  for (int y = job.top; y < job.top + job.height; ++y) {
+    const unsigned char* page = &held_[static_cast<std::size_t>(y) * kWidth + job.left];
+    GifPixelType* out = &job.pixels[static_cast<std::size_t>(y - job.top) * static_cast<std::size_t>(width)];
     if (!delta) {
       std::memcpy(out, page, static_cast<std::size_t>(width));
     } else if (colorsKept) {
-      const unsigned char* before = &shown_[static_cast<std::size_t>(y) * kWidth + left];
+      const unsigned char* before = &shown_[static_cast<std::size_t>(y) * kWidth + job.left];
       for (int x = 0; x < width; ++x) out[x] = page[x] == before[x] ? kTransparent : page[x];
     } else {
-      const unsigned char* before = &shown_[static_cast<std::size_t>(y) * kWidth + left];
+      const unsigned char* before = &shown_[static_cast<std::size_t>(y) * kWidth + job.left];
       for (int x = 0; x < width; ++x) out[x] = same[before[x]][page[x]] ? kTransparent : page[x];
     }
-    if (EGifPutLine(gif_, out, width) != GIF_OK) return false;
   }
-  return true;
+}
+
+// Writes the compressed frames at the head of the line, in order: those already done, or
+// all of them when wait is true.
+void GifRecorder::writeDoneFrames(bool wait) {
+  while (state_ == State::open && encoder_ != nullptr) {
+    std::shared_ptr<FrameJob> job = encoder_->next(wait);
+    if (job == nullptr) return;
+    errno = 0;
+    if (!job->ok) {
+      fail("cannot write it: out of memory" + keptOrLost());
+    } else if (!writeBytes(job->blocks.data(), job->blocks.size())) {
+      fail("cannot write it: " + errnoText() + keptOrLost());
+    }
+  }
+}
+
+bool GifRecorder::writeBytes(const unsigned char* bytes, std::size_t count) {
+  std::size_t written = std::fwrite(bytes, 1, count, file_);
+  bytes_ += static_cast<long long>(written);
+  return written == count;
 }
 
 void GifRecorder::fail(const std::string& what) {
@@ -365,6 +533,7 @@ std::string GifRecorder::keptOrLost() const {
 // Ends the GIF with its trailer and closes the file; a buffered write that fails only
 // now still counts as a failure.
 void GifRecorder::closeFile() {
+  encoder_.reset();
   if (gif_ != nullptr) {
     int error = 0;
     errno = 0;
@@ -380,9 +549,7 @@ void GifRecorder::closeFile() {
     if ((bad || !closed) && state_ == State::open) fail("cannot write it: " + errnoText() + keptOrLost());
   }
   if (globalMap_ != nullptr) GifFreeMapObject(globalMap_);
-  if (localMap_ != nullptr) GifFreeMapObject(localMap_);
   globalMap_ = nullptr;
-  localMap_ = nullptr;
 }
 
 // A temporary file that is not to become the recording goes away.

@@ -17,6 +17,9 @@ struct ColorMapObject;
 
 namespace tools {
 
+class FrameEncoder;
+struct FrameJob;
+
 using RecordClock = std::chrono::steady_clock;
 
 // An animated GIF of 640 x 350 pages in 16 colours, written frame by frame. A frame is
@@ -35,9 +38,14 @@ using RecordClock = std::chrono::steady_clock;
 // recording (when two programs record to one path, the last to finish wins). A path
 // that exists and is no regular file (a FIFO, a device) is written directly.
 // A write error stops the recording for good; finish reports it.
+//
+// Compressing a frame is most of a recording's cost and does not depend on the frames
+// around it, so a few worker threads compress frames into memory while the recorder
+// goes on; their blocks go into the file in the order of the frames, a few frames
+// behind, and finish waits for them. The threads live from the first frame to finish.
 class GifRecorder {
  public:
-  GifRecorder() = default;
+  GifRecorder();
   GifRecorder(const GifRecorder&) = delete;
   GifRecorder& operator=(const GifRecorder&) = delete;
   ~GifRecorder();
@@ -66,7 +74,9 @@ class GifRecorder {
   bool createFile(const std::string& path);
   bool startGif(const std::array<std::uint8_t, 48>& colors);
   void writeHeldFrame(int delayCs);
-  bool writeFrameImage(int left, int top, int width, int height, bool delta, ColorMapObject* map);
+  void framePixels(FrameJob& job, bool delta) const;
+  void writeDoneFrames(bool wait);
+  bool writeBytes(const unsigned char* bytes, std::size_t count);
   long long centisecondsSinceHeld(RecordClock::time_point at) const;
   void fail(const std::string& what);
   std::string keptOrLost() const;
@@ -81,7 +91,7 @@ class GifRecorder {
   std::FILE* file_ = nullptr;
   GifFileType* gif_ = nullptr;
   ColorMapObject* globalMap_ = nullptr;
-  ColorMapObject* localMap_ = nullptr;
+  std::unique_ptr<FrameEncoder> encoder_;  // from the first frame to finish
   int fixedDelayCs_ = 0;
   // The held frame: palette indexes 0..15 and its 16 colours as 8-bit RGB.
   std::vector<unsigned char> held_;
@@ -90,7 +100,6 @@ class GifRecorder {
   // indexes and their colours. Empty before the first frame.
   std::vector<unsigned char> shown_;
   std::array<std::uint8_t, 48> shownColors_{};
-  std::vector<unsigned char> row_;  // one row of a frame as it is written
   RecordClock::time_point startAt_{};  // the first frame
   long long recordedCs_ = 0;           // the delays written so far
   bool holding_ = false;
