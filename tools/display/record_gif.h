@@ -30,8 +30,8 @@ using RecordClock = std::chrono::steady_clock;
 // place, so that each frame shows the last page before its tick. The first frame is the
 // whole page and its colours are the global colour map; every later frame is only the
 // rectangle that holds what changed since the frame before, drawn over it, with the
-// pixels that did not change transparent, and carries its own colour map when its colours
-// differ.
+// pixels that did not change transparent (or their own index where that continues a run),
+// and carries its own colour map when its colours differ.
 //
 // The frames go into a new temporary file in the folder of path, renamed over path once
 // the recording is whole, so that path never holds a half-written or interleaved
