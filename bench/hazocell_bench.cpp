@@ -1,6 +1,6 @@
 // hazocell's hot paths: one generation step, one frame on the in-memory device shown on a
 // screen that does nothing (no window, no recording), a whole frame with its step, and
-// batch mode's generations per second.
+// batch mode's generations per second, and a recording of 1000 generations.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,6 +13,7 @@
 #include "hazocell/screens.h"
 #include "backend.h"
 #include "common/run.h"
+#include "display/record_gif.h"
 #include "tools.h"
 
 namespace {
@@ -171,5 +172,53 @@ void BM_HazoBatch(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kGenerations);
 }
 BENCHMARK(BM_HazoBatch)->Unit(benchmark::kMillisecond);
+
+// A screen that appends every page to a recording written straight into /dev/null, ten
+// frames a second.
+class RecordingScreen : public tools::Screen {
+ public:
+  explicit RecordingScreen(tools::GifRecorder& recorder) : recorder_(recorder) {}
+  void show(const tools::Page& page, const tools::Palette& palette, const tools::Registers& registers) override {
+    recorder_.add("/dev/null", 10, page, palette, registers, tools::RecordClock::now());
+  }
+  void wait(int) override {}
+
+ private:
+  tools::GifRecorder& recorder_;
+};
+
+// What --record adds to a run: 1000 generations of the README's random board (--random
+// 35,40 --seed 3), each frame drawn, stepped and recorded, and the recording finished
+// (the frames compressed and written). About 900 of the 2048 discs change every
+// generation, so nearly every frame is a full page.
+void BM_HazoRecord(benchmark::State& state) {
+  constexpr int kGenerations = 1000;
+  tools::GifRecorder recorder;
+  tools::useScreenFactory(
+      [&recorder](const tools::DisplaySettings&, std::string&) { return std::make_unique<RecordingScreen>(recorder); });
+  IniGraphics();
+  hazo::iniPalette();
+  common::pause = 0;
+  common::cyclic = 1;
+  hazo::clearHalo();
+  long long bytes = 0;
+  for (auto _ : state) {
+    recorder.reset();
+    tools::srand(3);
+    hazo::fill(35, 40);
+    for (int gen = 0; gen < kGenerations; gen++) {
+      hazo::paint();
+      hazo::trans();
+    }
+    std::string why;
+    if (!recorder.finish(tools::RecordClock::now(), why)) state.SkipWithError(why.c_str());
+    bytes = recorder.bytesWritten();
+  }
+  closegraph();
+  tools::useScreenFactory({});
+  state.SetItemsProcessed(state.iterations() * kGenerations);
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_HazoRecord)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
