@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "display/displays.h"
+#include "tools.h"
 
 namespace tools {
 namespace {
@@ -195,10 +196,11 @@ void compressFrame(FrameJob& job) {
 class FrameEncoder {
  public:
   FrameEncoder() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    const unsigned workers = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u);
+    // One fewer than the processors this process may run on, leaving one to the recorder
+    // and the program; at least one, at most four.
+    const int workers = std::clamp(processorCount() - 1, 1, 4);
     try {
-      for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+      for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
     } catch (const std::system_error&) {
     }
   }
