@@ -62,14 +62,16 @@ void BM_VekRoute(benchmark::State& state) {
       for (int y = 0; y < vek::MAXY; y += 3) vek::m[x][y].d = 1e-30f;
   vek::boardChanged();
   static vek::bdlv board[vek::MAXX][vek::MAXY];
-  std::uint32_t marks[vek::MAXX];
+  std::uint32_t marks[vek::MAXX], unfixed[vek::MAXX];
   std::memcpy(board, vek::m, sizeof board);
   std::memcpy(marks, vek::inexact, sizeof marks);
+  std::memcpy(unfixed, vek::unfixed, sizeof unfixed);
   vek::clearHalo();
   vek::useStepKernel(route == kPortable ? common::StepKernel::portable : common::fastestStepKernel());
   for (auto _ : state) {
     std::memcpy(vek::m, board, sizeof board);
     std::memcpy(vek::inexact, marks, sizeof marks);
+    std::memcpy(vek::unfixed, unfixed, sizeof unfixed);
     if (route == kDefinition)
       vek::transExtended();
     else

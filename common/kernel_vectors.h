@@ -101,92 +101,154 @@ CELLS_INLINE void narrow(const typename common::Lanes<N>::D& low, const typename
 #endif
   joinVector<N>(low, high, f, std::make_index_sequence<N>{});
 }
-// The double route's sweep over a board of kColumns columns of kFloats floats each (one
-// degree a row, or kStride interleaved components a row), as both programs run it. One
-// sweep converts each column to double three columns ahead of its use, so that its vectors
+// The two number formats a sweep adds in. DoubleSums: each float widened to double, two
+// doubles to a float's lane. FixedSums: each float times 2^23 as a 32-bit integer, exact
+// for the degrees common::exactInFixed takes (of others it gives numbers that the step
+// must not use: the sums wrap, and a float beyond the integers' range gives whatever the
+// processor's conversion gives); a sum goes back to float rounded once, as an integer
+// conversion rounds, then times 2^-23, which is exact. Each gives load (N floats into the
+// format), and sumsAt (the sums left + right + pair of the N floats from at, each rounded
+// once to float).
+template <int N>
+struct DoubleSums {
+  using E = double;
+  using V = typename Lanes<N>::D;
+  using M = typename Lanes<N>::L;
+  static constexpr int kLanes = N / 2;
+  CELLS_INLINE static void load(const float* from, E* to) {
+    typename Lanes<N>::F f;
+    std::memcpy(&f, from, sizeof f);
+    V low, high;
+    widen<N>(f, low, high);
+    std::memcpy(to, &low, sizeof low);
+    std::memcpy(to + kLanes, &high, sizeof high);
+  }
+  CELLS_INLINE static void sumsAt(const E* left, const E* right, const E* pair, int at, typename Lanes<N>::F& v) {
+    V a0, b0, c0, a1, b1, c1;
+    std::memcpy(&a0, left + at, sizeof a0);
+    std::memcpy(&b0, right + at, sizeof b0);
+    std::memcpy(&c0, pair + at, sizeof c0);
+    std::memcpy(&a1, left + at + kLanes, sizeof a1);
+    std::memcpy(&b1, right + at + kLanes, sizeof b1);
+    std::memcpy(&c1, pair + at + kLanes, sizeof c1);
+    narrow<N>(a0 + b0 + c0, a1 + b1 + c1, v);
+  }
+};
+
+template <int N>
+struct FixedSums {
+  using E = std::uint32_t;
+  using V = typename Lanes<N>::U;
+  using M = typename Lanes<N>::I;
+  static constexpr int kLanes = N;
+  // 2^23 times each float, as an integer.
+  CELLS_INLINE static V scaled(typename Lanes<N>::F f) {
+    f *= 0x1p23f;
+    V u;
+    if constexpr (false) {
+#if defined(__AVX512F__)
+    } else if constexpr (N == 16) {
+      u = (V)_mm512_cvttps_epi32(f);
+#endif
+#if defined(__AVX__)
+    } else if constexpr (N == 8) {
+      u = (V)_mm256_cvttps_epi32(f);
+#endif
+#if defined(__SSE2__)
+    } else if constexpr (N == 4) {
+      u = (V)_mm_cvttps_epi32(f);
+#endif
+    } else {
+      // Held to the integers' range first: a conversion from beyond it is undefined here.
+      const auto bound = typename Lanes<N>::F{} + 0x1p30f;
+      f = minOf(maxOf(f, -bound), bound);
+      u = (V)__builtin_convertvector(f, M);
+    }
+    return u;
+  }
+  CELLS_INLINE static void load(const float* from, E* to) {
+    typename Lanes<N>::F f;
+    std::memcpy(&f, from, sizeof f);
+    const V u = scaled(f);
+    std::memcpy(to, &u, sizeof u);
+  }
+  CELLS_INLINE static void sumsAt(const E* left, const E* right, const E* pair, int at, typename Lanes<N>::F& v) {
+    V a, b, c;
+    std::memcpy(&a, left + at, sizeof a);
+    std::memcpy(&b, right + at, sizeof b);
+    std::memcpy(&c, pair + at, sizeof c);
+    v = __builtin_convertvector((M)(a + b + c), typename Lanes<N>::F) * 0x1p-23f;
+  }
+};
+
+// A sweep over a board of kColumns columns of kFloats floats each (one degree a row, or
+// kStride interleaved components a row), as both programs run it, its sums in Format. One
+// sweep converts each column to Format three columns ahead of its use, so that its vectors
 // load from memory written well before (a load that straddles writes still on their way
 // to the cache waits for them); forms the column ahead's pairs P = n[y-1] + n[y+1] and
 // triples T = P + n[y], the rows above the first and below the last across the edge with
 // wrap, else zero; and hands each column in turn to step(c, left, right, pair), with the
 // triples of its neighbour columns (zero past a non-wrapping edge) and its own pairs,
 // before the sweep overwrites anything in it. The sums of the column's cells are then
-// left + right + pair.
-constexpr int kWideTop = 8;
-template <int kFloats>
-using WideColumn = double[kWideTop + kFloats + 8];
+// left + right + pair (Format::sumsAt).
+constexpr int kWideTop = 16;
+template <typename E, int kFloats>
+using WideColumn = E[kWideTop + kFloats + 16];
 
-template <int N, int kFloats>
-CELLS_INLINE void widenColumn(const float* column, WideColumn<kFloats>& wide) {
-  for (int k = 0; k < kFloats; k += N) {
-    typename Lanes<N>::F f;
-    std::memcpy(&f, column + k, sizeof f);
-    typename Lanes<N>::D low, high;
-    widen<N>(f, low, high);
-    std::memcpy(wide + kWideTop + k, &low, sizeof low);
-    std::memcpy(wide + kWideTop + k + N / 2, &high, sizeof high);
-  }
+template <int N, typename Format, int kFloats>
+CELLS_INLINE void loadColumn(const float* column, WideColumn<typename Format::E, kFloats>& wide) {
+  for (int k = 0; k < kFloats; k += N) Format::load(column + k, wide + kWideTop + k);
 }
 
-template <int N, int kFloats, int kStride>
-CELLS_INLINE void columnSums(const double* column, bool wrap, double* p, double* t) {
-  using L = Lanes<N>;
-  constexpr int kD = N / 2;
+template <typename Format, int kFloats, int kStride>
+CELLS_INLINE void columnSums(const typename Format::E* column, bool wrap, typename Format::E* p,
+                             typename Format::E* t) {
+  using E = typename Format::E;
+  using V = typename Format::V;
+  constexpr int kD = Format::kLanes;
   // The lanes of the first row and of the last, and those rows' neighbours repeated.
-  typename L::L first{}, last{};
-  typename L::D above{}, below{};
+  typename Format::M first{}, last{};
+  V above{}, below{};
   for (int k = 0; k < kStride; k++) {
     first[k] = last[kD - kStride + k] = -1;
     for (int j = k; j < kD; j += kStride) {
-      above[j] = wrap ? column[kFloats - kStride + k] : 0.0;
-      below[j] = wrap ? column[k] : 0.0;
+      above[j] = wrap ? column[kFloats - kStride + k] : E{};
+      below[j] = wrap ? column[k] : E{};
     }
   }
   for (int k = 0; k < kFloats; k += kD) {
-    typename L::D up, centre, down;
+    V up, centre, down;
     std::memcpy(&up, column + k - kStride, sizeof up);
     std::memcpy(&centre, column + k, sizeof centre);
     std::memcpy(&down, column + k + kStride, sizeof down);
     if (k == 0) up = first ? above : up;
     if (k + kD == kFloats) down = last ? below : down;
-    const typename L::D pair = up + down, triple = pair + centre;
+    const V pair = up + down, triple = pair + centre;
     std::memcpy(p + k, &pair, sizeof pair);
     std::memcpy(t + k, &triple, sizeof triple);
   }
 }
 
-// The sums left + right + pair of the N floats from at, each rounded once to float.
-template <int N>
-CELLS_INLINE void sumsAt(const double* left, const double* right, const double* pair, int at, typename Lanes<N>::F& v) {
-  constexpr int kD = N / 2;
-  typename Lanes<N>::D a0, b0, c0, a1, b1, c1;
-  std::memcpy(&a0, left + at, sizeof a0);
-  std::memcpy(&b0, right + at, sizeof b0);
-  std::memcpy(&c0, pair + at, sizeof c0);
-  std::memcpy(&a1, left + at + kD, sizeof a1);
-  std::memcpy(&b1, right + at + kD, sizeof b1);
-  std::memcpy(&c1, pair + at + kD, sizeof c1);
-  narrow<N>(a0 + b0 + c0, a1 + b1 + c1, v);
-}
-
-template <int N, int kColumns, int kFloats, int kStride, typename Step>
-CELLS_INLINE void sweepColumns(const float* board, bool wrap, Step& step) {
+template <int N, typename Format, int kColumns, int kFloats, int kStride, typename Step>
+CELLS_INLINE void sweepColumnsIn(const float* board, bool wrap, Step& step) {
+  using E = typename Format::E;
   constexpr int kAhead = 3;
-  alignas(64) WideColumn<kFloats> wide[kAhead + 1], last;
-  alignas(64) double t[3][kFloats], p[2][kFloats], t0[kFloats], zeros[kFloats] = {};
-  double *tLeft = t[0], *tHere = t[1], *tAhead = t[2], *pHere = p[0], *pAhead = p[1];
+  alignas(64) WideColumn<E, kFloats> wide[kAhead + 1], last;
+  alignas(64) E t[3][kFloats], p[2][kFloats], t0[kFloats], zeros[kFloats] = {};
+  E *tLeft = t[0], *tHere = t[1], *tAhead = t[2], *pHere = p[0], *pAhead = p[1];
   const auto column = [board](int c) { return board + c * kFloats; };
   // Column 0's left neighbour is the last column, or the halo; the last one's right
   // neighbour is column 0 as it was.
-  widenColumn<N, kFloats>(column(kColumns - 1), last);
-  for (int c = 0; c < kAhead; c++) widenColumn<N, kFloats>(column(c), wide[c]);
-  columnSums<N, kFloats, kStride>(last + kWideTop, wrap, pAhead, tLeft);
+  loadColumn<N, Format, kFloats>(column(kColumns - 1), last);
+  for (int c = 0; c < kAhead; c++) loadColumn<N, Format, kFloats>(column(c), wide[c]);
+  columnSums<Format, kFloats, kStride>(last + kWideTop, wrap, pAhead, tLeft);
   if (!wrap) tLeft = zeros;
-  columnSums<N, kFloats, kStride>(wide[0] + kWideTop, wrap, pHere, tHere);
+  columnSums<Format, kFloats, kStride>(wide[0] + kWideTop, wrap, pHere, tHere);
   std::memcpy(t0, tHere, sizeof t0);
   for (int c = 0; c < kColumns; c++) {
-    if (c + kAhead < kColumns) widenColumn<N, kFloats>(column(c + kAhead), wide[(c + kAhead) % (kAhead + 1)]);
+    if (c + kAhead < kColumns) loadColumn<N, Format, kFloats>(column(c + kAhead), wide[(c + kAhead) % (kAhead + 1)]);
     if (c + 1 < kColumns) {
-      columnSums<N, kFloats, kStride>(wide[(c + 1) % (kAhead + 1)] + kWideTop, wrap, pAhead, tAhead);
+      columnSums<Format, kFloats, kStride>(wide[(c + 1) % (kAhead + 1)] + kWideTop, wrap, pAhead, tAhead);
     } else {
       tAhead = wrap ? t0 : zeros;
     }
@@ -194,14 +256,24 @@ CELLS_INLINE void sweepColumns(const float* board, bool wrap, Step& step) {
     // The triples move one column left; the spent buffer takes the next column (t[0]
     // when the halo stood in for the last column). (No std::swap: it would be one more
     // function built for each vector unit.)
-    double* spent = tLeft == zeros ? t[0] : tLeft;
+    E* spent = tLeft == zeros ? t[0] : tLeft;
     tLeft = tHere;
     tHere = tAhead;
     tAhead = spent;
-    double* const pSpent = pHere;
+    E* const pSpent = pHere;
     pHere = pAhead;
     pAhead = pSpent;
   }
+}
+
+// The sweep in double, and its sums.
+template <int N, int kColumns, int kFloats, int kStride, typename Step>
+CELLS_INLINE void sweepColumns(const float* board, bool wrap, Step& step) {
+  sweepColumnsIn<N, DoubleSums<N>, kColumns, kFloats, kStride>(board, wrap, step);
+}
+template <int N>
+CELLS_INLINE void sumsAt(const double* left, const double* right, const double* pair, int at, typename Lanes<N>::F& v) {
+  DoubleSums<N>::sumsAt(left, right, pair, at, v);
 }
 #endif
 

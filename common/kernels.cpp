@@ -45,6 +45,13 @@ bool exactInDouble(float v) {
   return scaled == std::trunc(scaled);
 }
 
+bool exactInFixed(float v) {
+  if (v == 0.0f) return true;
+  if (!std::isfinite(v) || 9.0 * std::fabs(static_cast<double>(v)) >= 256.0) return false;
+  const double scaled = static_cast<double>(v) * 0x1p23;  // exact: a power of two
+  return scaled == std::trunc(scaled);
+}
+
 void markedNeighbourhoods(const std::uint32_t* marks, int columns, bool wrap, std::uint32_t* need) {
   for (int x = 0; x < columns; x++) {
     std::uint32_t near = marks[x];

@@ -48,6 +48,11 @@ StepKernel fastestStepKernel();
 // of 2^-45 and below 256/9 in magnitude, so that every partial sum of nine such degrees is
 // a multiple of 2^-45 below 2^8 and exact in double.
 bool exactInDouble(float v);
+// Whether a degree can take part in a fixed-point route's sums: 0, or finite, a whole
+// multiple of 2^-23 and below 256/9 in magnitude, so that every partial sum of nine such
+// degrees counts a whole number of 2^-23 below 2^31 and is exact in 32-bit integers. Every
+// such degree is exactInDouble too.
+bool exactInFixed(float v);
 
 // need gets, for a board of `columns` columns of 32 rows, bit y of column x set where the
 // 3 x 3 neighbourhood of (x, y) holds a cell set in marks: across the edges with wrap,
@@ -56,8 +61,8 @@ void markedNeighbourhoods(const std::uint32_t* marks, int columns, bool wrap, st
 
 #if CELLS_KERNEL_VECTORS
 // A vector unit's registers as N lanes of floats (F), or half as many floats (H),
-// doubles (D) or 64-bit masks (L), and N 32-bit masks (I); a comparison gives -1 where it
-// holds. (Spelled out for each N: GCC drops a vector size that depends on N.)
+// doubles (D) or 64-bit masks (L), and N 32-bit masks (I) or unsigned integers (U, whose
+// sums wrap); a comparison gives -1 where it holds. (Spelled out for each N: GCC drops a vector size that depends on N.)
 template <int N>
 struct Lanes;
 #define CELLS_LANES(N)                                           \
@@ -68,6 +73,7 @@ struct Lanes;
     using D = double __attribute__((vector_size(4 * N)));        \
     using I = std::int32_t __attribute__((vector_size(4 * N)));  \
     using L = long long __attribute__((vector_size(4 * N)));     \
+    using U = std::uint32_t __attribute__((vector_size(4 * N))); \
   };
 CELLS_LANES(4)
 CELLS_LANES(8)

@@ -157,7 +157,7 @@ void clearHalo() {
   for (int y = 0; y <= MAXY; y++) n[MAXX][y] = bdlv{0.0f, 0.0f};
 }
 
-// The double route, and why it gives the same bits.
+// The fast routes, and why they give the same bits.
 //
 // Exact sums. Call a degree exact when it is 0, or finite, a whole multiple of 2^-45 and
 // below 256/9 in magnitude (common::exactInDouble), and a cell exact when both its degrees
@@ -173,27 +173,45 @@ void clearHalo() {
 // those of l - d (1, -1, at least 0), which projectionTests (sweep.h) finds exactly in
 // float.
 //
-// The route is decided once. boardChanged marks the cells that are not exact; a cell
-// whose 3 x 3 neighbourhood holds one (usually none) takes both sums from the definition,
-// every other cell the double sums, and a cell still marked after the step has its
-// projection's class taken from projl. The marks stay true from step to step without
-// looking at the board again: every degree a rule assigns is 0, 1, or a difference of a
-// float sum and a small integer in (0, 1), a multiple of 2^-23 and so exact; a degree a
-// rule leaves alone keeps its mark. So an exact degree never becomes inexact, and an
-// inexact one only by being assigned, which trans looks for among the marked cells alone.
-// tests/vekcell/fast_path_test.cpp holds every build of the route to the definition, bit
-// for bit and all twelve counters, on boards at each edge of the range and on boards
-// whose degrees leave it part way through a run, and checks the marks at every step.
+// Fixed point. A cell is fixed when both degrees are 0 or finite whole multiples of 2^-23
+// below 256/9 (common::exactInFixed; every fixed cell is exact). Then every partial sum
+// of nine counts a whole number of 2^-23 below 2^31, exact in 32-bit integers, and the
+// integer sum converted to float (rounded once, to nearest) and scaled by 2^-23 is the
+// exact sum rounded once: the defined float again, from integer vectors twice as wide as
+// double ones. The classes of the projection of a fixed cell come from the float l - d
+// (fixedProjectionTests, sweep.h, says why). This is the route of nearly every step: the
+// rules only ever assign fixed degrees (below), so a random board is all fixed after a
+// generation or two, once its live cells have been assigned.
+//
+// The route is decided once. boardChanged marks the cells that are not exact and those
+// that are not fixed; trans takes the integer sums for every cell whose 3 x 3
+// neighbourhood is all fixed, double sums for one whose neighbourhood is all exact, and
+// the definition's sums for the rest, each as its own neighbourhood allows. (While many
+// cells are not fixed, as on a board just filled at random, the double sums come from the
+// vector sweep in double, those of the fixed neighbourhoods among them.) A cell still
+// marked after the step has its projection's class taken from projl where the sweep's
+// tests are not exact for it. The marks stay true from step to step without looking at
+// the board again: every degree a rule assigns is 0, 1, or a difference of a float sum
+// and a small integer in (0, 1): v - 1 for a sum in (1, 2), v - 2 or 4 - v in [2, 4),
+// w - 4, 6 - w or 7 - w in [4, 8); each is a multiple of its sum's unit, at least 2^-23,
+// and so fixed; a degree a rule leaves alone keeps its marks. So a fixed degree never
+// loses that, and an unfixed one gains it only by being assigned, which trans looks for
+// among the marked cells alone. tests/vekcell/fast_path_test.cpp holds every build of
+// every route to the definition, bit for bit and all twelve counters, on boards at each
+// edge of the ranges and on boards whose degrees leave them part way through a run, and
+// checks the marks at every step.
 //
 // The pass. One sweep over the columns computes P and T of the column ahead, then the new
 // cells of the column at hand from the old board, which the sweep has not yet overwritten
 // there; nothing is copied into n. The rules and the census go without a branch, several
 // cells at a time, in the lanes of the widest vectors this processor has (sweep_kernel.h).
 std::uint32_t inexact[MAXX];
+std::uint32_t unfixed[MAXX];
 
 namespace {
 
 bool exactCell(bdlv c) { return common::exactInDouble(c.l) && common::exactInDouble(c.d); }
+bool fixedCell(bdlv c) { return common::exactInFixed(c.l) && common::exactInFixed(c.d); }
 
 Sweep sweepOf(common::StepKernel kernel) {
 #if CELLS_X86_KERNELS
@@ -206,11 +224,33 @@ Sweep sweepOf(common::StepKernel kernel) {
 
 Sweep chosenSweep = sweepOf(common::fastestStepKernel());
 
+// Up to this many cells take their sums one by one beside the fixed-point sweep (about
+// 10 ns each); with more the sweep in double is faster.
+constexpr int kOneByOneAtMost = 256;
+
+// The sums of (x, y) in double from m, for a neighbourhood of exact cells (where the
+// order of the additions does not matter); off a non-wrapping board a neighbour adds 0.
+Sums doubleSums(int x, int y) {
+  const Neighbours k = neighbours(x, y);
+  const int columns[3] = {k.x1, x, k.x2}, rows[3] = {k.y1, y, k.y2};
+  double v = 0, w = 0;
+  for (int a : columns)
+    for (int b : rows)
+      if ((a != x || b != y) && a < MAXX && b < MAXY) {
+        v += m[a][b].l;
+        w += m[a][b].d;
+      }
+  return Sums{static_cast<float>(v), static_cast<float>(w)};
+}
+
 // What the sweep added to s13, s23, s33 and s43 for a cell: the ones and zeros of its
 // projection tests, the cells at least 0.5 that are not ones, and the rest.
-void sweptProjection(bdlv c, int (&added)[4]) {
+void sweptProjection(bool fixed, bdlv c, int (&added)[4]) {
   int one = 0, zero = 0, half = 0;
-  projectionTests(c.l, c.d, one, zero, half);
+  if (fixed)
+    fixedProjectionTests(c.l, c.d, one, zero, half);
+  else
+    projectionTests(c.l, c.d, one, zero, half);
   added[0] = one;
   added[1] = zero;
   added[2] = half - one;
@@ -221,10 +261,13 @@ void sweptProjection(bdlv c, int (&added)[4]) {
 
 void boardChanged() {
   for (int x = 0; x < MAXX; x++) {
-    std::uint32_t marks = 0;
-    for (int y = 0; y < MAXY; y++)
-      if (!exactCell(m[x][y])) marks |= 1u << y;
-    inexact[x] = marks;
+    std::uint32_t notExact = 0, notFixed = 0;
+    for (int y = 0; y < MAXY; y++) {
+      if (!exactCell(m[x][y])) notExact |= 1u << y;
+      if (!fixedCell(m[x][y])) notFixed |= 1u << y;
+    }
+    inexact[x] = notExact;
+    unfixed[x] = notFixed;
   }
 }
 
@@ -232,40 +275,59 @@ void useStepKernel(common::StepKernel kernel) { chosenSweep = sweepOf(kernel); }
 
 void trans() {
   std::uint32_t marked = 0;
-  for (std::uint32_t marks : inexact) marked |= marks;
+  for (std::uint32_t marks : unfixed) marked |= marks;
   const bool wrap = common::cyclic != 0;
   if (marked == 0) {
     static const std::uint32_t none[MAXX] = {};
-    chosenSweep(wrap, none, nullptr);
+    chosenSweep(true, wrap, none, nullptr);
     return;
   }
-  // The cells whose neighbourhood holds an inexact cell, and their sums as defined, from
-  // the copy in n that the definition's sums read.
-  std::uint32_t need[MAXX];
-  common::markedNeighbourhoods(inexact, MAXX, wrap, need);
-  static float defined[MAXX][2 * MAXY];
-  for (int i = 0; i < MAXX; i++) std::memcpy(n[i], m[i], sizeof m[i]);
+  // The cells whose neighbourhood holds an unfixed cell, and those whose neighbourhood
+  // holds an inexact one; the sums that the sweep does not form, in double or as defined
+  // (from the copy in n that the definition's sums read).
+  std::uint32_t needFixed[MAXX], needDefined[MAXX];
+  common::markedNeighbourhoods(unfixed, MAXX, wrap, needFixed);
+  common::markedNeighbourhoods(inexact, MAXX, wrap, needDefined);
+  int oneByOne = 0;
+  std::uint32_t defining = 0;
+  for (int x = 0; x < MAXX; x++) {
+    oneByOne += std::popcount(needFixed[x]);
+    defining |= needDefined[x];
+  }
+  const bool fixed = oneByOne <= kOneByOneAtMost;
+  const std::uint32_t* need = fixed ? needFixed : needDefined;
+  static float given[MAXX][2 * MAXY];
+  if (defining != 0)
+    for (int i = 0; i < MAXX; i++) std::memcpy(n[i], m[i], sizeof m[i]);
   for (int x = 0; x < MAXX; x++)
     for (std::uint32_t rest = need[x]; rest != 0; rest &= rest - 1) {
       const int y = std::countr_zero(rest);
-      const Sums s = sums(x, y);
-      defined[x][2 * y] = s.v;
-      defined[x][2 * y + 1] = s.w;
+      const Sums s = (needDefined[x] >> y & 1) != 0 ? sums(x, y) : doubleSums(x, y);
+      given[x][2 * y] = s.v;
+      given[x][2 * y + 1] = s.w;
     }
-  chosenSweep(wrap, need, defined);
-  // A marked cell that the rules made exact loses its mark; one that stays marked has the
-  // class of its projection taken from projl instead of the sweep's float tests.
+  chosenSweep(fixed, wrap, need, given);
+  // A marked cell that the rules made fixed (or exact) loses its marks (in double the
+  // sweep marked the unfixed cells afresh); one whose projection the sweep's tests do not
+  // count exactly (in fixed point an unfixed cell, in double an inexact one) has its class
+  // taken from projl instead.
   std::int16_t* projection[4] = {&s13, &s23, &s33, &s43};
+  std::uint32_t* const marks = fixed ? unfixed : inexact;
   for (int x = 0; x < MAXX; x++)
-    for (std::uint32_t rest = inexact[x]; rest != 0; rest &= rest - 1) {
+    for (std::uint32_t rest = marks[x]; rest != 0; rest &= rest - 1) {
       const int y = std::countr_zero(rest);
+      const std::uint32_t bit = 1u << y;
       const bdlv c = m[x][y];
-      if (exactCell(c)) {
-        inexact[x] &= ~(1u << y);
+      if (fixedCell(c)) {
+        unfixed[x] &= ~bit;
+        inexact[x] &= ~bit;
         continue;
       }
+      const bool exact = exactCell(c);
+      if (exact) inexact[x] &= ~bit;
+      if (exact && !fixed) continue;
       int added[4];
-      sweptProjection(c, added);
+      sweptProjection(fixed, c, added);
       for (int k = 0; k < 4; k++) *projection[k] = static_cast<std::int16_t>(*projection[k] - added[k]);
       *projection[censusClass(projl(c))] += 1;
     }

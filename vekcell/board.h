@@ -47,19 +47,22 @@ void clearHalo();
 // makes (for a board that no step made: loaded, or put back).
 void recount();
 // One generation step: m becomes the next generation and the twelve counters its census.
-// The sums come in double wherever that gives the defined bits (see boardChanged), else
-// from the definition's arithmetic.
+// The sums come in 32-bit integers or in double wherever that gives the defined bits (see
+// boardChanged), else from the definition's arithmetic.
 void trans();
 // The same step by its definition, each sum added with a 64-bit significand
 // (common::Extended) cell by cell; tests hold the two to the same bits.
 void transExtended();
-// The cells of m that trans cannot take in double (a degree not common::exactInDouble):
-// bit y of inexact[x] for (x, y).
+// The cells of m that trans cannot take in double (a degree not common::exactInDouble),
+// and those it cannot take in fixed point (a degree not common::exactInFixed): bit y of
+// inexact[x] and of unfixed[x] for (x, y). Every inexact cell is unfixed.
 extern std::uint32_t inexact[MAXX];
-// Marks the inexact cells of m afresh. Whatever writes m other than trans must call it
-// before the next trans (fill and loadFile do); trans keeps the marks true itself.
+extern std::uint32_t unfixed[MAXX];
+// Marks the inexact and the unfixed cells of m afresh. Whatever writes m other than trans
+// must call it before the next trans (fill and loadFile do); trans keeps the marks true
+// itself.
 void boardChanged();
-// Makes trans use this build of its double route (one that runs here, see
+// Makes trans use this build of its fast routes (one that runs here, see
 // common/kernels.h); at start-up it takes the fastest.
 void useStepKernel(common::StepKernel kernel);
 

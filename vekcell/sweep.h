@@ -25,11 +25,28 @@ inline void projectionTests(const F& l, const F& d, M& one, M& zero, M& half) {
   half = l >= d;
 }
 
-using Sweep = void (*)(bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]);
+// The same tests where both degrees are common::exactInFixed: l - d is then a multiple
+// of 2^-23, which float holds exactly below 2 in magnitude, and from 2 on its rounded value
+// stays at least 2; so the float difference is 1 (or -1) exactly when l - d is. The
+// projection is at least 0.5 exactly when l >= d.
+template <typename F, typename M>
+inline void fixedProjectionTests(const F& l, const F& d, M& one, M& zero, M& half) {
+  const F unit = F{} + 1.0f;
+  const F difference = l - d;
+  one = difference == unit;
+  zero = difference == -unit;
+  half = l >= d;
+}
+
+// A sweep adds in fixed point (fixed; the board's cells outside need must then be
+// common::exactInFixed, and fixedProjectionTests counts the projection) or in double
+// (common::exactInDouble, projectionTests; the sweep then marks the unfixed cells of the
+// new board in unfixed afresh).
+using Sweep = void (*)(bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]);
 #if CELLS_X86_KERNELS
-void sweepAvx512(bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]);
-void sweepAvx2(bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]);
+void sweepAvx512(bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]);
+void sweepAvx2(bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]);
 #endif
-void sweepPortable(bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]);
+void sweepPortable(bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]);
 
 }  // namespace vek

@@ -8,7 +8,9 @@
 
 namespace vek {
 
-void sweepAvx2(bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]) { sweep<8>(wrap, need, sums); }
+void sweepAvx2(bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]) {
+  sweep<8>(fixed, wrap, need, sums);
+}
 
 }  // namespace vek
 #endif

@@ -8,7 +8,9 @@
 
 namespace vek {
 
-void sweepAvx512(bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]) { sweep<16>(wrap, need, sums); }
+void sweepAvx512(bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]) {
+  sweep<16>(fixed, wrap, need, sums);
+}
 
 }  // namespace vek
 #endif

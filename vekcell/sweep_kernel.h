@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "common/kernel_vectors.h"
 #include "vekcell/board.h"
@@ -54,20 +55,49 @@ CELLS_INLINE void rulesOf(const F& v, const F& w, const F& l0, const F& d0, F& l
 
 float* floats(bdlv* column) { return reinterpret_cast<float*>(column); }
 
-// The even and the odd lanes of two vectors (l and d of N cells), and back.
-template <int N, std::size_t... K>
-CELLS_INLINE void split(const typename common::Lanes<N>::F& a, const typename common::Lanes<N>::F& b,
-                        typename common::Lanes<N>::F& even, typename common::Lanes<N>::F& odd,
-                        std::index_sequence<K...>) {
-  even = __builtin_shufflevector(a, b, (2 * K)...);
-  odd = __builtin_shufflevector(a, b, (2 * K + 1)...);
+// The l and the d of N cells held in two vectors as they lie in memory (l, d of each cell
+// in turn), apart and back, within each group of four lanes (one instruction each on
+// x86-64 and ARM): lanes 4q .. 4q + 3 of the apart vectors hold the cells 2q, 2q + 1,
+// N / 2 + 2q and N / 2 + 2q + 1 of the N. The rules and the census go lane by lane, so
+// the order does not matter to them; cellOfLane gives it to what does.
+constexpr int cellOfLane(int n, int j) { return j % 4 < 2 ? 2 * (j / 4) + j % 4 : n / 2 + 2 * (j / 4) + j % 4 - 2; }
+// Where lane j of two vectors in memory order is taken from (of the two apart ones side
+// by side, l first): lane j of the first (second) of them holds a float of cell j / 2
+// (N / 2 + j / 2).
+constexpr int laneOfCell(int n, int cell, int component) {
+  const int half = cell >= n / 2 ? 1 : 0, c = cell - half * (n / 2);
+  return component * n + 4 * (c / 2) + 2 * half + c % 2;
 }
 template <int N, std::size_t... K>
-CELLS_INLINE void interleave(const typename common::Lanes<N>::F& even, const typename common::Lanes<N>::F& odd,
+CELLS_INLINE void split(const typename common::Lanes<N>::F& a, const typename common::Lanes<N>::F& b,
+                        typename common::Lanes<N>::F& l, typename common::Lanes<N>::F& d,
+                        std::index_sequence<K...>) {
+  constexpr auto from = [](int j, int component) {
+    const int cell = cellOfLane(N, j);
+    return (cell >= N / 2 ? N : 0) + 2 * (cell % (N / 2)) + component;
+  };
+  l = __builtin_shufflevector(a, b, from(K, 0)...);
+  d = __builtin_shufflevector(a, b, from(K, 1)...);
+}
+template <int N, std::size_t... K>
+CELLS_INLINE void interleave(const typename common::Lanes<N>::F& l, const typename common::Lanes<N>::F& d,
                              typename common::Lanes<N>::F& a, typename common::Lanes<N>::F& b,
                              std::index_sequence<K...>) {
-  a = __builtin_shufflevector(even, odd, (K % 2 ? N + K / 2 : K / 2)...);
-  b = __builtin_shufflevector(even, odd, (K % 2 ? N + N / 2 + K / 2 : N / 2 + K / 2)...);
+  a = __builtin_shufflevector(l, d, laneOfCell(N, K / 2, K % 2)...);
+  b = __builtin_shufflevector(l, d, laneOfCell(N, N / 2 + K / 2, K % 2)...);
+}
+
+// -1 in the lanes where the degree is common::exactInFixed: below 256/9 in magnitude
+// (which also excludes infinities and NaN), and 2^23 times it a whole number (which also
+// excludes subnormals); that product converts to an integer and back unchanged exactly
+// when it is whole and, as here, below 2^31 in magnitude.
+template <int N>
+CELLS_INLINE typename common::Lanes<N>::I fixedMask(const typename common::Lanes<N>::F& v) {
+  using F = typename common::Lanes<N>::F;
+  using I = typename common::Lanes<N>::I;
+  const I whole = (I)common::FixedSums<N>::scaled(v);
+  const F magnitude = (F)((I)v & 0x7fffffff);
+  return (magnitude < 256.0f / 9) & (__builtin_convertvector(whole, F) == v * 0x1p23f);
 }
 
 // Census masks are -1 where they hold, so subtracting them counts; atLeastHalf counts
@@ -78,21 +108,26 @@ struct Tally {
 };
 
 // The new cells and census of column c from the triples of its neighbour columns and its
-// own pairs; the cells marked in need take the sums in sums (l and d of each row in turn)
-// instead.
-template <int N>
-CELLS_INLINE void columnStep(bdlv* cells, const double* left, const double* right, const double* pair,
-                             std::uint32_t need, const float* sums, Tally<typename common::Lanes<N>::I>& life,
-                             Tally<typename common::Lanes<N>::I>& death,
-                             Tally<typename common::Lanes<N>::I>& projection) {
+// own pairs, in Format (common/kernel_vectors.h); the cells marked in need take the sums
+// in sums (l and d of each row in turn) instead. In double the projection's tests are
+// projectionTests, and the column's marks in unfixed are made afresh (the board's cells
+// need not be fixed); in fixed point they are fixedProjectionTests (sweep.h).
+template <int N, typename Format>
+CELLS_INLINE void columnStep(bdlv* cells, const typename Format::E* left, const typename Format::E* right,
+                             const typename Format::E* pair, std::uint32_t need, const float* sums,
+                             Tally<typename common::Lanes<N>::I>& life, Tally<typename common::Lanes<N>::I>& death,
+                             Tally<typename common::Lanes<N>::I>& projection, std::uint32_t& unfixedCells) {
   using L = common::Lanes<N>;
   using F = typename L::F;
   using I = typename L::I;
+  using U = typename L::U;
+  constexpr bool inDouble = !std::is_same_v<Format, common::FixedSums<N>>;
   float* column = floats(cells);
+  U fixedCells{};  // bit y of each cell (x, y) whose new degrees are both fixed
   for (int k = 0; k < 2 * MAXY; k += 2 * N) {  // N cells
     F s[2];
-    common::sumsAt<N>(left, right, pair, k, s[0]);
-    common::sumsAt<N>(left, right, pair, k + N, s[1]);
+    Format::sumsAt(left, right, pair, k, s[0]);
+    Format::sumsAt(left, right, pair, k + N, s[1]);
     F o0, o1;
     std::memcpy(&o0, column + k, sizeof o0);
     std::memcpy(&o1, column + k + N, sizeof o1);
@@ -106,9 +141,9 @@ CELLS_INLINE void columnStep(bdlv* cells, const double* left, const double* righ
       std::memcpy(&e0, sums + k, sizeof e0);
       std::memcpy(&e1, sums + k + N, sizeof e1);
       split<N>(e0, e1, ev, ew, std::make_index_sequence<N>{});
-      I lane{};
-      for (int j = 0; j < N; j++) lane[j] = j;
-      const I marked = ((I{} + static_cast<std::int32_t>(need >> (k / 2))) >> lane & 1) != 0;
+      I cell{};
+      for (int j = 0; j < N; j++) cell[j] = cellOfLane(N, j);
+      const I marked = ((I{} + static_cast<std::int32_t>(need >> (k / 2))) >> cell & 1) != 0;
       v = marked ? ev : v;
       w = marked ? ew : w;
       rulesOf<true>(v, w, l0, d0, l, d);
@@ -124,10 +159,22 @@ CELLS_INLINE void columnStep(bdlv* cells, const double* left, const double* righ
     death.zeros -= d == 0.0f;
     death.atLeastHalf -= d >= 0.5f;
     I one, zero, half;
-    projectionTests(l, d, one, zero, half);
+    if constexpr (inDouble) {
+      projectionTests(l, d, one, zero, half);
+      U bit;
+      for (int j = 0; j < N; j++) bit[j] = 1u << (cellOfLane(N, j) + k / 2);
+      fixedCells |= (U)(fixedMask<N>(l) & fixedMask<N>(d)) & bit;
+    } else {
+      fixedProjectionTests(l, d, one, zero, half);
+    }
     projection.ones -= one;
     projection.zeros -= zero;
     projection.atLeastHalf -= half;
+  }
+  if constexpr (inDouble) {
+    std::uint32_t bits = 0;
+    for (int j = 0; j < N; j++) bits |= fixedCells[j];
+    unfixedCells = ~bits;
   }
 }
 
@@ -146,33 +193,43 @@ CELLS_INLINE void store(const Tally<M>& tally, std::int16_t& one, std::int16_t& 
   rest = static_cast<std::int16_t>(MAXX * MAXY - zeros - halves);
 }
 
-// The whole sweep in N lanes (common::sweepColumns, both components of a row side by
+// The whole sweep in N lanes (common::sweepColumnsIn, both components of a row side by
 // side), with the census tallied as it goes.
-template <int N>
+template <int N, typename Format>
 struct Step {
   const std::uint32_t* need;
   const float (*sums)[2 * MAXY];
   Tally<typename common::Lanes<N>::I> life{}, death{};
   Tally<typename common::Lanes<N>::I> projection{};
-  CELLS_INLINE void operator()(int c, const double* left, const double* right, const double* pair) {
-    columnStep<N>(m[c], left, right, pair, need[c], sums ? sums[c] : nullptr, life, death, projection);
+  CELLS_INLINE void operator()(int c, const typename Format::E* left, const typename Format::E* right,
+                               const typename Format::E* pair) {
+    columnStep<N, Format>(m[c], left, right, pair, need[c], sums ? sums[c] : nullptr, life, death, projection,
+                          unfixed[c]);
   }
 };
 
-template <int N>
-CELLS_INLINE void sweep(bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]) {
-  Step<N> step{need, sums, {}, {}, {}};
-  common::sweepColumns<N, MAXX, 2 * MAXY, 2>(floats(m[0]), wrap, step);
+template <int N, typename Format>
+CELLS_INLINE void sweepIn(bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]) {
+  Step<N, Format> step{need, sums, {}, {}, {}};
+  common::sweepColumnsIn<N, Format, MAXX, 2 * MAXY, 2>(floats(m[0]), wrap, step);
   store(step.life, s1, s2, s3, s4);
   store(step.death, s12, s22, s32, s42);
   store(step.projection, s13, s23, s33, s43);
+}
+
+template <int N>
+CELLS_INLINE void sweep(bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]) {
+  if (fixed)
+    sweepIn<N, common::FixedSums<N>>(wrap, need, sums);
+  else
+    sweepIn<N, common::DoubleSums<N>>(wrap, need, sums);
 }
 
 #else  // no vector types: the same sweep cell by cell
 
 int censusClass(double v) { return 3 - (v >= 0.5) - 2 * (v == 1.0) - 2 * (v == 0.0); }
 
-void sweepCells(bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]) {
+void sweepCells(bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]) {
   static double t[MAXX + 2][2 * MAXY], p[MAXX][2 * MAXY];
   for (int c = 0; c < MAXX; c++) {
     const float* column = reinterpret_cast<const float*>(m[c]);
@@ -201,10 +258,17 @@ void sweepCells(bool wrap, const std::uint32_t* need, const float (*sums)[2 * MA
       float l, d;
       rulesOf<true>(v, w, cell.l, cell.d, l, d);
       cell = bdlv{l, d};
+      if (!fixed) {
+        const std::uint32_t bit = 1u << y;
+        unfixed[c] = common::exactInFixed(l) && common::exactInFixed(d) ? unfixed[c] & ~bit : unfixed[c] | bit;
+      }
       tally[0][censusClass(l)]++;
       tally[1][censusClass(d)]++;
       int one, zero, half;
-      projectionTests(l, d, one, zero, half);
+      if (fixed)
+        fixedProjectionTests(l, d, one, zero, half);
+      else
+        projectionTests(l, d, one, zero, half);
       projection[0] += one;
       projection[1] += zero;
       projection[2] += half;

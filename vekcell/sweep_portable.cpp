@@ -7,9 +7,13 @@
 namespace vek {
 
 #if CELLS_KERNEL_VECTORS
-void sweepPortable(bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]) { sweep<4>(wrap, need, sums); }
+void sweepPortable(bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]) {
+  sweep<4>(fixed, wrap, need, sums);
+}
 #else
-void sweepPortable(bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]) { sweepCells(wrap, need, sums); }
+void sweepPortable(bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]) {
+  sweepCells(fixed, wrap, need, sums);
+}
 #endif
 
 }  // namespace vek
