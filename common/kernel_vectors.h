@@ -107,21 +107,20 @@ CELLS_INLINE void narrow(const typename common::Lanes<N>::D& low, const typename
 // must not use: the sums wrap, and a float beyond the integers' range gives whatever the
 // processor's conversion gives); a sum goes back to float rounded once, as an integer
 // conversion rounds, then times 2^-23, which is exact. Each gives load (N floats into the
-// format), and sumsAt (the sums left + right + pair of the N floats from at, each rounded
-// once to float).
+// format, in kPerLoad vectors of kLanes), and sumsAt (the sums left + right + pair of the
+// N floats from at, each rounded once to float).
 template <int N>
 struct DoubleSums {
   using E = double;
   using V = typename Lanes<N>::D;
   using M = typename Lanes<N>::L;
   static constexpr int kLanes = N / 2;
-  CELLS_INLINE static void load(const float* from, E* to) {
+  static constexpr int kPerLoad = 2;
+  static constexpr bool kRowsInRegisters = false;
+  CELLS_INLINE static void load(const float* from, V* to) {
     typename Lanes<N>::F f;
     std::memcpy(&f, from, sizeof f);
-    V low, high;
-    widen<N>(f, low, high);
-    std::memcpy(to, &low, sizeof low);
-    std::memcpy(to + kLanes, &high, sizeof high);
+    widen<N>(f, to[0], to[1]);
   }
   CELLS_INLINE static void sumsAt(const E* left, const E* right, const E* pair, int at, typename Lanes<N>::F& v) {
     V a0, b0, c0, a1, b1, c1;
@@ -166,11 +165,12 @@ struct FixedSums {
     }
     return u;
   }
-  CELLS_INLINE static void load(const float* from, E* to) {
+  static constexpr int kPerLoad = 1;
+  static constexpr bool kRowsInRegisters = true;
+  CELLS_INLINE static void load(const float* from, V* to) {
     typename Lanes<N>::F f;
     std::memcpy(&f, from, sizeof f);
-    const V u = scaled(f);
-    std::memcpy(to, &u, sizeof u);
+    to[0] = scaled(f);
   }
   CELLS_INLINE static void sumsAt(const E* left, const E* right, const E* pair, int at, typename Lanes<N>::F& v) {
     V a, b, c;
@@ -182,22 +182,31 @@ struct FixedSums {
 };
 
 // A sweep over a board of kColumns columns of kFloats floats each (one degree a row, or
-// kStride interleaved components a row), as both programs run it, its sums in Format. One
-// sweep converts each column to Format three columns ahead of its use, so that its vectors
-// load from memory written well before (a load that straddles writes still on their way
-// to the cache waits for them); forms the column ahead's pairs P = n[y-1] + n[y+1] and
-// triples T = P + n[y], the rows above the first and below the last across the edge with
-// wrap, else zero; and hands each column in turn to step(c, left, right, pair), with the
-// triples of its neighbour columns (zero past a non-wrapping edge) and its own pairs,
-// before the sweep overwrites anything in it. The sums of the column's cells are then
-// left + right + pair (Format::sumsAt).
+// kStride interleaved components a row), as both programs run it, its sums in Format. It
+// forms each column's pairs P = n[y-1] + n[y+1] and triples T = P + n[y] in Format (the
+// rows above the first and below the last across the edge with wrap, else zero) and hands
+// each column in turn to step(c, left, right, pair), with the triples of its neighbour
+// columns (zero past a non-wrapping edge) and its own pairs, formed before the step
+// overwrites anything there. The sums of the column's cells are then left + right + pair
+// (Format::sumsAt).
+//
+// Where Format::kRowsInRegisters, a column is converted in registers and its neighbour
+// rows are its vectors shifted by a row (the vector before the first being the last one,
+// or zero): for 32-bit lanes that is fewer operations than reloading. Else each column is
+// converted into memory three columns ahead of its use and the rows are loaded from there
+// one row apart, so that those loads read memory written well before (a load that
+// straddles writes still on their way to the cache waits for them).
 constexpr int kWideTop = 16;
 template <typename E, int kFloats>
 using WideColumn = E[kWideTop + kFloats + 16];
 
 template <int N, typename Format, int kFloats>
 CELLS_INLINE void loadColumn(const float* column, WideColumn<typename Format::E, kFloats>& wide) {
-  for (int k = 0; k < kFloats; k += N) Format::load(column + k, wide + kWideTop + k);
+  for (int k = 0; k < kFloats; k += N) {
+    typename Format::V v[Format::kPerLoad];
+    Format::load(column + k, v);
+    std::memcpy(wide + kWideTop + k, v, sizeof v);
+  }
 }
 
 template <typename Format, int kFloats, int kStride>
@@ -229,26 +238,64 @@ CELLS_INLINE void columnSums(const typename Format::E* column, bool wrap, typena
   }
 }
 
+template <typename V, int kLanes, int kStride, std::size_t... K>
+CELLS_INLINE V rowAbove(const V& before, const V& at, std::index_sequence<K...>) {
+  return __builtin_shufflevector(before, at, (K + kLanes - kStride)...);
+}
+template <typename V, int kLanes, int kStride, std::size_t... K>
+CELLS_INLINE V rowBelow(const V& at, const V& after, std::index_sequence<K...>) {
+  return __builtin_shufflevector(at, after, (K + kStride)...);
+}
+
+template <typename Format, int kFloats, int kStride>
+CELLS_INLINE void columnSumsInRegisters(const float* column, bool wrap, typename Format::E* p,
+                                        typename Format::E* t) {
+  using V = typename Format::V;
+  constexpr int kD = Format::kLanes, kVectors = kFloats / kD;
+  V x[kVectors];
+  for (int k = 0; k < kVectors; k += Format::kPerLoad) Format::load(column + k * kD, x + k);
+  const V before = wrap ? x[kVectors - 1] : V{}, after = wrap ? x[0] : V{};
+  for (int k = 0; k < kVectors; k++) {
+    const auto lanes = std::make_index_sequence<kD>{};
+    const V up = rowAbove<V, kD, kStride>(k > 0 ? x[k - 1] : before, x[k], lanes);
+    const V down = rowBelow<V, kD, kStride>(x[k], k + 1 < kVectors ? x[k + 1] : after, lanes);
+    const V pair = up + down, triple = pair + x[k];
+    std::memcpy(p + k * kD, &pair, sizeof pair);
+    std::memcpy(t + k * kD, &triple, sizeof triple);
+  }
+}
+
 template <int N, typename Format, int kColumns, int kFloats, int kStride, typename Step>
 CELLS_INLINE void sweepColumnsIn(const float* board, bool wrap, Step& step) {
   using E = typename Format::E;
-  constexpr int kAhead = 3;
+  constexpr bool kInRegisters = Format::kRowsInRegisters;
+  constexpr int kAhead = kInRegisters ? 0 : 3;
   alignas(64) WideColumn<E, kFloats> wide[kAhead + 1], last;
   alignas(64) E t[3][kFloats], p[2][kFloats], t0[kFloats], zeros[kFloats] = {};
   E *tLeft = t[0], *tHere = t[1], *tAhead = t[2], *pHere = p[0], *pAhead = p[1];
   const auto column = [board](int c) { return board + c * kFloats; };
   // Column 0's left neighbour is the last column, or the halo; the last one's right
   // neighbour is column 0 as it was.
-  loadColumn<N, Format, kFloats>(column(kColumns - 1), last);
-  for (int c = 0; c < kAhead; c++) loadColumn<N, Format, kFloats>(column(c), wide[c]);
-  columnSums<Format, kFloats, kStride>(last + kWideTop, wrap, pAhead, tLeft);
+  if constexpr (kInRegisters) {
+    columnSumsInRegisters<Format, kFloats, kStride>(column(kColumns - 1), wrap, pAhead, tLeft);
+    columnSumsInRegisters<Format, kFloats, kStride>(column(0), wrap, pHere, tHere);
+  } else {
+    loadColumn<N, Format, kFloats>(column(kColumns - 1), last);
+    for (int c = 0; c < kAhead; c++) loadColumn<N, Format, kFloats>(column(c), wide[c]);
+    columnSums<Format, kFloats, kStride>(last + kWideTop, wrap, pAhead, tLeft);
+    columnSums<Format, kFloats, kStride>(wide[0] + kWideTop, wrap, pHere, tHere);
+  }
   if (!wrap) tLeft = zeros;
-  columnSums<Format, kFloats, kStride>(wide[0] + kWideTop, wrap, pHere, tHere);
   std::memcpy(t0, tHere, sizeof t0);
   for (int c = 0; c < kColumns; c++) {
-    if (c + kAhead < kColumns) loadColumn<N, Format, kFloats>(column(c + kAhead), wide[(c + kAhead) % (kAhead + 1)]);
+    if constexpr (!kInRegisters) {
+      if (c + kAhead < kColumns) loadColumn<N, Format, kFloats>(column(c + kAhead), wide[(c + kAhead) % (kAhead + 1)]);
+    }
     if (c + 1 < kColumns) {
-      columnSums<Format, kFloats, kStride>(wide[(c + 1) % (kAhead + 1)] + kWideTop, wrap, pAhead, tAhead);
+      if constexpr (kInRegisters)
+        columnSumsInRegisters<Format, kFloats, kStride>(column(c + 1), wrap, pAhead, tAhead);
+      else
+        columnSums<Format, kFloats, kStride>(wide[(c + 1) % (kAhead + 1)] + kWideTop, wrap, pAhead, tAhead);
     } else {
       tAhead = wrap ? t0 : zeros;
     }

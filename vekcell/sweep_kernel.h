@@ -18,37 +18,33 @@ namespace {
 
 // The new life and death degrees of a cell from its sums v and w and its old degrees,
 // as vectors of lanes or single floats: the definition's tests in the form that needs no
-// branch, minima and maxima of the rules' differences. Both rules branch on the old life
-// degree (above 0: live). A NaN sum, which only an inexact neighbourhood gives, leaves its
-// degree as it is (with mayBeNaN). (Inlined wherever it is used, and its vectors passed by
-// reference: the builds for different vector units pass a vector by value differently.)
+// branch, one minimum of the rule's two differences for each rule. Both rules branch on
+// the old life degree (above 0: live). A NaN sum, which only an inexact neighbourhood
+// gives, leaves its degree as it is (with mayBeNaN). (Inlined wherever it is used, and its
+// vectors passed by reference: the builds for different vector units pass a vector by
+// value differently.)
+//
+// Life: t = min(v - 1, 4 - v) for a live cell, min(v - 2, 4 - v) for another. Where t > 0
+// the new degree is t held to 1 (another cell's t never exceeds 1: its two differences
+// add up to 2); elsewhere it is 0 for a live cell and l0 for another. Death: u = min(w - 4,
+// 7 - w) for a live cell, min(w - 4, 6 - w) for another. Where u > 0 the new degree is u,
+// but 0 for a live cell whose u is 1 or more (w in [5, 6]; another cell's u is 1 only at
+// w = 5, where it gets 1); elsewhere 1 for a live cell and d0 for another. Each difference
+// is formed as the definition forms it, so the degrees assigned are its bits.
 template <bool mayBeNaN, typename F>
 CELLS_INLINE void rulesOf(const F& v, const F& w, const F& l0, const F& d0, F& l, F& d) {
   const F zero = F{} + 0.0f, one = F{} + 1.0f, two = F{} + 2.0f, four = F{} + 4.0f, six = F{} + 6.0f,
           seven = F{} + 7.0f;
-  // Life: live, v - 1 or 4 - v, whichever is smaller, held to [0, 1]; else the smaller of
-  // v - 2 and 4 - v where that is above 0.
-  const F rise = v - one, fall = four - v, birth = v - two;
-  const F peak = common::minOf(rise, fall);
-  const F liveL = common::minOf(common::maxOf(peak, zero), one);
-  const F bmin = common::minOf(birth, fall);
-  const F otherL = bmin > zero ? bmin : l0;
-  // Death: live, g = min(w - 4, 7 - w) gives 1 up to 0, g between 0 and 1, and 0 from 1;
-  // else the smaller of w - 4 and 6 - w where that is above 0.
-  const F up = w - four, down7 = seven - w, down6 = six - w;
-  const F g = common::minOf(up, down7);
-  const F liveD = g >= one ? zero : (g <= zero ? one : g);
-  const F q = common::minOf(up, down6);
-  const F otherD = q > zero ? q : d0;
+  const auto live = l0 > zero;
+  const F t = common::minOf(v - (live ? one : two), four - v);
+  const F u = common::minOf(w - four, (live ? seven : six) - w);
+  auto lifeAssigns = live, deathAssigns = live;
   if constexpr (mayBeNaN) {
-    const auto live = l0 > zero;
-    l = (live & (v == v)) ? liveL : otherL;
-    d = (live & (w == w)) ? liveD : otherD;
-  } else {
-    const auto live = l0 > zero;
-    l = live ? liveL : otherL;
-    d = live ? liveD : otherD;
+    lifeAssigns = live & (v == v);
+    deathAssigns = live & (w == w);
   }
+  l = t > zero ? common::minOf(one, t) : (lifeAssigns ? zero : l0);
+  d = u > zero ? ((live & (u >= one)) ? zero : u) : (deathAssigns ? one : d0);
 }
 
 #if CELLS_KERNEL_VECTORS
@@ -115,7 +111,7 @@ struct Tally {
 template <int N, typename Format>
 CELLS_INLINE void columnStep(bdlv* cells, const typename Format::E* left, const typename Format::E* right,
                              const typename Format::E* pair, std::uint32_t need, const float* sums,
-                             Tally<typename common::Lanes<N>::I>& life, Tally<typename common::Lanes<N>::I>& death,
+                             Tally<typename common::Lanes<N>::I>& degrees,
                              Tally<typename common::Lanes<N>::I>& projection, std::uint32_t& unfixedCells) {
   using L = common::Lanes<N>;
   using F = typename L::F;
@@ -152,12 +148,13 @@ CELLS_INLINE void columnStep(bdlv* cells, const typename Format::E* left, const 
     interleave<N>(l, d, r0, r1, std::make_index_sequence<N>{});
     std::memcpy(column + k, &r0, sizeof r0);
     std::memcpy(column + k + N, &r1, sizeof r1);
-    life.ones -= l == 1.0f;
-    life.zeros -= l == 0.0f;
-    life.atLeastHalf -= l >= 0.5f;
-    death.ones -= d == 1.0f;
-    death.zeros -= d == 0.0f;
-    death.atLeastHalf -= d >= 0.5f;
+    // Both degrees in the lanes where they lie in memory: life in the even ones.
+    degrees.ones -= r0 == 1.0f;
+    degrees.zeros -= r0 == 0.0f;
+    degrees.atLeastHalf -= r0 >= 0.5f;
+    degrees.ones -= r1 == 1.0f;
+    degrees.zeros -= r1 == 0.0f;
+    degrees.atLeastHalf -= r1 >= 0.5f;
     I one, zero, half;
     if constexpr (inDouble) {
       projectionTests(l, d, one, zero, half);
@@ -178,11 +175,12 @@ CELLS_INLINE void columnStep(bdlv* cells, const typename Format::E* left, const 
   }
 }
 
+// The counters of a row from the lanes of a tally from first on, every step-th.
 template <typename M>
-CELLS_INLINE void store(const Tally<M>& tally, std::int16_t& one, std::int16_t& zero, std::int16_t& high,
-                        std::int16_t& rest) {
+CELLS_INLINE void store(const Tally<M>& tally, int first, int step, std::int16_t& one, std::int16_t& zero,
+                        std::int16_t& high, std::int16_t& rest) {
   long long ones = 0, zeros = 0, halves = 0;
-  for (int k = 0; k < static_cast<int>(sizeof tally.ones / sizeof tally.ones[0]); k++) {
+  for (int k = first; k < static_cast<int>(sizeof tally.ones / sizeof tally.ones[0]); k += step) {
     ones += tally.ones[k];
     zeros += tally.zeros[k];
     halves += tally.atLeastHalf[k];
@@ -199,22 +197,21 @@ template <int N, typename Format>
 struct Step {
   const std::uint32_t* need;
   const float (*sums)[2 * MAXY];
-  Tally<typename common::Lanes<N>::I> life{}, death{};
-  Tally<typename common::Lanes<N>::I> projection{};
+  Tally<typename common::Lanes<N>::I> degrees{}, projection{};
   CELLS_INLINE void operator()(int c, const typename Format::E* left, const typename Format::E* right,
                                const typename Format::E* pair) {
-    columnStep<N, Format>(m[c], left, right, pair, need[c], sums ? sums[c] : nullptr, life, death, projection,
+    columnStep<N, Format>(m[c], left, right, pair, need[c], sums ? sums[c] : nullptr, degrees, projection,
                           unfixed[c]);
   }
 };
 
 template <int N, typename Format>
 CELLS_INLINE void sweepIn(bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]) {
-  Step<N, Format> step{need, sums, {}, {}, {}};
+  Step<N, Format> step{need, sums, {}, {}};
   common::sweepColumnsIn<N, Format, MAXX, 2 * MAXY, 2>(floats(m[0]), wrap, step);
-  store(step.life, s1, s2, s3, s4);
-  store(step.death, s12, s22, s32, s42);
-  store(step.projection, s13, s23, s33, s43);
+  store(step.degrees, 0, 2, s1, s2, s3, s4);
+  store(step.degrees, 1, 2, s12, s22, s32, s42);
+  store(step.projection, 0, 1, s13, s23, s33, s43);
 }
 
 template <int N>
