@@ -1,6 +1,8 @@
-// The fast route of a two-component step, in every build this processor runs, against the
-// extended sums and projections of the definition, bit for bit over many steps; and the
-// marks of the cells the double route cannot take, kept by trans, against the board.
+// The fast routes of a two-component step (sums in 32-bit fixed point, in double, or as
+// defined, each where a neighbourhood allows), in every build this processor runs, against
+// the extended sums and projections of the definition, bit for bit over many steps; and
+// the marks of the cells the fixed-point and double routes cannot take, kept by trans,
+// against the board.
 #include "vekcell/board.h"
 
 #include <gtest/gtest.h>
@@ -52,9 +54,16 @@ bool marksMatchTheBoard() {
   for (int x = 0; x < vek::MAXX; x++)
     for (int y = 0; y < vek::MAXY; y++) {
       const bool exact = common::exactInDouble(m[x][y].l) && common::exactInDouble(m[x][y].d);
-      if (((vek::inexact[x] >> y & 1) != 0) == exact) return false;
+      const bool fixed = common::exactInFixed(m[x][y].l) && common::exactInFixed(m[x][y].d);
+      if (((vek::inexact[x] >> y & 1) != 0) == exact || ((vek::unfixed[x] >> y & 1) != 0) == fixed) return false;
     }
   return true;
+}
+
+int marked(const std::uint32_t (&marks)[vek::MAXX]) {
+  int count = 0;
+  for (std::uint32_t column : marks) count += std::popcount(column);
+  return count;
 }
 
 std::array<std::int16_t, 12> census() {
@@ -136,52 +145,117 @@ TEST_F(VekFastPath, RandomAndAwkwardBoardsGiveTheDefinedBits) {
   }
 }
 
-// One degree, life or death, at each edge of what the double sums take, at a corner (its
-// neighbours wrap or meet the halo) and inside, on an awkward board; every row must give
-// the same bits, the inexact ones through the definition for their neighbourhoods alone.
+// A random board with every degree rounded to a multiple of 2^-23: all cells fixed, as a
+// random board is after a generation or two.
+void fillFixed(unsigned seed) {
+  tools::srand(seed);
+  vek::fill(50, 30);
+  for (auto& column : m)
+    for (bdlv& c : column) {
+      c.l = std::ldexp(std::round(std::ldexp(c.l, 23)), -23);
+      c.d = std::ldexp(std::round(std::ldexp(c.d, 23)), -23);
+    }
+}
+
+// One degree, life or death, at each edge of what the fixed-point and the double sums
+// take, at a corner (its neighbours wrap or meet the halo) and inside, on an awkward board
+// (most cells unfixed: the sweep in double) and on a fixed one (the fixed-point sweep, the
+// neighbourhoods of the degree taking their sums one by one); every row must give the same
+// bits.
 TEST_F(VekFastPath, OneDegreeAtEachEdgeOfTheRange) {
   const float bound = 256.0f / 9;  // rounded to the float just above 256/9
   struct Case {
     float v;
-    bool exact;
+    bool exact, fixed;
   };
   const Case cases[] = {
-      {-0.0f, true},
-      {0x1p-45f, true},
-      {0x1p-46f, false},
-      {0x1p-23f, true},
-      {0x1p-22f, true},
-      {std::nextafter(0x1p-22f, 0.0f), false},
-      {1e-30f, false},
-      {std::numeric_limits<float>::denorm_min(), false},
-      {16.0f, true},
-      {-20.0f, true},
-      {std::nextafter(bound, 0.0f), true},
-      {bound, false},
-      {std::numeric_limits<float>::infinity(), false},
-      {std::numeric_limits<float>::quiet_NaN(), false},
+      {-0.0f, true, true},
+      {0x1p-45f, true, false},
+      {0x1p-46f, false, false},
+      {0x1p-23f, true, true},
+      {0x1p-24f, true, false},
+      {0x1p-22f, true, true},
+      {std::nextafter(0x1p-22f, 0.0f), false, false},
+      {std::nextafter(1.0f, 0.0f), true, false},
+      {std::nextafter(1.0f, 2.0f), true, true},
+      {0.3f, true, false},
+      {1e-30f, false, false},
+      {std::numeric_limits<float>::denorm_min(), false, false},
+      {16.0f, true, true},
+      {-20.0f, true, true},
+      {std::nextafter(bound, 0.0f), true, true},
+      {bound, false, false},
+      {std::numeric_limits<float>::infinity(), false, false},
+      {std::numeric_limits<float>::quiet_NaN(), false, false},
   };
   std::mt19937 random(13);
   for (int cyclic : {1, 0}) {
-    for (float bdlv::*field : {&bdlv::l, &bdlv::d}) {
-      for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "cyclic " << cyclic << ", " << (field == &bdlv::l ? "l " : "d ") << c.v);
-        common::cyclic = static_cast<std::int16_t>(cyclic);
-        fillAwkward(random);
-        m[0][0].*field = c.v;
-        m[40][9].*field = c.v;
-        vek::boardChanged();
-        EXPECT_EQ((vek::inexact[0] & 1) == 0, c.exact);
-        expectSameSteps(6);
+    for (bool awkwardBoard : {true, false}) {
+      for (float bdlv::*field : {&bdlv::l, &bdlv::d}) {
+        for (const Case& c : cases) {
+          SCOPED_TRACE(testing::Message() << "cyclic " << cyclic << (awkwardBoard ? ", awkward, " : ", fixed, ")
+                                          << (field == &bdlv::l ? "l " : "d ") << c.v);
+          common::cyclic = static_cast<std::int16_t>(cyclic);
+          if (awkwardBoard)
+            fillAwkward(random);
+          else
+            fillFixed(static_cast<unsigned>(random()));
+          m[0][0].*field = c.v;
+          m[40][9].*field = c.v;
+          vek::boardChanged();
+          EXPECT_EQ((vek::inexact[0] & 1) == 0, c.exact);
+          if (!awkwardBoard) {  // (the cell's other degree is fixed)
+            EXPECT_EQ((vek::unfixed[0] & 1) == 0, c.fixed);
+          }
+          expectSameSteps(6);
+        }
       }
     }
   }
 }
 
+// Cells whose projection lies at or next to 1, 0 and 0.5, on a board of (0, 0) that keeps
+// them as they are (none is live, and every sum stays below the rules' ranges), so that
+// each step counts them again. The fixed-point sweep counts a fixed cell's class from the
+// float l - d; for the unfixed ones that difference rounds to 1 or -1, and the count must
+// come from the projection as defined.
+TEST_F(VekFastPath, ProjectionClassesAtTheirEdges) {
+  const bdlv cells[] = {
+      {0, -1},                          // l - d = 1
+      {-0x1p-23f, -1},                  // just below 1
+      {-0x1p-23f, -1 - 0x1p-23f},       // 1 again
+      {-16, -17},                       // 1, far from 0
+      {-16, -17 + 0x1p-19f},            // just below 1
+      {-20, -19},                       // -1
+      {-20, -19 - 0x1p-19f},            // just below -1
+      {-1, -1},                         // 0: the projection 0.5
+      {-1, -1 + 0x1p-23f},              // just below 0.5
+      {-0x1p-25f, -1},                  // unfixed: l - d rounds to 1 in float
+      {-1, -0x1p-25f},                  // unfixed: rounds to -1
+      {-0x1p-26f, -0x1p-26f},           // unfixed, 0.5
+  };
+  for (int cyclic : {1, 0}) {
+    SCOPED_TRACE(testing::Message() << "cyclic " << cyclic);
+    common::cyclic = static_cast<std::int16_t>(cyclic);
+    std::memset(m, 0, sizeof m);
+    int x = 1;
+    for (const bdlv& c : cells) {
+      m[x][5] = c;
+      x += 4;
+    }
+    vek::boardChanged();
+    ASSERT_EQ(marked(vek::unfixed), 3);
+    expectSameSteps(3);
+    EXPECT_EQ(vek::s13, 3);  // the three cells whose l - d is 1
+    EXPECT_EQ(vek::s23, 1);  // and the one whose l - d is -1
+  }
+}
+
 // Cells with inexact degrees scattered over a random board: live ones lose them at the
 // first step (both rules assign a live cell), others when their sums enter the rules'
-// ranges. The marks follow, and the steps stay exact throughout; a cell that keeps an
-// inexact degree has its projection counted as defined.
+// ranges. The marks follow, and the steps stay exact throughout, from the sweep in double
+// of the board just filled to the fixed-point sweep once few unfixed cells are left; a
+// cell that keeps an unfixed degree has its projection counted as defined.
 TEST_F(VekFastPath, InexactDegreesLeaveTheBoardPartWayThroughARun) {
   std::mt19937 random(21);
   for (int cyclic : {1, 0}) {
@@ -196,12 +270,11 @@ TEST_F(VekFastPath, InexactDegreesLeaveTheBoardPartWayThroughARun) {
       if (k % 3 == 2) c = bdlv{-0x1p-30f * 0.75f, 0.5f + 0x1p-30f * 0.75f};
     }
     vek::boardChanged();
-    int before = 0, after = 0;
-    for (std::uint32_t marks : vek::inexact) before += std::popcount(marks);
+    const int before = marked(vek::inexact), unfixedBefore = marked(vek::unfixed);
     expectSameSteps(30);
-    for (std::uint32_t marks : vek::inexact) after += std::popcount(marks);
     EXPECT_GT(before, 0);
-    EXPECT_LT(after, before);
+    EXPECT_LT(marked(vek::inexact), before);
+    EXPECT_LT(marked(vek::unfixed), unfixedBefore);
   }
 }
 
