@@ -224,8 +224,8 @@ Sweep sweepOf(common::StepKernel kernel) {
 
 Sweep chosenSweep = sweepOf(common::fastestStepKernel());
 
-// Up to this many cells take their sums one by one beside the fixed-point sweep (about
-// 10 ns each); with more the sweep in double is faster.
+// Up to this many cells take their sums one by one beside the fixed-point sweep; with
+// more (a board just filled at random has nearly all) the sweep in double is faster.
 constexpr int kOneByOneAtMost = 256;
 
 // The sums of (x, y) in double from m, for a neighbourhood of exact cells (where the
