@@ -2,6 +2,9 @@
 // readers share (a test's Input, or the console's own), and what the consoles share.
 #pragma once
 
+#include <cstdio>
+#include <string>
+
 #include "backend.h"
 
 namespace tools {
@@ -10,6 +13,11 @@ namespace tools {
 Input& currentInput();
 // The console's own Input: standard input, or the page's terminal in a browser.
 Input& defaultInput();
+
+// Writes bytes already in UTF-8 to standard output or error and flushes them: each console
+// that has those streams defines it (the terminal's also keeps the first failure of
+// standard output for the report at the end), and std_streams.cpp writes through it.
+void writeTo(std::FILE* stream, const std::string& utf8);
 
 // The 16 console colours in their PC order, as ANSI foreground codes.
 constexpr const char* kAnsiColour[16] = {

@@ -18,11 +18,6 @@ namespace {
 // A typed or piped line longer than this keeps only its first bytes.
 constexpr std::size_t kMaxLine = 4096;
 
-void writeTo(std::FILE* stream, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fflush(stream);
-}
-
 class StdinBytes : public Input {
  public:
   // Without a poll, only a byte already read is known to be waiting.
@@ -66,6 +61,11 @@ class StdinBytes : public Input {
 
 }  // namespace
 
+void writeTo(std::FILE* stream, const std::string& utf8) {
+  std::fwrite(utf8.data(), 1, utf8.size(), stream);
+  std::fflush(stream);
+}
+
 Input& defaultInput() {
   static StdinBytes input;
   return input;
@@ -75,11 +75,6 @@ Input& defaultInput() {
 
 void clrscr() {}
 void textcolor(int) {}
-void writeOut(const std::string& text) { tools::writeTo(stdout, tools::cp437ToUtf8(text)); }
-void writeErr(const std::string& text) { tools::writeTo(stderr, tools::cp437ToUtf8(text)); }
-void writeOutGlyphs(const std::string& text) { tools::writeTo(stdout, tools::cp437GlyphsToUtf8(text)); }
-void writeErrGlyphs(const std::string& text) { tools::writeTo(stderr, tools::cp437GlyphsToUtf8(text)); }
-void writeErrUtf8(const std::string& text) { tools::writeTo(stderr, text); }
 
 namespace tools {
 

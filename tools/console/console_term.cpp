@@ -397,14 +397,14 @@ bool stdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 // The first failure of a write to standard output, kept for the report at the end.
 int stdoutErrno = 0;
 
+}  // namespace
+
 void writeTo(std::FILE* stream, const std::string& utf8) {
   errno = 0;
   bool ok = std::fwrite(utf8.data(), 1, utf8.size(), stream) == utf8.size();
   ok = std::fflush(stream) == 0 && ok;
   if (!ok && stream == stdout && stdoutErrno == 0) stdoutErrno = errno ? errno : EIO;
 }
-
-}  // namespace
 
 Input& defaultInput() {
   static StdinInput standardInput;
@@ -425,11 +425,6 @@ void textcolor(int color) {
   tools::writeTo(stdout, tools::kAnsiColour[color & 15]);
 }
 
-void writeOut(const std::string& text) { tools::writeTo(stdout, tools::cp437ToUtf8(text)); }
-void writeErr(const std::string& text) { tools::writeTo(stderr, tools::cp437ToUtf8(text)); }
-void writeOutGlyphs(const std::string& text) { tools::writeTo(stdout, tools::cp437GlyphsToUtf8(text)); }
-void writeErrGlyphs(const std::string& text) { tools::writeTo(stderr, tools::cp437GlyphsToUtf8(text)); }
-void writeErrUtf8(const std::string& text) { tools::writeTo(stderr, text); }
 
 // ---- Progress line ----
 
