@@ -56,6 +56,8 @@ bool writeDumpTo(const Program& program, const BatchProgram& batch, const std::s
   if (!ok) {
     endIfInterrupted(err);
     complain(program, name + ": cannot write the dump: " + std::strerror(err));
+    // A closed pipe (SIGPIPE) ends the program by its signal once this is said.
+    tools::checkSignal();
   }
   return ok;
 }
@@ -264,6 +266,7 @@ int runBatch(const Options& options, const Program& program, const BatchProgram&
     int err = errno ? errno : EIO;
     endIfInterrupted(err);
     complain(program, std::string("standard output: cannot write the census: ") + std::strerror(err));
+    tools::checkSignal();
     return 1;
   }
   return 0;

@@ -190,6 +190,8 @@ int runSeeds(const Options& options, const Program& program, const BatchProgram&
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     complain(program, std::string("standard output: cannot write the rows: ") + std::strerror(errno));
+    // A closed pipe (SIGPIPE) ends the program by its signal once this is said.
+    tools::checkSignal();
     return 1;
   }
   return 0;
