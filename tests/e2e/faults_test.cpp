@@ -93,6 +93,7 @@ class Signal : public testing::TestWithParam<SignalCase> {
 // back on the normal screen with the settings it had, and a recording is a whole GIF.
 TEST_P(Signal, InATerminal) {
   REQUIRE_TMUX();
+  if (where() == Where::windowRun) REQUIRE_WINDOW();
   const Target& t = target();
   testing_support::TempDir dir;
   std::string gif = dir.file("run.gif");
@@ -135,6 +136,7 @@ TEST_P(Signal, InATerminal) {
 class SignalThroughPipes : public Signal {};
 
 TEST_P(SignalThroughPipes, EndsByIt) {
+  if (where() == Where::windowRun) REQUIRE_WINDOW();
   const Target& t = target();
   testing_support::TempDir scratch;
   std::string dir = scratch.path();
@@ -570,6 +572,33 @@ TEST_P(Fault, CensusToAClosedOrFullStandardOutput) {
                              "; the run stopped at generation [0-9]+\n$");
     EXPECT_TRUE(std::regex_search(err, message)) << err;
     if (c.record) expectValidGif(dir + "/run.gif");
+  }
+}
+
+// A census, a dump or the rows of --seeds short enough to wait in the output buffer meets a pipe that nobody
+// reads only at the last flush, and that ends the program by SIGPIPE too. The pipe is a
+// FIFO whose one reader has gone before the program starts, so no timing decides it.
+TEST_P(Fault, ClosedPipeAtTheLastFlush) {
+  const Target& t = target();
+  struct Case {
+    const char* args;
+    const char* message;  // on standard error, or nullptr when the signal comes first
+  };
+  for (Case c : {Case{"--generations 10 --random 30,20 --seed 1", "standard output: cannot write the census: Broken pipe\n"},
+                 Case{"--generations 0 --random 30,20 --seed 1 --dump -",
+                      "standard output: cannot write the dump: Broken pipe\n"},
+                 Case{"--generations 10 --random 30,20 --seeds 1..3", nullptr}}) {
+    SCOPED_TRACE(c.args);
+    testing_support::TempDir scratch;
+    std::string dir = scratch.path();
+    std::string fifo = e2e::quoted(dir + "/pipe");
+    std::string code = e2e::shell("bash -c " + e2e::quoted("mkfifo " + fifo + " && exec 5<>" + fifo + " 6>" + fifo +
+                                                           " 5<&- && " + e2e::quoted(t.bin) + " --batch " + c.args +
+                                                           " >&6 2>" + e2e::quoted(dir + "/err") + "; echo $?"));
+    EXPECT_EQ(code, "141\n");
+    if (c.message) {
+      EXPECT_EQ(e2e::readFile(dir + "/err"), std::string(t.name) + ": " + c.message);
+    }
   }
 }
 
