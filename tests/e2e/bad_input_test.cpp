@@ -339,6 +339,7 @@ class BadInput : public testing::TestWithParam<std::tuple<int, int>> {
 };
 
 TEST_P(BadInput, InASession) {
+  REQUIRE_WINDOW();
   if (row->make == Make::unreadable && !memIsUnreadable()) GTEST_SKIP() << "/proc/self/mem reads here";
   std::string echoLines, messages;
   split(sessionTranscript(), *t, echoLines, messages);

@@ -562,7 +562,7 @@ TEST_P(Fault, CensusToAClosedOrFullStandardOutput) {
     std::string dir = scratch.path();
     std::string record = c.record ? " --record " + e2e::quoted(dir + "/run.gif") : "";
     std::string code = e2e::shell("cd " + e2e::quoted(FIXTURES_DIR "/e2e") + " && bash -c " +
-                                  e2e::quoted("timeout 60 " + e2e::quoted(t.bin) +
+                                  e2e::quoted("env --default-signal=PIPE timeout 60 " + e2e::quoted(t.bin) +
                                               " --batch --generations 2147483647 --load " + t.pattern + record +
                                               " 2>" + e2e::quoted(dir + "/err") + " " + c.redirect +
                                               "; echo ${PIPESTATUS[0]}"));
@@ -577,7 +577,8 @@ TEST_P(Fault, CensusToAClosedOrFullStandardOutput) {
 
 // A census, a dump or the rows of --seeds short enough to wait in the output buffer meets a pipe that nobody
 // reads only at the last flush, and that ends the program by SIGPIPE too. The pipe is a
-// FIFO whose one reader has gone before the program starts, so no timing decides it.
+// FIFO whose one reader has gone before the program starts, so no timing decides it. (A
+// program started with SIGPIPE ignored keeps it so and exits 1: env gives it the default.)
 TEST_P(Fault, ClosedPipeAtTheLastFlush) {
   const Target& t = target();
   struct Case {
@@ -593,7 +594,7 @@ TEST_P(Fault, ClosedPipeAtTheLastFlush) {
     std::string dir = scratch.path();
     std::string fifo = e2e::quoted(dir + "/pipe");
     std::string code = e2e::shell("bash -c " + e2e::quoted("mkfifo " + fifo + " && exec 5<>" + fifo + " 6>" + fifo +
-                                                           " 5<&- && " + e2e::quoted(t.bin) + " --batch " + c.args +
+                                                           " 5<&- && env --default-signal=PIPE " + e2e::quoted(t.bin) + " --batch " + c.args +
                                                            " >&6 2>" + e2e::quoted(dir + "/err") + "; echo $?"));
     EXPECT_EQ(code, "141\n");
     if (c.message) {

@@ -49,6 +49,7 @@ TEST(HazocellSession, MenuKeysThroughAPipe) {
 }
 
 TEST(HazocellSession, LoadEchoesRecordsThenRuns) {
+  REQUIRE_WINDOW();
   auto o = e2e::run(withDummyWindow(hazocell()), "1blinker.txt\n");
   EXPECT_EQ(o.out, kMenuOn + "Please enter the file name\n" +
                        "x:10 y:5 v:1\nx:11 y:5 v:1\nx:12 y:5 v:1\nx:E y: v:\n" + kMenuOn);
@@ -74,6 +75,7 @@ TEST(HazocellSession, RefusedLoadsReturnToTheMenu) {
 // run takes the Esc, so the menu reads on. A file that cannot be loaded gets the entry's
 // message and key wait ('k'), then the menu. The path is longer than a typed name may be.
 TEST(HazocellSession, FileArgumentLoadsThenRuns) {
+  REQUIRE_WINDOW();
   struct Case {
     std::string file;
     const char* input;
@@ -92,6 +94,7 @@ TEST(HazocellSession, FileArgumentLoadsThenRuns) {
 }
 
 TEST(HazocellSession, PromptsTakeTwoNumbersFromOneLine) {
+  REQUIRE_WINDOW();
   auto o = e2e::run(withDummyWindow(hazocell()), "2abc\n101 50 50\n0");
   EXPECT_EQ(o.out, kMenuOn + "Around what percentage should be with cells? (0-100)\n" +
                        "Around what percentage of it should be with 1's? (0-100)\n" + kMenuOn);
@@ -188,6 +191,7 @@ TEST(HazocellBatch, ExitCodes) {
 // batch run (recording or not) and a menu that starts no run never load them. The loader
 // names every library it opens when LD_DEBUG=files is set.
 TEST(HazocellStartUp, LoadsTheWindowsLibrariesOnlyForAWindow) {
+  REQUIRE_WINDOW();
   struct Case {
     const char* what;
     std::vector<std::string> args;

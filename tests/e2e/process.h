@@ -50,6 +50,13 @@ class Running {
   std::string out_text_, err_text_;
 };
 
+// Skips a test that runs a program in its window (on SDL's dummy driver or a virtual X
+// display) in a build that has none: one made without SDL2, for another processor say.
+#define REQUIRE_WINDOW()                                                                \
+  do {                                                                                  \
+    if (!CELLS_HAVE_WINDOW) GTEST_SKIP() << "this build has no window (SDL2 was not found)"; \
+  } while (false)
+
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 // A fresh empty directory under the system's temporary directory.

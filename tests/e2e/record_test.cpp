@@ -163,6 +163,7 @@ WindowRun recordWindowRun(const char* program, const char* pattern, std::vector<
 }
 
 TEST(WindowRecording, ValidAfterSigint) {
+  REQUIRE_WINDOW();
   for (const char* program : {HAZOCELL_BIN, VEKCELL_BIN}) {
     SCOPED_TRACE(program);
     WindowRun r = recordWindowRun(program, program == std::string(HAZOCELL_BIN) ? "still.txt" : "vstill.txt",
@@ -181,6 +182,7 @@ TEST(WindowRecording, ValidAfterSigint) {
 // machine may make frames later but never sooner, so no row has an upper bound of its
 // own; a slower pace must still give longer frames than a faster one.
 TEST(WindowRecording, FpsSetsTheFrameDelays) {
+  REQUIRE_WINDOW();
   struct Case {
     int fps;
     double minCs;

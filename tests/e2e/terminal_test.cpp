@@ -281,7 +281,8 @@ TEST(TerminalDisplay, NoDisplayGivesTheFailureReport) {
     std::string why;
   };
   for (const Case& c : {Case{80, 24, {}, "fewer than the 128 x 35 needed"},
-                        Case{140, 40, {"--display", "window"}, "no window system is reachable"}}) {
+                        Case{140, 40, {"--display", "window"},
+                             CELLS_HAVE_WINDOW ? "no window system is reachable" : "this build has no window"}}) {
     SCOPED_TRACE(c.why);
     TmuxPane t(c.columns, c.rows, HAZOCELL_BIN, c.args);
     ASSERT_TRUE(waitFor([&] { return t.text().find("Wellcome to Hazo Life!") != std::string::npos; }));

@@ -30,6 +30,7 @@ e2e::Launch vekcell(std::vector<std::string> args = {}) {
 }  // namespace
 
 TEST(VekcellSession, MenuLoadAndPromptsThroughAPipe) {
+  REQUIRE_WINDOW();
   auto dummy = vekcell();
   dummy.env.push_back("SDL_VIDEODRIVER=dummy");
   struct Case {
@@ -51,6 +52,7 @@ TEST(VekcellSession, MenuLoadAndPromptsThroughAPipe) {
 
 // vekcell FILE: the echo, a run that takes the Esc, then the menu, which reads on.
 TEST(VekcellSession, FileArgumentLoadsThenRuns) {
+  REQUIRE_WINDOW();
   auto l = vekcell({FIXTURES_DIR "/e2e/vblink.txt"});
   l.env.push_back("SDL_VIDEODRIVER=dummy");
   auto o = e2e::run(l, "\x1b" "30");
