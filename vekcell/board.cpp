@@ -173,13 +173,17 @@ void clearHalo() {
 // those of l - d (1, -1, at least 0), which projectionTests (sweep.h) finds exactly in
 // float.
 //
-// Fixed point. A cell is fixed when both degrees are 0 or finite whole multiples of 2^-23
-// below 256/9 (common::exactInFixed; every fixed cell is exact). Then every partial sum
-// of nine counts a whole number of 2^-23 below 2^31, exact in 32-bit integers, and the
+// Fixed point. A cell is fixed when both degrees are +0 or whole multiples of 2^-23 in
+// (0, 1] (fixedDegree; so common::exactInFixed, and every fixed cell is exact). Then
+// every partial sum of nine counts a whole number of 2^-23 below 2^31, exact in 32-bit
+// integers, and the
 // integer sum converted to float (rounded once, to nearest) and scaled by 2^-23 is the
 // exact sum rounded once: the defined float again, from integer vectors twice as wide as
-// double ones. The classes of the projection of a fixed cell come from the float l - d
-// (fixedProjectionTests, sweep.h, says why). This is the route of nearly every step: the
+// double ones. The census of a fixed cell comes from the upper 16 bits of its degrees and
+// of the float l - d, 16 lanes to a 32-byte vector (fixedDegreeTests and
+// fixedProjectionTests, sweep.h, say why that is exact; it is not for the values that the
+// wider fixed-point sums would also take, such as -0 or 1 + 2^-23, and those are
+// unfixed). This is the route of nearly every step: the
 // rules only ever assign fixed degrees (below), so a random board is all fixed after a
 // generation or two, once its live cells have been assigned.
 //
@@ -189,12 +193,12 @@ void clearHalo() {
 // the definition's sums for the rest, each as its own neighbourhood allows. (While many
 // cells are not fixed, as on a board just filled at random, the double sums come from the
 // vector sweep in double, those of the fixed neighbourhoods among them.) A cell still
-// marked after the step has its projection's class taken from projl where the sweep's
-// tests are not exact for it. The marks stay true from step to step without looking at
+// marked after the step has its census classes taken as defined where the sweep's tests
+// are not exact for it. The marks stay true from step to step without looking at
 // the board again: every degree a rule assigns is 0, 1, or a difference of a float sum
 // and a small integer in (0, 1): v - 1 for a sum in (1, 2), v - 2 or 4 - v in [2, 4),
 // w - 4, 6 - w or 7 - w in [4, 8); each is a multiple of its sum's unit, at least 2^-23,
-// and so fixed; a degree a rule leaves alone keeps its marks. So a fixed degree never
+// held to at most 1, and so fixed (the 0 assigned is +0); a degree a rule leaves alone keeps its marks. So a fixed degree never
 // loses that, and an unfixed one gains it only by being assigned, which trans looks for
 // among the marked cells alone. tests/vekcell/fast_path_test.cpp holds every build of
 // every route to the definition, bit for bit and all twelve counters, on boards at each
@@ -208,10 +212,15 @@ void clearHalo() {
 std::uint32_t inexact[MAXX];
 std::uint32_t unfixed[MAXX];
 
+bool fixedDegree(float v) {
+  // At most 1.0f's bits, taken unsigned: +0 to 1, and no -0, negative or NaN.
+  return common::bitCast<std::uint32_t>(v) <= 0x3f800000u && common::exactInFixed(v);
+}
+
 namespace {
 
 bool exactCell(bdlv c) { return common::exactInDouble(c.l) && common::exactInDouble(c.d); }
-bool fixedCell(bdlv c) { return common::exactInFixed(c.l) && common::exactInFixed(c.d); }
+bool fixedCell(bdlv c) { return fixedDegree(c.l) && fixedDegree(c.d); }
 
 Sweep sweepOf(common::StepKernel kernel) {
 #if CELLS_X86_KERNELS
@@ -243,18 +252,13 @@ Sums doubleSums(int x, int y) {
   return Sums{static_cast<float>(v), static_cast<float>(w)};
 }
 
-// What the sweep added to s13, s23, s33 and s43 for a cell: the ones and zeros of its
-// projection tests, the cells at least 0.5 that are not ones, and the rest.
-void sweptProjection(bool fixed, bdlv c, int (&added)[4]) {
-  int one = 0, zero = 0, half = 0;
-  if (fixed)
-    fixedProjectionTests(c.l, c.d, one, zero, half);
-  else
-    projectionTests(c.l, c.d, one, zero, half);
-  added[0] = one;
-  added[1] = zero;
-  added[2] = half - one;
-  added[3] = 1 - zero - half;
+// A cell's class in a census row counted again: what the sweep added to the row's four
+// counters (from the ones and zeros of its tests, those at least 0.5 that are not ones,
+// and the rest) taken off, and the class defined added.
+void recountCell(std::int16_t* const (&row)[4], int one, int zero, int half, int defined) {
+  const int added[4] = {one, zero, half - one, 1 - zero - half};
+  for (int k = 0; k < 4; k++) *row[k] = static_cast<std::int16_t>(*row[k] - added[k]);
+  *row[defined] += 1;
 }
 
 }  // namespace
@@ -308,10 +312,12 @@ void trans() {
     }
   chosenSweep(fixed, wrap, need, given);
   // A marked cell that the rules made fixed (or exact) loses its marks (in double the
-  // sweep marked the unfixed cells afresh); one whose projection the sweep's tests do not
-  // count exactly (in fixed point an unfixed cell, in double an inexact one) has its class
-  // taken from projl instead.
-  std::int16_t* projection[4] = {&s13, &s23, &s33, &s43};
+  // sweep marked the unfixed cells afresh). One that the sweep's tests do not count
+  // exactly is counted again as defined: in fixed point an unfixed cell, its degrees and
+  // its projection; in double an inexact one, its projection.
+  std::int16_t* const life[4] = {&s1, &s2, &s3, &s4};
+  std::int16_t* const death[4] = {&s12, &s22, &s32, &s42};
+  std::int16_t* const projection[4] = {&s13, &s23, &s33, &s43};
   std::uint32_t* const marks = fixed ? unfixed : inexact;
   for (int x = 0; x < MAXX; x++)
     for (std::uint32_t rest = marks[x]; rest != 0; rest &= rest - 1) {
@@ -326,10 +332,17 @@ void trans() {
       const bool exact = exactCell(c);
       if (exact) inexact[x] &= ~bit;
       if (exact && !fixed) continue;
-      int added[4];
-      sweptProjection(fixed, c, added);
-      for (int k = 0; k < 4; k++) *projection[k] = static_cast<std::int16_t>(*projection[k] - added[k]);
-      *projection[censusClass(projl(c))] += 1;
+      int one = 0, zero = 0, half = 0;
+      if (fixed) {
+        fixedDegreeTests(upperHalf(c.l), one, zero, half);
+        recountCell(life, one, zero, half, censusClass(c.l));
+        fixedDegreeTests(upperHalf(c.d), one, zero, half);
+        recountCell(death, one, zero, half, censusClass(c.d));
+        fixedProjectionTests(upperHalf(c.l - c.d), one, zero, half);
+      } else {
+        projectionTests(c.l, c.d, one, zero, half);
+      }
+      recountCell(projection, one, zero, half, censusClass(projl(c)));
     }
 }
 

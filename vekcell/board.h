@@ -53,8 +53,12 @@ void trans();
 // The same step by its definition, each sum added with a 64-bit significand
 // (common::Extended) cell by cell; tests hold the two to the same bits.
 void transExtended();
+// Whether trans takes a degree in fixed point: +0, or a whole multiple of 2^-23 in
+// (0, 1] (so common::exactInFixed, and a value the census can count from its upper 16
+// bits). Every degree a rule assigns is fixed.
+bool fixedDegree(float v);
 // The cells of m that trans cannot take in double (a degree not common::exactInDouble),
-// and those it cannot take in fixed point (a degree not common::exactInFixed): bit y of
+// and those it cannot take in fixed point (a degree not fixedDegree): bit y of
 // inexact[x] and of unfixed[x] for (x, y). Every inexact cell is unfixed.
 extern std::uint32_t inexact[MAXX];
 extern std::uint32_t unfixed[MAXX];

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "common/bit_cast.h"
 #include "vekcell/board.h"
 
 namespace vek {
@@ -25,21 +26,42 @@ inline void projectionTests(const F& l, const F& d, M& one, M& zero, M& half) {
   half = l >= d;
 }
 
-// The same tests where both degrees are common::exactInFixed: l - d is then a multiple
-// of 2^-23, which float holds exactly below 2 in magnitude, and from 2 on its rounded value
-// stays at least 2; so the float difference is 1 (or -1) exactly when l - d is. The
-// projection is at least 0.5 exactly when l >= d.
-template <typename F, typename M>
-inline void fixedProjectionTests(const F& l, const F& d, M& one, M& zero, M& half) {
-  const F unit = F{} + 1.0f;
-  const F difference = l - d;
-  one = difference == unit;
-  zero = difference == -unit;
-  half = l >= d;
+// The upper 16 bits of a float (sign, exponent and 7 bits of significand), as a signed
+// integer: the fixed-point sweep tests these, 16 lanes to a 32-byte vector.
+inline std::int16_t upperHalf(float v) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(common::bitCast<std::uint32_t>(v) >> 16));
+}
+
+// The census tests of a degree v, = 1, = 0 and >= 0.5, from h = upperHalf(v): h = 0x3f80,
+// h = 0 and h > 0x3eff. For a fixed degree (fixedDegree) they are exact: +0 has h = 0;
+// a multiple of 2^-23 in (0, 0.5) lies in [0x1p-23, 0x1.fffffep-2], h in [0x3400, 0x3eff];
+// one in [0.5, 1) has h in [0x3f00, 0x3f7f]; 1 has 0x3f80. Of other values they miscount
+// -0 (h = 0x8000), those in (1, 1 + 2^-16) (h = 0x3f80), the subnormals below 2^-133
+// (h = 0) and a NaN of positive sign (h > 0x3eff), and trans counts every unfixed cell
+// again as defined. (Scalar form of what the vector builds do lane by lane; the plain
+// build and trans's recount use it, so all agree on what was counted.)
+template <typename H, typename M>
+inline void fixedDegreeTests(const H& h, M& one, M& zero, M& half) {
+  one = h == 0x3f80;
+  zero = h == 0;
+  half = h > 0x3eff;
+}
+
+// The projection's tests, 1, 0 and at least 0.5, from h = upperHalf(l - d) in float:
+// h = 0x3f80, h = (the bits of -1.0f's upper half) and h >= 0. For fixed degrees they are
+// exact: l - d is a multiple of 2^-23 in [-1, 1], which float holds exactly (so 1 only
+// when l - d is 1, and -1 likewise), and it is never -0 (l and d are not; x - x is +0), so
+// its sign bit is clear exactly when l >= d, when the projection is at least 0.5. Within
+// [-1, 1] no other value has the upper half of 1 or of -1.
+template <typename H, typename M>
+inline void fixedProjectionTests(const H& h, M& one, M& zero, M& half) {
+  one = h == 0x3f80;
+  zero = h == static_cast<std::int16_t>(0xbf80);
+  half = h >= 0;
 }
 
 // A sweep adds in fixed point (fixed; the board's cells outside need must then be
-// common::exactInFixed, and fixedProjectionTests counts the projection) or in double
+// fixedDegree, and fixedDegreeTests and fixedProjectionTests count them) or in double
 // (common::exactInDouble, projectionTests; the sweep then marks the unfixed cells of the
 // new board in unfixed afresh).
 using Sweep = void (*)(bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]);

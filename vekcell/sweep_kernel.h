@@ -49,6 +49,29 @@ CELLS_INLINE void rulesOf(const F& v, const F& w, const F& l0, const F& d0, F& l
 
 #if CELLS_KERNEL_VECTORS
 
+// rulesOf for vectors of cells that are all fixed (fixedDegree): each degree is then +0
+// or in (0, 1], so a cell that is not live has l0 = +0 (found by an integer comparison),
+// and the rules take fewer operations. Life: t > 0 ? min(1, t) : (live ? 0 : l0) is
+// max(min(t, 1), 0), l0 being 0 where not live (min and max give one of their operands,
+// and the +0 of the maximum where t is 0 or below, as the rule's 0 is). Death: d0 is kept
+// where u <= 0 and the cell is not live, 1 is assigned there for a live one, u where
+// u > 0, and that cleared (to +0) where the cell is live and u >= 1.
+template <int N>
+CELLS_INLINE void rulesOfFixed(const typename common::Lanes<N>::F& v, const typename common::Lanes<N>::F& w,
+                               const typename common::Lanes<N>::F& l0, const typename common::Lanes<N>::F& d0,
+                               typename common::Lanes<N>::F& l, typename common::Lanes<N>::F& d) {
+  using F = typename common::Lanes<N>::F;
+  using I = typename common::Lanes<N>::I;
+  const F zero = F{} + 0.0f, one = F{} + 1.0f, two = F{} + 2.0f, four = F{} + 4.0f, six = F{} + 6.0f,
+          seven = F{} + 7.0f;
+  const I dead = (I)l0 == 0;
+  const F t = common::minOf(v - (dead ? two : one), four - v);
+  l = common::maxOf(common::minOf(t, one), zero);
+  const F u = common::minOf(w - four, (dead ? six : seven) - w);
+  const F kept = u > zero ? u : (dead ? d0 : one);
+  d = (F)(((u < one) | dead) & (I)kept);
+}
+
 float* floats(bdlv* column) { return reinterpret_cast<float*>(column); }
 
 // The l and the d of N cells held in two vectors as they lie in memory (l, d of each cell
@@ -83,17 +106,28 @@ CELLS_INLINE void interleave(const typename common::Lanes<N>::F& l, const typena
   b = __builtin_shufflevector(l, d, laneOfCell(N, N / 2 + K / 2, K % 2)...);
 }
 
-// -1 in the lanes where the degree is common::exactInFixed: below 256/9 in magnitude
-// (which also excludes infinities and NaN), and 2^23 times it a whole number (which also
-// excludes subnormals); that product converts to an integer and back unchanged exactly
-// when it is whole and, as here, below 2^31 in magnitude.
+// -1 in the lanes where the degree is fixedDegree: at most 1.0f's bits taken unsigned
+// (+0 to 1: no -0, negative or NaN), and 2^23 times it a whole number (which also excludes
+// subnormals); that product converts to an integer and back unchanged exactly when it is
+// whole and, as here, below 2^31 in magnitude.
 template <int N>
 CELLS_INLINE typename common::Lanes<N>::I fixedMask(const typename common::Lanes<N>::F& v) {
   using F = typename common::Lanes<N>::F;
   using I = typename common::Lanes<N>::I;
+  using U = typename common::Lanes<N>::U;
   const I whole = (I)common::FixedSums<N>::scaled(v);
-  const F magnitude = (F)((I)v & 0x7fffffff);
-  return (magnitude < 256.0f / 9) & (__builtin_convertvector(whole, F) == v * 0x1p23f);
+  return ((U)v <= 0x3f800000u) & (__builtin_convertvector(whole, F) == v * 0x1p23f);
+}
+
+// The upper halves of the floats in a and b (upperHalf, sweep.h) in one vector of 16-bit
+// lanes: lane j holds that of a[j / 2] for even j, of b[j / 2] for odd j.
+template <int N, std::size_t... K>
+CELLS_INLINE typename common::Lanes<N>::W upperHalves(const typename common::Lanes<N>::F& a,
+                                                      const typename common::Lanes<N>::F& b,
+                                                      std::index_sequence<K...>) {
+  using W = typename common::Lanes<N>::W;
+  using U = typename common::Lanes<N>::U;
+  return __builtin_shufflevector((W)((U)a >> 16), (W)b, (K % 2 == 0 ? K : 2 * N + K)...);
 }
 
 // Census masks are -1 where they hold, so subtracting them counts; atLeastHalf counts
@@ -103,23 +137,36 @@ struct Tally {
   M ones{}, zeros{}, atLeastHalf{};
 };
 
+// Where a sweep tallies its census: in double, in 32-bit lanes, the degrees as they lie
+// in memory (life in the even lanes); in fixed point, in the 16-bit lanes of upperHalves,
+// a degree's component being (j / 2) % 2 in lane j. A 16-bit lane counts at most one
+// degree of every N cells, 512 in a step at most.
+template <int N, typename Format>
+using TallyLanes = std::conditional_t<std::is_same_v<Format, common::FixedSums<N>>, typename common::Lanes<N>::W,
+                                      typename common::Lanes<N>::I>;
+
 // The new cells and census of column c from the triples of its neighbour columns and its
 // own pairs, in Format (common/kernel_vectors.h); the cells marked in need take the sums
-// in sums (l and d of each row in turn) instead. In double the projection's tests are
-// projectionTests, and the column's marks in unfixed are made afresh (the board's cells
-// need not be fixed); in fixed point they are fixedProjectionTests (sweep.h).
+// in sums (l and d of each row in turn) instead. In double the census tests are the
+// float comparisons and projectionTests, and the column's marks in unfixed are made
+// afresh (the board's cells need not be fixed); in fixed point they are fixedDegreeTests
+// and fixedProjectionTests (sweep.h), the projection's of two groups of N cells at once.
 template <int N, typename Format>
 CELLS_INLINE void columnStep(bdlv* cells, const typename Format::E* left, const typename Format::E* right,
                              const typename Format::E* pair, std::uint32_t need, const float* sums,
-                             Tally<typename common::Lanes<N>::I>& degrees,
-                             Tally<typename common::Lanes<N>::I>& projection, std::uint32_t& unfixedCells) {
+                             Tally<TallyLanes<N, Format>>& degrees, Tally<TallyLanes<N, Format>>& projection,
+                             std::uint32_t& unfixedCells) {
   using L = common::Lanes<N>;
   using F = typename L::F;
   using I = typename L::I;
   using U = typename L::U;
+  using W = typename L::W;
   constexpr bool inDouble = !std::is_same_v<Format, common::FixedSums<N>>;
   float* column = floats(cells);
   U fixedCells{};  // bit y of each cell (x, y) whose new degrees are both fixed
+  F earlier{};     // in fixed point, l - d of the group before, waiting for its pair
+  // (Unrolled, so that the groups pair up without a test.)
+#pragma GCC unroll 8
   for (int k = 0; k < 2 * MAXY; k += 2 * N) {  // N cells
     F s[2];
     Format::sumsAt(left, right, pair, k, s[0]);
@@ -130,7 +177,9 @@ CELLS_INLINE void columnStep(bdlv* cells, const typename Format::E* left, const 
     F v, w, l0, d0, l, d;
     split<N>(s[0], s[1], v, w, std::make_index_sequence<N>{});
     split<N>(o0, o1, l0, d0, std::make_index_sequence<N>{});
-    if (need == 0) {
+    if (need == 0 && !inDouble) {
+      rulesOfFixed<N>(v, w, l0, d0, l, d);
+    } else if (need == 0) {
       rulesOf<false>(v, w, l0, d0, l, d);
     } else {
       F e0, e1, ev, ew;
@@ -148,25 +197,39 @@ CELLS_INLINE void columnStep(bdlv* cells, const typename Format::E* left, const 
     interleave<N>(l, d, r0, r1, std::make_index_sequence<N>{});
     std::memcpy(column + k, &r0, sizeof r0);
     std::memcpy(column + k + N, &r1, sizeof r1);
-    // Both degrees in the lanes where they lie in memory: life in the even ones.
-    degrees.ones -= r0 == 1.0f;
-    degrees.zeros -= r0 == 0.0f;
-    degrees.atLeastHalf -= r0 >= 0.5f;
-    degrees.ones -= r1 == 1.0f;
-    degrees.zeros -= r1 == 0.0f;
-    degrees.atLeastHalf -= r1 >= 0.5f;
-    I one, zero, half;
     if constexpr (inDouble) {
+      // Both degrees in the lanes where they lie in memory: life in the even ones.
+      degrees.ones -= r0 == 1.0f;
+      degrees.zeros -= r0 == 0.0f;
+      degrees.atLeastHalf -= r0 >= 0.5f;
+      degrees.ones -= r1 == 1.0f;
+      degrees.zeros -= r1 == 0.0f;
+      degrees.atLeastHalf -= r1 >= 0.5f;
+      I one, zero, half;
       projectionTests(l, d, one, zero, half);
+      projection.ones -= one;
+      projection.zeros -= zero;
+      projection.atLeastHalf -= half;
       U bit;
       for (int j = 0; j < N; j++) bit[j] = 1u << (cellOfLane(N, j) + k / 2);
       fixedCells |= (U)(fixedMask<N>(l) & fixedMask<N>(d)) & bit;
     } else {
-      fixedProjectionTests(l, d, one, zero, half);
+      const auto lanes = std::make_index_sequence<2 * N>{};
+      W one, zero, half;
+      fixedDegreeTests(upperHalves<N>(r0, r1, lanes), one, zero, half);
+      degrees.ones -= one;
+      degrees.zeros -= zero;
+      degrees.atLeastHalf -= half;
+      const F difference = l - d;
+      if (k / (2 * N) % 2 == 0) {
+        earlier = difference;
+      } else {
+        fixedProjectionTests(upperHalves<N>(earlier, difference, lanes), one, zero, half);
+        projection.ones -= one;
+        projection.zeros -= zero;
+        projection.atLeastHalf -= half;
+      }
     }
-    projection.ones -= one;
-    projection.zeros -= zero;
-    projection.atLeastHalf -= half;
   }
   if constexpr (inDouble) {
     std::uint32_t bits = 0;
@@ -175,12 +238,14 @@ CELLS_INLINE void columnStep(bdlv* cells, const typename Format::E* left, const 
   }
 }
 
-// The counters of a row from the lanes of a tally from first on, every step-th.
+// The counters of a row from the lanes k of a tally for which (k >> shift) % 2 is
+// component, or from all of them when component is -1.
 template <typename M>
-CELLS_INLINE void store(const Tally<M>& tally, int first, int step, std::int16_t& one, std::int16_t& zero,
+CELLS_INLINE void store(const Tally<M>& tally, int shift, int component, std::int16_t& one, std::int16_t& zero,
                         std::int16_t& high, std::int16_t& rest) {
   long long ones = 0, zeros = 0, halves = 0;
-  for (int k = first; k < static_cast<int>(sizeof tally.ones / sizeof tally.ones[0]); k += step) {
+  for (int k = 0; k < static_cast<int>(sizeof tally.ones / sizeof tally.ones[0]); k++) {
+    if (component >= 0 && (k >> shift) % 2 != component) continue;
     ones += tally.ones[k];
     zeros += tally.zeros[k];
     halves += tally.atLeastHalf[k];
@@ -197,7 +262,7 @@ template <int N, typename Format>
 struct Step {
   const std::uint32_t* need;
   const float (*sums)[2 * MAXY];
-  Tally<typename common::Lanes<N>::I> degrees{}, projection{};
+  Tally<TallyLanes<N, Format>> degrees{}, projection{};
   CELLS_INLINE void operator()(int c, const typename Format::E* left, const typename Format::E* right,
                                const typename Format::E* pair) {
     columnStep<N, Format>(m[c], left, right, pair, need[c], sums ? sums[c] : nullptr, degrees, projection,
@@ -209,9 +274,10 @@ template <int N, typename Format>
 CELLS_INLINE void sweepIn(bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]) {
   Step<N, Format> step{need, sums, {}, {}};
   common::sweepColumnsIn<N, Format, MAXX, 2 * MAXY, 2>(floats(m[0]), wrap, step);
-  store(step.degrees, 0, 2, s1, s2, s3, s4);
-  store(step.degrees, 1, 2, s12, s22, s32, s42);
-  store(step.projection, 0, 1, s13, s23, s33, s43);
+  constexpr int shift = std::is_same_v<Format, common::FixedSums<N>> ? 1 : 0;
+  store(step.degrees, shift, 0, s1, s2, s3, s4);
+  store(step.degrees, shift, 1, s12, s22, s32, s42);
+  store(step.projection, 0, -1, s13, s23, s33, s43);
 }
 
 template <int N>
@@ -257,15 +323,24 @@ void sweepCells(bool fixed, bool wrap, const std::uint32_t* need, const float (*
       cell = bdlv{l, d};
       if (!fixed) {
         const std::uint32_t bit = 1u << y;
-        unfixed[c] = common::exactInFixed(l) && common::exactInFixed(d) ? unfixed[c] & ~bit : unfixed[c] | bit;
+        unfixed[c] = fixedDegree(l) && fixedDegree(d) ? unfixed[c] & ~bit : unfixed[c] | bit;
       }
-      tally[0][censusClass(l)]++;
-      tally[1][censusClass(d)]++;
       int one, zero, half;
-      if (fixed)
-        fixedProjectionTests(l, d, one, zero, half);
-      else
+      if (fixed) {
+        const float degree[2] = {l, d};
+        for (int row = 0; row < 2; row++) {
+          fixedDegreeTests(upperHalf(degree[row]), one, zero, half);
+          tally[row][0] += one;
+          tally[row][1] += zero;
+          tally[row][2] += half - one;
+          tally[row][3] += 1 - zero - half;
+        }
+        fixedProjectionTests(upperHalf(l - d), one, zero, half);
+      } else {
+        tally[0][censusClass(l)]++;
+        tally[1][censusClass(d)]++;
         projectionTests(l, d, one, zero, half);
+      }
       projection[0] += one;
       projection[1] += zero;
       projection[2] += half;

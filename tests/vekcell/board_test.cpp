@@ -26,9 +26,11 @@ Census census() {
           vek::s32, vek::s42, vek::s13, vek::s23, vek::s33, vek::s43};
 }
 
+// (Marks the board changed, as whatever writes m must before trans.)
 void fillBoard(bdlv c) {
   for (auto& column : m)
     for (bdlv& cell : column) cell = c;
+  vek::boardChanged();
 }
 
 class VekBoard : public ::testing::Test {
@@ -92,6 +94,7 @@ TEST_F(VekBoard, RulesAtTheirBreakpoints) {
     setNeighbourSum(10, 10, c.v, &bdlv::l);
     setNeighbourSum(10, 10, c.w, &bdlv::d);
     m[10][10] = bdlv{c.l0, c.d0};
+    vek::boardChanged();
     vek::trans();
     EXPECT_EQ(m[10][10].l, c.l);
     EXPECT_EQ(m[10][10].d, c.d);
@@ -244,6 +247,7 @@ void expectBoard(const Expected& e) {
 TEST_F(VekBoard, BlinkerOverFourSteps) {
   fillBoard(bdlv{0, 1});
   for (int x : {10, 11, 12}) m[x][10] = bdlv{1, 0};
+  vek::boardChanged();
   const Expected vertical{{0, 1},
                           {{{11, 9}, {1, 1}}, {{11, 10}, {1, 0}}, {{11, 11}, {1, 1}}},
                           {3, 2045, 0, 0, 2047, 1, 0, 0, 1, 2045, 2, 0}};

@@ -54,7 +54,7 @@ bool marksMatchTheBoard() {
   for (int x = 0; x < vek::MAXX; x++)
     for (int y = 0; y < vek::MAXY; y++) {
       const bool exact = common::exactInDouble(m[x][y].l) && common::exactInDouble(m[x][y].d);
-      const bool fixed = common::exactInFixed(m[x][y].l) && common::exactInFixed(m[x][y].d);
+      const bool fixed = vek::fixedDegree(m[x][y].l) && vek::fixedDegree(m[x][y].d);
       if (((vek::inexact[x] >> y & 1) != 0) == exact || ((vek::unfixed[x] >> y & 1) != 0) == fixed) return false;
     }
   return true;
@@ -169,21 +169,26 @@ TEST_F(VekFastPath, OneDegreeAtEachEdgeOfTheRange) {
     bool exact, fixed;
   };
   const Case cases[] = {
-      {-0.0f, true, true},
+      {-0.0f, true, false},
       {0x1p-45f, true, false},
       {0x1p-46f, false, false},
       {0x1p-23f, true, true},
+      {-0x1p-23f, true, false},
       {0x1p-24f, true, false},
       {0x1p-22f, true, true},
       {std::nextafter(0x1p-22f, 0.0f), false, false},
+      {0.5f - 0x1p-23f, true, true},
+      {0.5f, true, true},
+      {1.0f - 0x1p-23f, true, true},
       {std::nextafter(1.0f, 0.0f), true, false},
-      {std::nextafter(1.0f, 2.0f), true, true},
+      {1.0f, true, true},
+      {std::nextafter(1.0f, 2.0f), true, false},
       {0.3f, true, false},
       {1e-30f, false, false},
       {std::numeric_limits<float>::denorm_min(), false, false},
-      {16.0f, true, true},
-      {-20.0f, true, true},
-      {std::nextafter(bound, 0.0f), true, true},
+      {16.0f, true, false},
+      {-20.0f, true, false},
+      {std::nextafter(bound, 0.0f), true, false},
       {bound, false, false},
       {std::numeric_limits<float>::infinity(), false, false},
       {std::numeric_limits<float>::quiet_NaN(), false, false},
@@ -214,12 +219,14 @@ TEST_F(VekFastPath, OneDegreeAtEachEdgeOfTheRange) {
   }
 }
 
-// Cells whose projection lies at or next to 1, 0 and 0.5, on a board of (0, 0) that keeps
-// them as they are (none is live, and every sum stays below the rules' ranges), so that
-// each step counts them again. The fixed-point sweep counts a fixed cell's class from the
-// float l - d; for the unfixed ones that difference rounds to 1 or -1, and the count must
-// come from the projection as defined.
-TEST_F(VekFastPath, ProjectionClassesAtTheirEdges) {
+// Cells whose projection lies at or next to 1, 0 and 0.5, and cells whose degrees are
+// the values that the fixed-point sweep's census tests (on a float's upper 16 bits)
+// would miscount, on a board of (0, 0) that keeps them as they are (none is live, and
+// every sum stays below the rules' ranges), so that each step counts them again. The
+// fixed cells among them are counted by the sweep; the unfixed ones must be counted as
+// defined.
+TEST_F(VekFastPath, CensusClassesAtTheirEdges) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
   const bdlv cells[] = {
       {0, -1},                          // l - d = 1
       {-0x1p-23f, -1},                  // just below 1
@@ -230,24 +237,33 @@ TEST_F(VekFastPath, ProjectionClassesAtTheirEdges) {
       {-20, -19 - 0x1p-19f},            // just below -1
       {-1, -1},                         // 0: the projection 0.5
       {-1, -1 + 0x1p-23f},              // just below 0.5
-      {-0x1p-25f, -1},                  // unfixed: l - d rounds to 1 in float
-      {-1, -0x1p-25f},                  // unfixed: rounds to -1
-      {-0x1p-26f, -0x1p-26f},           // unfixed, 0.5
+      {-0x1p-25f, -1},                  // l - d rounds to 1 in float
+      {-1, -0x1p-25f},                  // rounds to -1
+      {-0x1p-26f, -0x1p-26f},           // 0.5
+      {0, 1},                           // fixed: l - d = -1
+      {0, 1 - 0x1p-23f},                // fixed, just above -1
+      {0, 0x1p-23f},                    // fixed, just below 0.5
+      {0, 0.5f - 0x1p-23f},             // fixed, d just below 0.5
+      {-0.0f, -0.0f},                   // both degrees 0
+      {0, 1 + 0x1p-23f},                // d not 1, though its upper half is 1's
+      {0, std::numeric_limits<float>::denorm_min()},  // d not 0
+      {nan, 0},                         // l not at least 0.5
+      {0, -nan},
   };
   for (int cyclic : {1, 0}) {
     SCOPED_TRACE(testing::Message() << "cyclic " << cyclic);
     common::cyclic = static_cast<std::int16_t>(cyclic);
     std::memset(m, 0, sizeof m);
-    int x = 1;
+    int k = 0;
     for (const bdlv& c : cells) {
-      m[x][5] = c;
-      x += 4;
+      m[1 + 4 * (k % 16)][5 + 12 * (k / 16)] = c;
+      k++;
     }
     vek::boardChanged();
-    ASSERT_EQ(marked(vek::unfixed), 3);
+    ASSERT_EQ(marked(vek::unfixed), 17);
     expectSameSteps(3);
     EXPECT_EQ(vek::s13, 3);  // the three cells whose l - d is 1
-    EXPECT_EQ(vek::s23, 1);  // and the one whose l - d is -1
+    EXPECT_EQ(vek::s23, 2);  // and the two whose l - d is -1
   }
 }
 
