@@ -57,7 +57,7 @@ template <typename H, typename M>
 inline void fixedProjectionTests(const H& h, M& one, M& zero, M& half) {
   one = h == 0x3f80;
   zero = h == static_cast<std::int16_t>(0xbf80);
-  half = h >= 0;
+  half = h > -1;  // (one comparison in vectors; h >= 0 takes two)
 }
 
 // A sweep adds in fixed point (fixed; the board's cells outside need must then be

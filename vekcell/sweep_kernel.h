@@ -130,6 +130,24 @@ CELLS_INLINE typename common::Lanes<N>::W upperHalves(const typename common::Lan
   return __builtin_shufflevector((W)((U)a >> 16), (W)b, (K % 2 == 0 ? K : 2 * N + K)...);
 }
 
+// The sums of common::FixedSums<N>::sumsAt, but scaled by 2^-23 in the exponent (an
+// integer subtraction, off the multipliers that the rules keep busy): exact for every
+// sum from 1 on, as each whole number of 2^-23 that a sum of fixed degrees counts is, and
+// a zero sum comes out as -2^106 instead, which every test of the rules takes as it
+// takes 0: both lie at or below 1 (life) and 4 (death), where t and u are negative.
+template <int N>
+CELLS_INLINE void fixedSumsAt(const std::uint32_t* left, const std::uint32_t* right, const std::uint32_t* pair,
+                              int at, typename common::Lanes<N>::F& v) {
+  using U = typename common::Lanes<N>::U;
+  using F = typename common::Lanes<N>::F;
+  U a, b, c;
+  std::memcpy(&a, left + at, sizeof a);
+  std::memcpy(&b, right + at, sizeof b);
+  std::memcpy(&c, pair + at, sizeof c);
+  const F sum = __builtin_convertvector((typename common::Lanes<N>::I)(a + b + c), F);
+  v = (F)((U)sum - (23u << 23));
+}
+
 // Census masks are -1 where they hold, so subtracting them counts; atLeastHalf counts
 // the ones too, taken off at the end.
 template <typename M>
@@ -169,8 +187,13 @@ CELLS_INLINE void columnStep(bdlv* cells, const typename Format::E* left, const 
 #pragma GCC unroll 8
   for (int k = 0; k < 2 * MAXY; k += 2 * N) {  // N cells
     F s[2];
-    Format::sumsAt(left, right, pair, k, s[0]);
-    Format::sumsAt(left, right, pair, k + N, s[1]);
+    if constexpr (inDouble) {
+      Format::sumsAt(left, right, pair, k, s[0]);
+      Format::sumsAt(left, right, pair, k + N, s[1]);
+    } else {
+      fixedSumsAt<N>(left, right, pair, k, s[0]);
+      fixedSumsAt<N>(left, right, pair, k + N, s[1]);
+    }
     F o0, o1;
     std::memcpy(&o0, column + k, sizeof o0);
     std::memcpy(&o1, column + k + N, sizeof o1);
