@@ -182,8 +182,10 @@ CELLS_INLINE void columnStep(bdlv* cells, const typename Format::E* left, const 
   constexpr bool inDouble = !std::is_same_v<Format, common::FixedSums<N>>;
   float* column = floats(cells);
   U fixedCells{};  // bit y of each cell (x, y) whose new degrees are both fixed
-  F earlier{};     // in fixed point, l - d of the group before, waiting for its pair
-  // (Unrolled, so that the groups pair up without a test.)
+  // In fixed point the census is taken after the rules, from the new column and its
+  // l - d kept here: with the rules and the census in loops of their own, the tallies
+  // and the rules' constants need not share the registers.
+  alignas(64) float differences[MAXY];
 #pragma GCC unroll 8
   for (int k = 0; k < 2 * MAXY; k += 2 * N) {  // N cells
     F s[2];
@@ -237,21 +239,34 @@ CELLS_INLINE void columnStep(bdlv* cells, const typename Format::E* left, const 
       for (int j = 0; j < N; j++) bit[j] = 1u << (cellOfLane(N, j) + k / 2);
       fixedCells |= (U)(fixedMask<N>(l) & fixedMask<N>(d)) & bit;
     } else {
-      const auto lanes = std::make_index_sequence<2 * N>{};
-      W one, zero, half;
-      fixedDegreeTests(upperHalves<N>(r0, r1, lanes), one, zero, half);
-      degrees.ones -= one;
-      degrees.zeros -= zero;
-      degrees.atLeastHalf -= half;
       const F difference = l - d;
-      if (k / (2 * N) % 2 == 0) {
-        earlier = difference;
-      } else {
-        fixedProjectionTests(upperHalves<N>(earlier, difference, lanes), one, zero, half);
-        projection.ones -= one;
-        projection.zeros -= zero;
-        projection.atLeastHalf -= half;
+      std::memcpy(differences + k / 2, &difference, sizeof difference);
+    }
+  }
+  if constexpr (!inDouble) {
+    // Two groups of N cells at a time: their degrees in two vectors of upper halves, the
+    // projections' in one.
+#pragma GCC unroll 8
+    for (int k = 0; k < 2 * MAXY; k += 4 * N) {
+      const auto lanes = std::make_index_sequence<2 * N>{};
+      for (int g = 0; g < 2; g++) {
+        F r0, r1;
+        std::memcpy(&r0, column + k + 2 * N * g, sizeof r0);
+        std::memcpy(&r1, column + k + 2 * N * g + N, sizeof r1);
+        W one, zero, half;
+        fixedDegreeTests(upperHalves<N>(r0, r1, lanes), one, zero, half);
+        degrees.ones -= one;
+        degrees.zeros -= zero;
+        degrees.atLeastHalf -= half;
       }
+      F a, b;
+      std::memcpy(&a, differences + k / 2, sizeof a);
+      std::memcpy(&b, differences + k / 2 + N, sizeof b);
+      W one, zero, half;
+      fixedProjectionTests(upperHalves<N>(a, b, lanes), one, zero, half);
+      projection.ones -= one;
+      projection.zeros -= zero;
+      projection.atLeastHalf -= half;
     }
   }
   if constexpr (inDouble) {
