@@ -244,6 +244,7 @@ TEST_F(VekFastPath, CensusClassesAtTheirEdges) {
       {0, 1 - 0x1p-23f},                // fixed, just above -1
       {0, 0x1p-23f},                    // fixed, just below 0.5
       {0, 0.5f - 0x1p-23f},             // fixed, d just below 0.5
+      {0, 0.5f},                        // fixed, d 0.5
       {-0.0f, -0.0f},                   // both degrees 0
       {0, 1 + 0x1p-23f},                // d not 1, though its upper half is 1's
       {0, std::numeric_limits<float>::denorm_min()},  // d not 0
