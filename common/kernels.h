@@ -27,10 +27,15 @@
 #define CELLS_X86_KERNELS 0
 #endif
 
+// CELLS_INLINE makes a kernel's helpers inline into it whatever the compiler's estimate
+// (a call would pass its vectors through memory); CELLS_LAMBDA_INLINE, after a lambda's
+// parameter list, does the same for a lambda.
 #if defined(__GNUC__) || defined(__clang__)
 #define CELLS_INLINE [[gnu::always_inline]] inline
+#define CELLS_LAMBDA_INLINE __attribute__((always_inline))
 #else
 #define CELLS_INLINE inline
+#define CELLS_LAMBDA_INLINE
 #endif
 
 namespace common {

@@ -106,17 +106,16 @@ CELLS_INLINE void interleave(const typename common::Lanes<N>::F& l, const typena
   b = __builtin_shufflevector(l, d, laneOfCell(N, N / 2 + K / 2, K % 2)...);
 }
 
-// -1 in the lanes where the degree is fixedDegree: at most 1.0f's bits taken unsigned
-// (+0 to 1: no -0, negative or NaN), and 2^23 times it a whole number (which also excludes
-// subnormals); that product converts to an integer and back unchanged exactly when it is
-// whole and, as here, below 2^31 in magnitude.
+// -1 in the lanes where the degree is fixedDegree: its sign bit clear (no -0, negative
+// or NaN of that sign), at most 1 (which excludes a NaN of the other sign), and 2^23 times
+// it a whole number (which also excludes subnormals); that product converts to an integer
+// and back unchanged exactly when it is whole and, as here, below 2^31 in magnitude.
 template <int N>
 CELLS_INLINE typename common::Lanes<N>::I fixedMask(const typename common::Lanes<N>::F& v) {
   using F = typename common::Lanes<N>::F;
   using I = typename common::Lanes<N>::I;
-  using U = typename common::Lanes<N>::U;
   const I whole = (I)common::FixedSums<N>::scaled(v);
-  return ((U)v <= 0x3f800000u) & (__builtin_convertvector(whole, F) == v * 0x1p23f);
+  return ((I)v > -1) & (v <= 1.0f) & (__builtin_convertvector(whole, F) == v * 0x1p23f);
 }
 
 // The upper halves of the floats in a and b (upperHalf, sweep.h) in one vector of 16-bit
@@ -186,8 +185,7 @@ CELLS_INLINE void columnStep(bdlv* cells, const typename Format::E* left, const 
   // l - d kept here: with the rules and the census in loops of their own, the tallies
   // and the rules' constants need not share the registers.
   alignas(64) float differences[MAXY];
-#pragma GCC unroll 8
-  for (int k = 0; k < 2 * MAXY; k += 2 * N) {  // N cells
+  const auto group = [&](int k) CELLS_LAMBDA_INLINE {  // N cells from float k of the column
     F s[2];
     if constexpr (inDouble) {
       Format::sumsAt(left, right, pair, k, s[0]);
@@ -242,6 +240,13 @@ CELLS_INLINE void columnStep(bdlv* cells, const typename Format::E* left, const 
       const F difference = l - d;
       std::memcpy(differences + k / 2, &difference, sizeof difference);
     }
+  };
+  if constexpr (inDouble) {
+    for (int k = 0; k < 2 * MAXY; k += 2 * N) group(k);
+  } else {
+    // (Unrolled in full: that pays in fixed point, not in double.)
+#pragma GCC unroll 16
+    for (int k = 0; k < 2 * MAXY; k += 2 * N) group(k);
   }
   if constexpr (!inDouble) {
     // Two groups of N cells at a time: their degrees in two vectors of upper halves, the
