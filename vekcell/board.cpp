@@ -174,18 +174,17 @@ void clearHalo() {
 // float.
 //
 // Fixed point. A cell is fixed when both degrees are +0 or whole multiples of 2^-23 in
-// (0, 1] (fixedDegree; so common::exactInFixed, and every fixed cell is exact). Then
-// every partial sum of nine counts a whole number of 2^-23 below 2^31, exact in 32-bit
-// integers, and the
-// integer sum converted to float (rounded once, to nearest) and scaled by 2^-23 is the
-// exact sum rounded once: the defined float again, from integer vectors twice as wide as
-// double ones. The census of a fixed cell comes from the upper 16 bits of its degrees and
-// of the float l - d, 16 lanes to a 32-byte vector (fixedDegreeTests and
+// (0, 1] (fixedDegree; so common::exactInFixed, and every fixed cell is exact). Then every
+// partial sum of nine counts a whole number of 2^-23 below 2^31, exact in 32-bit integers,
+// and the integer sum converted to float (rounded once, to nearest) and scaled by 2^-23 is
+// the exact sum rounded once: the defined float again, from integer vectors twice as wide
+// as double ones. The census of a fixed cell comes from the upper 16 bits of its degrees
+// and of the float l - d, 16 lanes to a 32-byte vector (fixedDegreeTests and
 // fixedProjectionTests, sweep.h, say why that is exact; it is not for the values that the
-// wider fixed-point sums would also take, such as -0 or 1 + 2^-23, and those are
-// unfixed). This is the route of nearly every step: the
-// rules only ever assign fixed degrees (below), so a random board is all fixed after a
-// generation or two, once its live cells have been assigned.
+// wider fixed-point sums would also take, such as -0 or 1 + 2^-23, and those are unfixed).
+// This is the route of nearly every step: the rules only ever assign fixed degrees
+// (below), so a random board is all fixed after a generation or two, once its live cells
+// have been assigned.
 //
 // The route is decided once. boardChanged marks the cells that are not exact and those
 // that are not fixed; trans takes the integer sums for every cell whose 3 x 3
@@ -194,16 +193,16 @@ void clearHalo() {
 // cells are not fixed, as on a board just filled at random, the double sums come from the
 // vector sweep in double, those of the fixed neighbourhoods among them.) A cell still
 // marked after the step has its census classes taken as defined where the sweep's tests
-// are not exact for it. The marks stay true from step to step without looking at
-// the board again: every degree a rule assigns is 0, 1, or a difference of a float sum
-// and a small integer in (0, 1): v - 1 for a sum in (1, 2), v - 2 or 4 - v in [2, 4),
-// w - 4, 6 - w or 7 - w in [4, 8); each is a multiple of its sum's unit, at least 2^-23,
-// held to at most 1, and so fixed (the 0 assigned is +0); a degree a rule leaves alone keeps its marks. So a fixed degree never
-// loses that, and an unfixed one gains it only by being assigned, which trans looks for
-// among the marked cells alone. tests/vekcell/fast_path_test.cpp holds every build of
-// every route to the definition, bit for bit and all twelve counters, on boards at each
-// edge of the ranges and on boards whose degrees leave them part way through a run, and
-// checks the marks at every step.
+// are not exact for it. The marks stay true from step to step without looking at the board
+// again: every degree a rule assigns is 0, 1, or a difference of a float sum and a small
+// integer in (0, 1): v - 1 for a sum in (1, 2), v - 2 or 4 - v in [2, 4), w - 4, 6 - w or
+// 7 - w in [4, 8); each is a multiple of its sum's unit, at least 2^-23, held to at most
+// 1, and so fixed (the 0 assigned is +0); a degree a rule leaves alone keeps its marks. So
+// a fixed degree never loses that, and an unfixed one gains it only by being assigned,
+// which trans looks for among the marked cells alone. tests/vekcell/fast_path_test.cpp
+// holds every build of every route to the definition, bit for bit and all twelve counters,
+// on boards at each edge of the ranges and on boards whose degrees leave them part way
+// through a run, and checks the marks at every step.
 //
 // The pass. One sweep over the columns computes P and T of the column ahead, then the new
 // cells of the column at hand from the old board, which the sweep has not yet overwritten
