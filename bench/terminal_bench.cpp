@@ -52,12 +52,12 @@ void BM_TermEncode(benchmark::State& state) {
   const tools::Device& d = tools::device();
   static tools::TermFrameEncoder encoder;
   encoder.invalidate();
-  encoder.encode(d.pages[0], d.texts[0], d.palette, d.registers);
+  encoder.encode(d.page(0), d.texts[0], d.palette, d.registers);
   int page = 0;
   for (auto _ : state) {
     if (state.range(1) == 1) page ^= 1;
     if (state.range(1) == 2) encoder.invalidate();
-    benchmark::DoNotOptimize(encoder.encode(d.pages[page], d.texts[page], d.palette, d.registers).size());
+    benchmark::DoNotOptimize(encoder.encode(d.page(page), d.texts[page], d.palette, d.registers).size());
   }
   closegraph();
   tools::useScreenFactory({});

@@ -54,7 +54,7 @@ inline void openHeadlessGraphics() {
 // The page just shown holds palette indexes only.
 inline void checkShownPage() {
   const tools::Device& d = tools::device();
-  const tools::Page& page = d.pages[d.visual];
+  const tools::Page& page = d.page(d.visual);
   check(bitsOf(page.data(), page.size()) < 16, "a pixel is no palette index");
 }
 

@@ -42,9 +42,31 @@ struct TextLayer {
   int count = 0;
 };
 
+// The board's lattice: cells of 10 x 10 pixels, 64 across and 35 down the page, the
+// disc of cell (i, j) centred on (10i + 5, 10j + 5).
+constexpr int kCell = 10;
+constexpr int kLatticeColumns = kWidth / kCell;
+constexpr int kLatticeRows = kHeight / kCell;
+static_assert(kLatticeColumns * kCell == kWidth && kLatticeRows * kCell == kHeight && kLatticeColumns <= 64);
+
 // The graphics device state shared by the drawing operations and the back ends.
+//
+// A page's pixels are read through page(), never directly: after clearviewport, the
+// one-colour discs drawn at the lattice's centres with the radii of its first disc (at
+// most 4, so that a disc stays inside its cell) are only noted as their cells' colours,
+// and a band of ten pixel rows is written, all at once, when something else draws on it
+// or when the page is read or shown. page() writes what is still noted first, so every
+// reader sees the pixels that drawing each disc in turn would have left.
 struct Device {
-  std::array<Page, 2> pages{};
+  // The pixels of page p (0 or 1; other numbers keep their low bit). The reference is
+  // good until the next drawing operation.
+  const Page& page(int p) const;
+  // The same page to write directly (a test's background); good until the next drawing
+  // operation, like page().
+  Page& writablePage(int p) { return const_cast<Page&>(page(p)); }
+  // 0 or 1 when page is one of the device's own, else -1 (a copy); writes nothing.
+  int pageNumber(const Page& page) const { return &page == &pages_[0] ? 0 : &page == &pages_[1] ? 1 : -1; }
+
   Palette palette{};
   Registers registers{};
   int active = 0;   // page drawn on
@@ -53,6 +75,18 @@ struct Device {
   int fill = 15;    // fill colour
   bool open = false;
   std::array<TextLayer, 2> texts{};
+
+ private:
+  friend struct PageWriter;  // the drawing operations (device/device.cpp)
+  // The cells noted on a page since its clearviewport.
+  struct Lattice {
+    std::uint64_t pending = 0;  // bit j: pixel rows 10j .. 10j + 9 are still only noted
+    int xr = -1, yr = -1;       // radii of the noted discs; -1 before the first
+    // The noted colour of each cell of the pending rows (0: no disc, or a disc of colour 0).
+    std::array<std::array<std::uint8_t, kLatticeColumns>, kLatticeRows> colours{};
+  };
+  alignas(64) std::array<Page, 2> pages_{};
+  std::array<Lattice, 2> lattices_{};
 };
 Device& device();
 

@@ -95,7 +95,7 @@ TEST_F(Screens, PaintDrawsTheLegendAndTheBoardCellByCell) {
       fillellipse(10 * x + 5, 10 * y + 5, 4, 4);
     }
   }
-  const tools::Page& scratch = tools::device().pages[npage];
+  const tools::Page& scratch = tools::device().page(npage);
   for (int y = 0; y < tools::kHeight; y++)
     for (int x = 0; x < tools::kWidth; x++)
       ASSERT_EQ(pixel(f, x, y), scratch[y * tools::kWidth + x]) << x << "," << y;

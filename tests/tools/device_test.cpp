@@ -49,7 +49,7 @@ class DeviceTest : public ::testing::Test {
     initgraph(&driver, &mode, "");
     ASSERT_EQ(graphresult(), 0);
   }
-  const tools::Page& active() { return tools::device().pages[tools::device().active]; }
+  const tools::Page& active() { return tools::device().page(tools::device().active); }
 
   RecordingDisplay display;
 };
@@ -213,13 +213,13 @@ TEST_F(DeviceTest, PagesAreIndependent) {
   setcolor(5);
   setactivepage(1);
   line(0, 0, 9, 0);
-  EXPECT_TRUE(litPixels(tools::device().pages[0]).empty());
-  EXPECT_EQ(litPixels(tools::device().pages[1]).size(), 10u);
+  EXPECT_TRUE(litPixels(tools::device().page(0)).empty());
+  EXPECT_EQ(litPixels(tools::device().page(1)).size(), 10u);
   setactivepage(0);
   line(0, 5, 0, 9);
   clearviewport();
-  EXPECT_TRUE(litPixels(tools::device().pages[0]).empty());
-  EXPECT_EQ(litPixels(tools::device().pages[1]).size(), 10u);
+  EXPECT_TRUE(litPixels(tools::device().page(0)).empty());
+  EXPECT_EQ(litPixels(tools::device().page(1)).size(), 10u);
 }
 
 // Colours outside 0..15 keep their low 4 bits; nothing is written past the palette.
@@ -249,7 +249,7 @@ TEST_F(DeviceTest, SetvisualpageShowsThatPage) {
     SCOPED_TRACE(p);
     setvisualpage(p);
     ASSERT_FALSE(display.frames.empty());
-    EXPECT_EQ(display.frames.back().page, tools::device().pages[p]);
+    EXPECT_EQ(display.frames.back().page, tools::device().page(p));
     EXPECT_EQ(display.frames.back().palette[3], 40);
     EXPECT_EQ(tools::device().visual, p);
   }
@@ -278,7 +278,7 @@ TEST_F(DeviceTest, InitgraphResetsTheDevice) {
   EXPECT_EQ(d.color, 15);
   EXPECT_EQ(d.fill, 15);
   EXPECT_EQ(d.texts[1].count, 0);
-  EXPECT_TRUE(litPixels(d.pages[1]).empty());
+  EXPECT_TRUE(litPixels(d.page(1)).empty());
   for (int i = 0; i < 16; ++i) EXPECT_EQ(d.palette[i], col(i)) << i;
   struct Case { int reg, r, g, b; };
   for (Case c : {Case{0, 0, 0, 0}, {7, 42, 42, 42}, {20, 42, 21, 0}, {56, 21, 21, 21}, {57, 21, 21, 63},

@@ -134,7 +134,7 @@ class TermEncode : public ::testing::Test {
   }
   const std::string& encode() {
     const tools::Device& d = tools::device();
-    return encoder.encode(d.pages[0], d.texts[0], d.palette, d.registers);
+    return encoder.encode(d.page(0), d.texts[0], d.palette, d.registers);
   }
   tools::TermFrameEncoder encoder;
   TermModel term;
@@ -182,7 +182,7 @@ TEST_F(TermEncode, RewritesOnlyChangedCells) {
   tools::TermFrameEncoder fresh;
   TermModel full;
   const tools::Device& d = tools::device();
-  full.play(fresh.encode(d.pages[0], d.texts[0], d.palette, d.registers));
+  full.play(fresh.encode(d.page(0), d.texts[0], d.palette, d.registers));
   for (int i = 0; i < kTermColumns * kTermRows; ++i) {
     SCOPED_TRACE(i);
     ASSERT_EQ(term.cells[i].glyph, full.cells[i].glyph);

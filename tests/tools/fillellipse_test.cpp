@@ -60,17 +60,18 @@ TEST_F(FillEllipseTest, MatchesTheDefinitionOnAndOffThePage) {
     return at;
   };
   struct Colours { int color, fill; };
-  tools::Page& page = tools::device().pages[tools::device().active];
+  tools::Device& d = tools::device();
   for (Colours c : {Colours{9, 3}, {6, 6}}) {
     for (int xr = 0; xr <= 9; ++xr) {
       for (int yr = 0; yr <= 9; ++yr) {
         for (int x : withEdges(xs, xr, tools::kWidth)) {
           for (int y : withEdges(ys, yr, tools::kHeight)) {
-            page = background;
+            d.writablePage(d.active) = background;
             setcolor(c.color);
             setfillstyle(1, c.fill);
             fillellipse(x, y, xr, yr);
             const tools::Page want = expected(background, x, y, xr, yr, c.color, c.fill);
+            const tools::Page& page = d.page(d.active);
             if (page == want) continue;
             std::size_t k = 0;
             while (page[k] == want[k]) ++k;

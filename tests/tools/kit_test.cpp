@@ -102,7 +102,7 @@ TEST_F(KitTest, BeforePaintClearsThePage) {
   AfterPaint();
   BeforePaint();
   EXPECT_EQ(tools::device().texts[0].count, 0);
-  for (std::uint8_t v : tools::device().pages[0]) ASSERT_EQ(v, 0);
+  for (std::uint8_t v : tools::device().page(0)) ASSERT_EQ(v, 0);
 }
 
 TEST(IniGraphics, ReportsTheFailureAndExitsWithOne) {

@@ -147,7 +147,7 @@ TEST_F(VekScreens, PaintDrawsTheBoardCellByCell) {
         }
       }
     }
-    const tools::Page& scratch = tools::device().pages[npage];
+    const tools::Page& scratch = tools::device().page(npage);
     for (int y = 0; y < 320; y++)
       for (int x = 0; x < tools::kWidth; x++)
         ASSERT_EQ(pixel(f, x, y), scratch[y * tools::kWidth + x]) << x << "," << y;

@@ -2,6 +2,7 @@
 // writes, the palette and colour registers, and the opening and closing of the screen
 // that shows them.
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +10,10 @@
 #include <cstring>
 #include <thread>
 #include <utility>
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(CELLS_PLAIN_CXX)
+#include <immintrin.h>
+#endif
 
 #include "backend.h"
 
@@ -44,8 +49,6 @@ struct Graphics {
 
 // Colour arguments keep their low 4 bits, as the 16-colour hardware does.
 int colorIndex(int color) { return color & 15; }
-
-Page& activePage() { return graphics().device.pages[graphics().device.active]; }
 
 void plot(Page& page, int x, int y, int color) {
   if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) return;
@@ -238,7 +241,280 @@ constexpr std::array<std::array<std::uint8_t, 8>, 256> kGlyphMasks = [] {
   return masks;
 }();
 
+// ---- The lattice of the board's discs ----
+//
+// Discs noted on a page's lattice (see Device) are written a band of ten pixel rows at
+// a time: the row of the band's cells' colours, each repeated over its cell's 10
+// pixels, is built once and then, for each pixel row, masked with that row's spans of
+// the disc, in wide stores. The masks are those of the stamps (stampWidth), so the band
+// is the one the stamps would have drawn over the cleared page.
+
+constexpr int kMaxLattice = 4;  // radii up to this keep a disc inside its cell
+
+// Cell column of x and cell row of y where x, y are a cell centre's, else kOffLattice.
+constexpr std::uint8_t kOffLattice = 0x80;
+template <int N>
+constexpr std::array<std::uint8_t, N> latticeIndexes() {
+  std::array<std::uint8_t, N> at{};
+  for (int v = 0; v < N; ++v) at[v] = v % kCell == kCell / 2 ? static_cast<std::uint8_t>(v / kCell) : kOffLattice;
+  return at;
+}
+constexpr auto kLatticeColumn = latticeIndexes<kWidth>();
+constexpr auto kLatticeRow = latticeIndexes<kHeight>();
+
+// The masks are periodic over 8 cells (80 pixels); a mask row holds two periods, so that
+// 16- and 32-byte pieces of it line up with the page row's.
+constexpr int kMaskPeriod = 160;
+static_assert(kWidth % kMaskPeriod == 0 && kMaskPeriod % 32 == 0 && kMaskPeriod % (8 * kCell) == 0);
+using MaskRow = std::array<std::uint8_t, kMaskPeriod>;
+using CellMasks = std::array<MaskRow, kCell>;  // by pixel row of the cell, dy + 5
+
+// [xr][yr]: 0xFF under the disc's spans.
+constexpr auto kLatticeMasks = [] {
+  std::array<std::array<CellMasks, kMaxLattice + 1>, kMaxLattice + 1> masks{};
+  for (int xr = 0; xr <= kMaxLattice; ++xr)
+    for (int yr = 0; yr <= kMaxLattice; ++yr)
+      for (int dy = -yr; dy <= yr; ++dy) {
+        const auto w = static_cast<int>(stampWidth(dy, xr, yr));
+        for (int cell = 0; cell < kMaskPeriod / kCell; ++cell)
+          for (int dx = -w; dx <= w; ++dx) masks[xr][yr][dy + kCell / 2][cell * kCell + kCell / 2 + dx] = 0xFF;
+      }
+  return masks;
+}();
+
+// A band's row of colours, colours[x / 10] at every x, is built with byte shuffles where
+// the processor has them (AVX2 on x86-64, every processor elsewhere: GCC's x86-64
+// baseline has none and would shuffle byte by byte), else with two overlapping 8-byte
+// stores a cell.
+#if defined(__GNUC__) && !defined(CELLS_PLAIN_CXX) && defined(__has_builtin)
+#if __has_builtin(__builtin_shufflevector)
+#define CELLS_LATTICE_SHUFFLES 1
+#if defined(__x86_64__) && !defined(__AVX2__)
+#define CELLS_LATTICE_AVX2_CLONE 1
+#endif
+#endif
+#endif
+
+#ifdef CELLS_LATTICE_SHUFFLES
+// Pixels 16v .. 16v + 15 of eight cells' 80, from the cells' colours in bytes 0..7.
+template <int V, std::size_t... B>
+[[gnu::always_inline]] inline RowBytes spreadPiece(RowBytes colours, std::index_sequence<B...>) {
+  return __builtin_shufflevector(colours, colours, static_cast<int>((16 * V + B) / kCell)...);
+}
+template <std::size_t... V>
+[[gnu::always_inline]] inline void spreadEight(const std::uint8_t* colours, std::uint8_t* row, std::index_sequence<V...>) {
+  RowBytes eight{};
+  std::memcpy(&eight, colours, 8);
+  (..., [&] {
+    const RowBytes piece = spreadPiece<static_cast<int>(V)>(eight, std::make_index_sequence<16>());
+    std::memcpy(row + 16 * V, &piece, sizeof piece);
+  }());
+}
+#endif
+
+template <bool Shuffles>
+[[gnu::always_inline]] inline void spreadColours(const std::uint8_t* colours, std::uint8_t* row) {
+#ifdef CELLS_LATTICE_SHUFFLES
+  if constexpr (Shuffles) {
+    for (int eight = 0; eight < kLatticeColumns; eight += 8)
+      spreadEight(colours + eight, row + eight * kCell, std::make_index_sequence<5>());
+    return;
+  }
+#endif
+  for (int i = 0; i < kLatticeColumns; ++i) {
+    const std::uint64_t ink = 0x0101010101010101ULL * colours[i];
+    std::memcpy(row + kCell * i, &ink, sizeof ink);
+    std::memcpy(row + kCell * i + kCell - 8, &ink, sizeof ink);
+  }
+}
+
+// One page row: the colour row under the mask.
+[[gnu::always_inline]] inline void maskRow(std::uint8_t* out, const std::uint8_t* row, const MaskRow& mask) {
+#if defined(__GNUC__) && !defined(CELLS_PLAIN_CXX)
+  using Wide = std::uint8_t __attribute__((vector_size(32)));
+  Wide m[kMaskPeriod / 32];
+  std::memcpy(m, mask.data(), sizeof m);
+  for (int x = 0; x < kWidth; x += kMaskPeriod)
+    for (int k = 0; k < kMaskPeriod / 32; ++k) {
+      Wide colours;
+      std::memcpy(&colours, row + x + 32 * k, sizeof colours);
+      colours &= m[k];
+      std::memcpy(out + x + 32 * k, &colours, sizeof colours);
+    }
+#else
+  for (int x = 0; x < kWidth; ++x) out[x] = row[x] & mask[x % kMaskPeriod];
+#endif
+}
+
+// Writes the band of ten pixel rows at out from its cells' colours and the discs' radii
+// (xr < 0: no disc was noted).
+template <bool Shuffles>
+[[gnu::always_inline]] inline void composeBandWith(std::uint8_t* out, const std::uint8_t* colours, int xr, int yr) {
+  std::uint8_t any = 0;
+  for (int i = 0; i < kLatticeColumns; ++i) any |= colours[i];
+  if (xr < 0 || any == 0) {
+    std::memset(out, 0, static_cast<std::size_t>(kCell) * kWidth);
+    return;
+  }
+  alignas(32) std::uint8_t row[kWidth];
+  spreadColours<Shuffles>(colours, row);
+  const CellMasks& masks = kLatticeMasks[static_cast<std::size_t>(xr)][static_cast<std::size_t>(yr)];
+  for (int r = 0; r < kCell; ++r, out += kWidth) {
+    const int dy = r - kCell / 2;
+    if (dy < -yr || dy > yr)
+      std::memset(out, 0, kWidth);
+    else
+      maskRow(out, row, masks[static_cast<std::size_t>(r)]);
+  }
+}
+
+#ifdef CELLS_LATTICE_AVX2_CLONE
+// With AVX2 a 32-byte piece of a page row is one byte shuffle of the 16 colours of its
+// 160-pixel chunk, by an index that picks the pixel's cell under the disc and gives 0
+// (bit 7 set) elsewhere; the indexes are those of the masks.
+constexpr auto kLatticeIndexes = [] {
+  std::array<std::array<CellMasks, kMaxLattice + 1>, kMaxLattice + 1> indexes{};
+  for (std::size_t xr = 0; xr <= kMaxLattice; ++xr)
+    for (std::size_t yr = 0; yr <= kMaxLattice; ++yr)
+      for (std::size_t r = 0; r < kCell; ++r)
+        for (std::size_t x = 0; x < kMaskPeriod; ++x)
+          indexes[xr][yr][r][x] = kLatticeMasks[xr][yr][r][x] ? static_cast<std::uint8_t>(x / kCell) : 0x80;
+  return indexes;
+}();
+
+[[gnu::target("avx2")]] void composeBandAvx2(std::uint8_t* out, const std::uint8_t* colours, int xr, int yr) {
+  std::uint8_t any = 0;
+  for (int i = 0; i < kLatticeColumns; ++i) any |= colours[i];
+  if (xr < 0 || any == 0) {
+    std::memset(out, 0, static_cast<std::size_t>(kCell) * kWidth);
+    return;
+  }
+  constexpr int kChunks = kWidth / kMaskPeriod, kPieces = kMaskPeriod / 32;
+  __m256i chunk[kChunks];
+  for (int c = 0; c < kChunks; ++c)
+    chunk[c] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + 16 * c)));
+  const CellMasks& indexes = kLatticeIndexes[static_cast<std::size_t>(xr)][static_cast<std::size_t>(yr)];
+  for (int r = 0; r < kCell; ++r, out += kWidth) {
+    __m256i index[kPieces];
+    for (int k = 0; k < kPieces; ++k)
+      index[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(indexes[static_cast<std::size_t>(r)].data() + 32 * k));
+    for (int c = 0; c < kChunks; ++c)
+      for (int k = 0; k < kPieces; ++k)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + kMaskPeriod * c + 32 * k), _mm256_shuffle_epi8(chunk[c], index[k]));
+  }
+}
+void composeBandBaseline(std::uint8_t* out, const std::uint8_t* colours, int xr, int yr) {
+  composeBandWith<false>(out, colours, xr, yr);
+}
+using ComposeBand = void (*)(std::uint8_t*, const std::uint8_t*, int, int);
+// The processor's build, chosen once.
+ComposeBand composeBand() {
+  static const ComposeBand chosen = __builtin_cpu_supports("avx2") ? composeBandAvx2 : composeBandBaseline;
+  return chosen;
+}
+#else
+void composeBandOwn(std::uint8_t* out, const std::uint8_t* colours, int xr, int yr) {
+#ifdef CELLS_LATTICE_SHUFFLES
+  composeBandWith<true>(out, colours, xr, yr);
+#else
+  composeBandWith<false>(out, colours, xr, yr);
+#endif
+}
+using ComposeBand = void (*)(std::uint8_t*, const std::uint8_t*, int, int);
+ComposeBand composeBand() { return composeBandOwn; }
+#endif
+
 }  // namespace
+
+// The drawing operations' access to the pages and their lattices.
+struct PageWriter {
+  static constexpr std::uint64_t kAllBands = (std::uint64_t{1} << kLatticeRows) - 1;
+
+  static Page& pixels(int p) { return theDevice.pages_[static_cast<std::size_t>(p)]; }
+  static Page& active() { return pixels(theDevice.active); }
+
+  // Writes the noted bands of page p among those holding pixel rows top..bottom.
+  static void compose(Device& d, int p, long long top, long long bottom) {
+    Device::Lattice& l = d.lattices_[static_cast<std::size_t>(p)];
+    if (l.pending == 0) return;
+    top = std::max(top, 0LL);
+    bottom = std::min(bottom, kHeight - 1LL);
+    if (top > bottom) return;
+    const std::uint64_t bands = (kAllBands >> (kLatticeRows - 1 - bottom / kCell)) & ~((std::uint64_t{1} << (top / kCell)) - 1);
+    if ((l.pending & bands) != 0) composeBands(d, p, bands);
+  }
+  static void composeActive(long long top, long long bottom) { compose(theDevice, theDevice.active, top, bottom); }
+  static void composeAll(Device& d, int p) {
+    if (d.lattices_[static_cast<std::size_t>(p)].pending != 0) composeBands(d, p, kAllBands);
+  }
+
+  [[gnu::noinline]] static void composeBands(Device& d, int p, std::uint64_t bands) {
+    Device::Lattice& l = d.lattices_[static_cast<std::size_t>(p)];
+    std::uint64_t todo = l.pending & bands;
+    l.pending &= ~bands;
+    std::uint8_t* page = d.pages_[static_cast<std::size_t>(p)].data();
+    const ComposeBand band = composeBand();
+    for (; todo != 0; todo &= todo - 1) {
+      const int j = std::countr_zero(todo);
+      band(page + static_cast<std::ptrdiff_t>(j) * kCell * kWidth, l.colours[static_cast<std::size_t>(j)].data(), l.xr, l.yr);
+    }
+  }
+
+  // The whole active page is noted and blank.
+  static void clear() {
+    Device::Lattice& l = theDevice.lattices_[static_cast<std::size_t>(theDevice.active)];
+    l.pending = kAllBands;
+    l.xr = l.yr = -1;
+    std::memset(l.colours.data(), 0, sizeof l.colours);
+  }
+
+  static void reset() {
+    for (Page& page : theDevice.pages_) page.fill(0);
+    for (Device::Lattice& l : theDevice.lattices_) l = Device::Lattice{};
+  }
+
+  // The active page has bands still noted.
+  static bool anyNoted() { return theDevice.lattices_[static_cast<std::size_t>(theDevice.active)].pending != 0; }
+
+  // Notes a one-colour disc on a noted band of the active page's lattice, with the
+  // lattice's radii; false for any other ellipse.
+  [[gnu::always_inline]] static bool note(int x, int y, int xr, int yr) {
+    Device& d = theDevice;
+    Device::Lattice& l = d.lattices_[static_cast<std::size_t>(d.active)];
+    const auto ux = static_cast<unsigned>(x), uy = static_cast<unsigned>(y);
+    if (ux >= static_cast<unsigned>(kWidth) || uy >= static_cast<unsigned>(kHeight)) return false;
+    const unsigned i = kLatticeColumn[ux], j = kLatticeRow[uy];
+    if (((i | j) & kOffLattice) != 0 || xr < 0 || xr != l.xr || yr != l.yr || ((l.pending >> j) & 1) == 0 || d.color != d.fill)
+      return false;
+    l.colours[j][i] = static_cast<std::uint8_t>(d.color);
+    return true;
+  }
+
+  // For a one-colour disc wholly on the page that note did not take: the first disc of
+  // the lattice sets its radii; any other has its bands written, and false is returned.
+  static bool noteOther(int x, int y, int xr, int yr) {
+    Device& d = theDevice;
+    Device::Lattice& l = d.lattices_[static_cast<std::size_t>(d.active)];
+    const unsigned i = kLatticeColumn[static_cast<std::size_t>(x)], j = kLatticeRow[static_cast<std::size_t>(y)];
+    if (((i | j) & kOffLattice) == 0 && l.xr < 0 && xr <= kMaxLattice && yr <= kMaxLattice &&
+        ((l.pending >> j) & 1) != 0) {
+      l.xr = xr;
+      l.yr = yr;
+      l.colours[j][i] = static_cast<std::uint8_t>(d.color);
+      return true;
+    }
+    compose(d, d.active, static_cast<long long>(y) - yr, static_cast<long long>(y) + yr);
+    return false;
+  }
+};
+
+// Composing writes only what drawing has already decided, so reading stays logically a
+// read; the device is never a const object.
+const Page& Device::page(int p) const {
+  Device& self = const_cast<Device&>(*this);
+  PageWriter::composeAll(self, p & 1);
+  return pages_[static_cast<std::size_t>(p & 1)];
+}
 
 Device& device() { return graphics().device; }
 
@@ -283,7 +559,7 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
   }
   g.screen = std::move(screen);
   tools::Device& d = g.device;
-  for (tools::Page& page : d.pages) page.fill(0);
+  tools::PageWriter::reset();
   for (tools::TextLayer& layer : d.texts) layer.count = 0;
   d.palette = tools::defaultPalette();
   d.registers = tools::defaultRegisters();
@@ -320,12 +596,12 @@ void setvisualpage(int p) {
   auto& g = graphics();
   tools::Device& d = g.device;
   d.visual = p & 1;
-  if (g.screen) g.screen->show(d.pages[d.visual], d.palette, d.registers);
+  if (g.screen) g.screen->show(d.page(d.visual), d.palette, d.registers);
 }
 
 void clearviewport() {
   tools::Device& d = graphics().device;
-  d.pages[d.active].fill(0);
+  tools::PageWriter::clear();
   d.texts[d.active].count = 0;
 }
 
@@ -375,7 +651,8 @@ namespace {
   static EllipseRows rows;
   using Bytes = EllipseRows::Bytes;
   Device& d = theDevice;
-  Page& page = d.pages[d.active];
+  PageWriter::composeActive(cy - yr, cy + yr);
+  Page& page = PageWriter::active();
   rows.use(xr, yr);
   // (The radius test repeats masked() so that the compiler sees the row loop's bound.)
   if (!rows.masked() || yr > EllipseRows::kMaxMasked || cx - xr < 0 || cx + xr >= kWidth || cy - yr < 0 ||
@@ -397,20 +674,46 @@ namespace {
 }  // namespace
 }  // namespace tools
 
-// Kept small, so that the board's loops can take the stamp without a call.
-void fillellipse(int x, int y, int xradius, int yradius) {
-  using tools::kMaxStamped, tools::kWidth, tools::kHeight;
-  tools::Device& d = tools::theDevice;
-  if (d.color == d.fill && xradius >= 0 && xradius <= kMaxStamped && yradius >= 0 && yradius <= kMaxStamped &&
-      x >= xradius && x < kWidth - xradius && y >= yradius && y < kHeight - yradius) {
-    tools::kStamps[static_cast<std::size_t>(xradius * (kMaxStamped + 1) + yradius)](
-        d.pages[d.active].data() + static_cast<std::ptrdiff_t>(y) * kWidth + x,
-        0x0101010101010101ULL * static_cast<std::uint8_t>(d.color));
+namespace tools {
+namespace {
+
+// A one-colour ellipse that takes a stamp.
+[[gnu::always_inline]] inline bool stamped(int x, int y, int xradius, int yradius) {
+  const Device& d = theDevice;
+  return d.color == d.fill && xradius >= 0 && xradius <= kMaxStamped && yradius >= 0 && yradius <= kMaxStamped &&
+         x >= xradius && x < kWidth - xradius && y >= yradius && y < kHeight - yradius;
+}
+
+[[gnu::always_inline]] inline void stampEllipse(int x, int y, int xradius, int yradius) {
+  kStamps[static_cast<std::size_t>(xradius * (kMaxStamped + 1) + yradius)](
+      PageWriter::active().data() + static_cast<std::ptrdiff_t>(y) * kWidth + x,
+      0x0101010101010101ULL * static_cast<std::uint8_t>(theDevice.color));
+}
+
+// Every ellipse that is neither noted on the lattice nor stamped at once.
+[[gnu::noinline]] void drawEllipse(int x, int y, int xradius, int yradius) {
+  if (stamped(x, y, xradius, yradius)) {
+    if (!PageWriter::noteOther(x, y, xradius, yradius)) stampEllipse(x, y, xradius, yradius);
     return;
   }
   const long long xr = xradius < 0 ? -static_cast<long long>(xradius) : xradius;
   const long long yr = yradius < 0 ? -static_cast<long long>(yradius) : yradius;
-  tools::fillEllipseGeneral(x, y, xr, yr);
+  fillEllipseGeneral(x, y, xr, yr);
+}
+
+}  // namespace
+}  // namespace tools
+
+// Inlined into the board's loops, which note their discs or stamp them (once the page
+// has nothing left noted) without a call.
+[[gnu::always_inline]] void fillellipse(int x, int y, int xradius, int yradius) {
+  using tools::PageWriter;
+  if (PageWriter::note(x, y, xradius, yradius)) return;
+  if (!PageWriter::anyNoted() && tools::stamped(x, y, xradius, yradius)) {
+    tools::stampEllipse(x, y, xradius, yradius);
+    return;
+  }
+  tools::drawEllipse(x, y, xradius, yradius);
 }
 
 // Bresenham's line in closed form: along the longer axis every step is one pixel, and the
@@ -419,7 +722,8 @@ void fillellipse(int x, int y, int xradius, int yradius) {
 // pixels; only the steps that land on the page are visited.
 void line(int x1, int y1, int x2, int y2) {
   const tools::Device& d = graphics().device;
-  tools::Page& page = tools::activePage();
+  tools::PageWriter::composeActive(std::min(y1, y2), std::max(y1, y2));
+  tools::Page& page = tools::PageWriter::active();
   long long ax = x1, ay = y1, bx = x2, by = y2;
   bool xMajor = std::llabs(bx - ax) >= std::llabs(by - ay);
   // Work in (u, v) with u the longer axis.
@@ -454,7 +758,8 @@ void line(int x1, int y1, int x2, int y2) {
 void outtextxy(int x, int y, const char* text) {
   if (text == nullptr) return;
   tools::Device& d = graphics().device;
-  tools::Page& page = tools::activePage();
+  tools::PageWriter::composeActive(y, static_cast<long long>(y) + 7);
+  tools::Page& page = tools::PageWriter::active();
   std::size_t length = std::strlen(text);
   for (std::size_t k = 0; k < length; ++k) {
     long long left = static_cast<long long>(x) + 8LL * static_cast<long long>(k);

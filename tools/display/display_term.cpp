@@ -164,7 +164,7 @@ class TerminalScreen : public Screen {
     if (takeRedrawRequest()) {
       redrawNext_ = true;
       const Device& d = device();
-      show(d.pages[d.visual & 1], d.palette, d.registers);
+      show(d.page(d.visual), d.palette, d.registers);
     }
     Screen::wait(ms);
   }
@@ -205,9 +205,8 @@ class TerminalScreen : public Screen {
   // copy) takes the texts of the visible page.
   static const TextLayer& textsOf(const Page& page) {
     const Device& d = device();
-    if (&page == &d.pages[0]) return d.texts[0];
-    if (&page == &d.pages[1]) return d.texts[1];
-    return d.texts[d.visual & 1];
+    const int number = d.pageNumber(page);
+    return d.texts[number >= 0 ? number : d.visual & 1];
   }
   int signalAtOpen_;
   bool redrawNext_ = false;
