@@ -2,7 +2,10 @@
 // centres on, next to and away from the page edges, over a background that must survive.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "backend.h"
@@ -83,6 +86,144 @@ TEST_F(FillEllipseTest, MatchesTheDefinitionOnAndOffThePage) {
       }
     }
   }
+}
+
+// Discs on the cell centres of a cleared page are only noted and written a band at a
+// time later. Each case runs its drawing twice: on cleared pages, and on pages that were
+// cleared and then written blank directly, where nothing is noted and every operation
+// draws at once. Both pages, and every page shown, must come out the same.
+struct Drawn {
+  std::array<tools::Page, 2> pages;
+  std::vector<tools::Page> shown;
+};
+
+void disc(int i, int j, int xr, int yr, int colour) {
+  setcolor(colour);
+  setfillstyle(1, colour);
+  fillellipse(10 * i + 5, 10 * j + 5, xr, yr);
+}
+
+// Every cell of the page in a colour that runs through all 16, 0 and 15 included.
+void everyCell(int xr, int yr) {
+  for (int j = 0; j < tools::kHeight / 10; ++j)
+    for (int i = 0; i < tools::kWidth / 10; ++i) disc(i, j, xr, yr, (3 * i + 5 * j) % 16);
+}
+
+class NotedLatticeTest : public FillEllipseTest {
+ protected:
+  Drawn draw(bool noted, const std::function<void()>& operations) {
+    tools::Device& d = tools::device();
+    display.frames.clear();
+    for (int p : {1, 0}) {
+      setactivepage(p);
+      clearviewport();
+      if (!noted) d.writablePage(p).fill(0);
+    }
+    operations();
+    Drawn drawn{{d.page(0), d.page(1)}, {}};
+    for (const auto& frame : display.frames) drawn.shown.push_back(frame.page);
+    return drawn;
+  }
+
+  void expectSame(const std::string& what, const std::function<void()>& operations) {
+    const Drawn eager = draw(false, operations), noted = draw(true, operations);
+    ASSERT_EQ(noted.shown.size(), eager.shown.size()) << what;
+    for (std::size_t k = 0; k < eager.shown.size(); ++k) EXPECT_TRUE(noted.shown[k] == eager.shown[k]) << what << ": shown page " << k;
+    for (int p = 0; p < 2; ++p) {
+      const tools::Page &got = noted.pages[static_cast<std::size_t>(p)], &want = eager.pages[static_cast<std::size_t>(p)];
+      if (got == want) continue;
+      std::size_t k = 0;
+      while (got[k] == want[k]) ++k;
+      ADD_FAILURE() << what << ": page " << p << " pixel (" << k % 640 << ", " << k / 640 << ") is " << int(got[k])
+                    << ", drawn at once " << int(want[k]);
+    }
+  }
+};
+
+// Every radius pair the lattice takes, and the pairs just past it (which are drawn at
+// once), over every cell, the edge cells included.
+TEST_F(NotedLatticeTest, EveryRadiusPairOverEveryCell) {
+  for (int xr = 0; xr <= 5; ++xr)
+    for (int yr = 0; yr <= 5; ++yr)
+      expectSame("radii " + std::to_string(xr) + ", " + std::to_string(yr), [&] {
+        setactivepage(1);
+        everyCell(xr, yr);
+      });
+}
+
+// The same cells drawn at once must match the definition, so the comparison above is
+// not between two equal faults.
+TEST_F(NotedLatticeTest, NotedLatticeMatchesTheDefinition) {
+  tools::Page want{};
+  for (int j = 0; j < tools::kHeight / 10; ++j)
+    for (int i = 0; i < tools::kWidth / 10; ++i) {
+      const int c = (3 * i + 5 * j) % 16;
+      want = expected(want, 10 * i + 5, 10 * j + 5, 4, 3, c, c);
+    }
+  const Drawn noted = draw(true, [] {
+    setactivepage(1);
+    everyCell(4, 3);
+  });
+  EXPECT_TRUE(noted.pages[1] == want);
+}
+
+TEST_F(NotedLatticeTest, InterruptedAndResumed) {
+  struct Case {
+    const char* what;
+    std::function<void()> operations;
+  };
+  const auto resumed = [](const std::function<void()>& interruption) {
+    return [interruption] {
+      setactivepage(1);
+      for (int i = 0; i < 64; ++i) disc(i, 7, 4, 4, 1 + i % 15);
+      for (int i = 0; i < 64; i += 3) disc(i, 20, 4, 4, 9);
+      interruption();
+      for (int i = 0; i < 64; ++i) disc(i, 8, 4, 4, 15 - i % 16);  // the text's other band
+      for (int i = 1; i < 64; i += 3) disc(i, 7, 4, 4, 12);        // a band written out
+      for (int i = 0; i < 64; i += 2) disc(i, 33, 4, 4, 6);        // one still noted
+    };
+  };
+  const std::vector<Case> cases = {
+      {"a text across two bands", resumed([] { setcolor(14); outtextxy(100, 76, "Interrupted"); })},
+      {"a line across the page", resumed([] { setcolor(3); line(0, 0, 639, 349); })},
+      {"a level line on a band's edge", resumed([] { setcolor(3); line(0, 80, 639, 80); })},
+      {"an off-lattice disc", resumed([] { setcolor(5); setfillstyle(1, 5); fillellipse(73, 76, 4, 4); })},
+      {"a disc of other radii", resumed([] { disc(9, 7, 3, 4, 10); })},
+      {"a large disc", resumed([] { disc(30, 15, 40, 25, 11); })},
+      {"an outlined disc", resumed([] { setcolor(2); setfillstyle(1, 7); fillellipse(95, 75, 4, 4); })},
+      {"a disc off the page", resumed([] { disc(-1, 7, 4, 4, 4); })},
+      {"a read between discs", resumed([] { (void)tools::device().page(1); })},
+      {"a cell drawn over, and in 0", [] {
+         setactivepage(1);
+         disc(0, 0, 4, 4, 7);
+         disc(63, 34, 4, 4, 7);
+         disc(0, 0, 4, 4, 0);
+         disc(63, 34, 4, 4, 15);
+         disc(31, 17, 4, 4, 0);
+       }},
+      {"the first disc's radii hold", [] {
+         setactivepage(1);
+         disc(5, 5, 2, 1, 9);
+         disc(6, 5, 4, 4, 10);
+         disc(7, 6, 2, 1, 11);
+       }},
+      {"one page drawn while the other is shown", [] {
+         setactivepage(0);
+         everyCell(4, 4);
+         setvisualpage(0);
+         setactivepage(1);
+         for (int i = 0; i < 64; ++i) disc(i, 3, 4, 4, i % 16);
+         setactivepage(0);
+         disc(2, 2, 4, 4, 1);
+         setvisualpage(1);
+         disc(3, 2, 4, 4, 2);
+         setvisualpage(0);
+         setactivepage(1);
+         clearviewport();
+         disc(1, 1, 3, 3, 13);
+       }},
+  };
+  for (const Case& c : cases) expectSame(c.what, c.operations);
 }
 
 }  // namespace
