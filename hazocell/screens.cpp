@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "hazocell/load.h"
 #include "hazocell/texts.h"
 #include "common/save.h"
+#include "common/vectors.h"
 #include "tools.h"
 
 namespace hazo {
@@ -30,6 +32,31 @@ void iniPalette() {
 
 namespace {
 
+// The cells of a column with a degree above 0: bit y for cell y. In vectors of eight
+// where the compiler has them (the comparison is the same, NaN included).
+std::uint32_t drawnCells(const float* column) {
+  static_assert(MAXY == 32);
+#if CELLS_VECTORS
+  using Floats = float __attribute__((vector_size(32)));
+  using Lanes = std::int32_t __attribute__((vector_size(32)));
+  const Lanes weights = {1, 2, 4, 8, 16, 32, 64, 128};
+  Lanes bits{};
+  for (int y = 0; y < MAXY; y += 8) {
+    Floats degrees;
+    std::memcpy(&degrees, column + y, sizeof degrees);
+    bits |= (degrees > 0.0f) & (weights << y);
+  }
+  bits |= __builtin_shufflevector(bits, bits, 4, 5, 6, 7, 0, 1, 2, 3);
+  bits |= __builtin_shufflevector(bits, bits, 2, 3, 0, 1, 6, 7, 4, 5);
+  bits |= __builtin_shufflevector(bits, bits, 1, 0, 3, 2, 5, 4, 7, 6);
+  return static_cast<std::uint32_t>(bits[0]);
+#else
+  std::uint32_t drawn = 0;
+  for (int y = 0; y < MAXY; y++) drawn |= static_cast<std::uint32_t>(column[y] > 0.0f) << y;
+  return drawn;
+#endif
+}
+
 void drawBoard() {
   BeforePaint();
   setcolor(15);
@@ -37,18 +64,13 @@ void drawBoard() {
   outtextxy(0, 330, texts::kTitle);
   outtextxy(502, 330, texts::kRunKeys);
   outtextxy(550, 340, texts::kEscToExit);
-  // The discs are drawn row by row of the board, so that the page rows of one board row
-  // stay in the cache while its discs are drawn; they cover disjoint pixels (at most 9
-  // wide, 10 apart), so the page is the same as in any other order. The cells of a row
-  // with a degree above 0 are taken by their bits, so that a random board does not cost
-  // a mispredicted branch for every other cell.
-  static_assert(MAXX == 64);
-  std::uint64_t drawn[MAXY] = {};
-  for (int x = 0; x < MAXX; x++)
-    for (int y = 0; y < MAXY; y++) drawn[y] |= static_cast<std::uint64_t>(m[x][y] > 0.0f) << x;
-  for (int y = 0; y < MAXY; y++) {
-    for (std::uint64_t rest = drawn[y]; rest != 0; rest &= rest - 1) {
-      const int x = std::countr_zero(rest);
+  // The cells of a column with a degree above 0 are taken by their bits, so that a
+  // random board does not cost a mispredicted branch for every other cell. The discs
+  // cover disjoint pixels (at most 9 wide, 10 apart), so the order they are drawn in
+  // does not change the page.
+  for (int x = 0; x < MAXX; x++) {
+    for (std::uint32_t drawn = drawnCells(m[x]); drawn != 0; drawn &= drawn - 1) {
+      const int y = std::countr_zero(drawn);
       const int c = colourIndex(m[x][y]);
       setcolor(c);
       setfillstyle(1, c);
