@@ -141,6 +141,9 @@ TEST_F(DeviceTest, LineDrawsBothEndsAndIsClipped) {
       // Steps and offsets near 2^32: their products need 64 bits, twice them more.
       {"diagonal from far off to far off", INT_MIN, INT_MIN, INT_MAX, INT_MAX, diagonal},
       {"below the page", 0, 350, 639, 350, {}},
+      {"above the page", 0, -1, 639, -1, {}},
+      {"level, reversed, from off the page", 3, 7, -5, 7, {{0, 7}, {1, 7}, {2, 7}, {3, 7}}},
+      {"level, wholly off the page", 640, 7, 700, 7, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

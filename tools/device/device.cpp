@@ -738,6 +738,11 @@ void line(int x1, int y1, int x2, int y2) {
   long long uLimit = xMajor ? tools::kWidth - 1 : tools::kHeight - 1;
   long long first = std::max(0LL, -u0);
   long long last = std::min(steps, uLimit - u0);
+  if (dv == 0 && xMajor) {  // a level line (the board's): one run of its row
+    if (v0 >= 0 && v0 < tools::kHeight && first <= last)
+      std::memset(page.data() + v0 * tools::kWidth + u0 + first, d.color, static_cast<std::size_t>(last - first + 1));
+    return;
+  }
   for (long long i = first; i <= last; ++i) {
     long long offset = 0;
     if (steps > 0 && dv != 0) {  // the board's lines are level: no division
