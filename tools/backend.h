@@ -82,6 +82,7 @@ struct Device {
   struct Lattice {
     std::uint64_t pending = 0;  // bit j: pixel rows 10j .. 10j + 9 are still only noted
     int xr = -1, yr = -1;       // radii of the noted discs; -1 before the first
+    int radii = -1;             // xr * 8 + yr, or -1: one comparison for both
     // The noted colour of each cell of the pending rows (0: no disc, or a disc of colour 0).
     std::array<std::array<std::uint8_t, kLatticeColumns>, kLatticeRows> colours{};
   };

@@ -250,17 +250,17 @@ constexpr std::array<std::array<std::uint8_t, 8>, 256> kGlyphMasks = [] {
 // is the one the stamps would have drawn over the cleared page.
 
 constexpr int kMaxLattice = 4;  // radii up to this keep a disc inside its cell
+static_assert(kMaxLattice < 8);
 
-// Cell column of x and cell row of y where x, y are a cell centre's, else kOffLattice.
-constexpr std::uint8_t kOffLattice = 0x80;
-template <int N>
-constexpr std::array<std::uint8_t, N> latticeIndexes() {
-  std::array<std::uint8_t, N> at{};
-  for (int v = 0; v < N; ++v) at[v] = v % kCell == kCell / 2 ? static_cast<std::uint8_t>(v / kCell) : kOffLattice;
-  return at;
+// The cell whose centre (x, y) is: false when it is none. In signed arithmetic, so that
+// for the board's centres, 10i + 5, the compiler sees i at once.
+[[gnu::always_inline]] inline bool latticeCell(int x, int y, unsigned& i, unsigned& j) {
+  const int cx = x - kCell / 2, cy = y - kCell / 2;
+  if (cx < 0 || cx >= kWidth || cy < 0 || cy >= kHeight || cx % kCell != 0 || cy % kCell != 0) return false;
+  i = static_cast<unsigned>(cx / kCell);
+  j = static_cast<unsigned>(cy / kCell);
+  return true;
 }
-constexpr auto kLatticeColumn = latticeIndexes<kWidth>();
-constexpr auto kLatticeRow = latticeIndexes<kHeight>();
 
 // The masks are periodic over 8 cells (80 pixels); a mask row holds two periods, so that
 // 16- and 32-byte pieces of it line up with the page row's.
@@ -464,7 +464,7 @@ struct PageWriter {
   static void clear() {
     Device::Lattice& l = theDevice.lattices_[static_cast<std::size_t>(theDevice.active)];
     l.pending = kAllBands;
-    l.xr = l.yr = -1;
+    l.xr = l.yr = l.radii = -1;
     std::memset(l.colours.data(), 0, sizeof l.colours);
   }
 
@@ -481,10 +481,9 @@ struct PageWriter {
   [[gnu::always_inline]] static bool note(int x, int y, int xr, int yr) {
     Device& d = theDevice;
     Device::Lattice& l = d.lattices_[static_cast<std::size_t>(d.active)];
-    const auto ux = static_cast<unsigned>(x), uy = static_cast<unsigned>(y);
-    if (ux >= static_cast<unsigned>(kWidth) || uy >= static_cast<unsigned>(kHeight)) return false;
-    const unsigned i = kLatticeColumn[ux], j = kLatticeRow[uy];
-    if (((i | j) & kOffLattice) != 0 || xr < 0 || xr != l.xr || yr != l.yr || ((l.pending >> j) & 1) == 0 || d.color != d.fill)
+    unsigned i, j;
+    if (!latticeCell(x, y, i, j) || static_cast<unsigned>(xr) > kMaxLattice || static_cast<unsigned>(yr) > kMaxLattice ||
+        xr * 8 + yr != l.radii || ((l.pending >> j) & 1) == 0 || d.color != d.fill)
       return false;
     l.colours[j][i] = static_cast<std::uint8_t>(d.color);
     return true;
@@ -495,11 +494,12 @@ struct PageWriter {
   static bool noteOther(int x, int y, int xr, int yr) {
     Device& d = theDevice;
     Device::Lattice& l = d.lattices_[static_cast<std::size_t>(d.active)];
-    const unsigned i = kLatticeColumn[static_cast<std::size_t>(x)], j = kLatticeRow[static_cast<std::size_t>(y)];
-    if (((i | j) & kOffLattice) == 0 && l.xr < 0 && xr <= kMaxLattice && yr <= kMaxLattice &&
+    unsigned i, j;
+    if (latticeCell(x, y, i, j) && l.xr < 0 && xr <= kMaxLattice && yr <= kMaxLattice &&
         ((l.pending >> j) & 1) != 0) {
       l.xr = xr;
       l.yr = yr;
+      l.radii = xr * 8 + yr;
       l.colours[j][i] = static_cast<std::uint8_t>(d.color);
       return true;
     }
