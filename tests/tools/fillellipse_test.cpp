@@ -109,16 +109,21 @@ void everyCell(int xr, int yr) {
     for (int i = 0; i < tools::kWidth / 10; ++i) disc(i, j, xr, yr, (3 * i + 5 * j) % 16);
 }
 
+// Clears page p for the next frame: drawn at once, it is then also written blank.
+bool drawnAtOnce = false;
+void clearPage(int p) {
+  setactivepage(p);
+  clearviewport();
+  if (drawnAtOnce) tools::device().writablePage(p).fill(0);
+}
+
 class NotedLatticeTest : public FillEllipseTest {
  protected:
   Drawn draw(bool noted, const std::function<void()>& operations) {
     tools::Device& d = tools::device();
     display.frames.clear();
-    for (int p : {1, 0}) {
-      setactivepage(p);
-      clearviewport();
-      if (!noted) d.writablePage(p).fill(0);
-    }
+    drawnAtOnce = !noted;
+    for (int p : {1, 0}) clearPage(p);
     operations();
     Drawn drawn{{d.page(0), d.page(1)}, {}};
     for (const auto& frame : display.frames) drawn.shown.push_back(frame.page);
@@ -224,6 +229,43 @@ TEST_F(NotedLatticeTest, InterruptedAndResumed) {
        }},
   };
   for (const Case& c : cases) expectSame(c.what, c.operations);
+}
+
+// A page composed, shown, drawn on or not, cleared and composed again: rows that the
+// first composition left blank may be left as they are only if nothing was drawn there.
+TEST_F(NotedLatticeTest, FramesOverFrames) {
+  struct Case {
+    const char* what;
+    int firstYr;                    // the first frame's discs are 4 by firstYr
+    std::function<void()> between;  // drawn on the shown page before it is cleared
+    int xr, yr;                     // the second frame's radii
+  };
+  const std::vector<Case> cases = {
+      {"nothing", 4, [] {}, 4, 4},
+      {"nothing, fewer rows", 4, [] {}, 4, 2},
+      {"nothing, more rows", 2, [] {}, 4, 4},
+      {"a text on blank rows", 4, [] { setcolor(14); outtextxy(100, 76, "Over the gaps"); }, 4, 4},
+      {"a level line on a blank row", 4, [] { setcolor(3); line(0, 80, 639, 80); }, 4, 4},
+      {"an off-lattice disc", 4, [] { setcolor(5); setfillstyle(1, 5); fillellipse(73, 80, 4, 4); }, 4, 4},
+      {"a disc of larger radii", 4, [] { disc(9, 7, 5, 5, 10); }, 4, 4},
+      {"a disc of larger radii over short discs", 2, [] { disc(9, 7, 5, 5, 10); }, 4, 2},
+      {"a large disc", 4, [] { disc(30, 15, 40, 25, 11); }, 4, 2},
+      {"a page written directly", 4, [] { tools::device().writablePage(1)[80 * 640 + 3] = 9; }, 4, 4},
+  };
+  for (const Case& c : cases)
+    expectSame(c.what, [&c] {
+      setactivepage(1);
+      everyCell(4, c.firstYr);
+      setvisualpage(1);
+      c.between();
+      clearPage(1);
+      for (int j = 0; j < 35; ++j)
+        for (int i = j % 3; i < 64; i += 3) disc(i, j, c.xr, c.yr, 1 + (i + j) % 15);
+      setvisualpage(1);
+      clearPage(1);  // an empty frame over the last
+      disc(0, 0, 1, 1, 2);
+      setvisualpage(1);
+    });
 }
 
 }  // namespace
