@@ -88,6 +88,7 @@ struct Device {
   };
   alignas(64) std::array<Page, 2> pages_{};
   std::array<Lattice, 2> lattices_{};
+  Lattice* activeLattice_ = &lattices_[0];  // the active page's, kept by setactivepage
 };
 Device& device();
 

@@ -462,10 +462,15 @@ struct PageWriter {
 
   // The whole active page is noted and blank.
   static void clear() {
-    Device::Lattice& l = theDevice.lattices_[static_cast<std::size_t>(theDevice.active)];
+    Device::Lattice& l = *theDevice.activeLattice_;
     l.pending = kAllBands;
     l.xr = l.yr = l.radii = -1;
     std::memset(l.colours.data(), 0, sizeof l.colours);
+  }
+
+  static void activate(int p) {
+    theDevice.active = p & 1;
+    theDevice.activeLattice_ = &theDevice.lattices_[static_cast<std::size_t>(p & 1)];
   }
 
   static void reset() {
@@ -474,13 +479,13 @@ struct PageWriter {
   }
 
   // The active page has bands still noted.
-  static bool anyNoted() { return theDevice.lattices_[static_cast<std::size_t>(theDevice.active)].pending != 0; }
+  static bool anyNoted() { return theDevice.activeLattice_->pending != 0; }
 
   // Notes a one-colour disc on a noted band of the active page's lattice, with the
   // lattice's radii; false for any other ellipse.
   [[gnu::always_inline]] static bool note(int x, int y, int xr, int yr) {
     Device& d = theDevice;
-    Device::Lattice& l = d.lattices_[static_cast<std::size_t>(d.active)];
+    Device::Lattice& l = *d.activeLattice_;
     unsigned i, j;
     if (!latticeCell(x, y, i, j) || static_cast<unsigned>(xr) > kMaxLattice || static_cast<unsigned>(yr) > kMaxLattice ||
         xr * 8 + yr != l.radii || ((l.pending >> j) & 1) == 0 || d.color != d.fill)
@@ -493,7 +498,7 @@ struct PageWriter {
   // the lattice sets its radii; any other has its bands written, and false is returned.
   static bool noteOther(int x, int y, int xr, int yr) {
     Device& d = theDevice;
-    Device::Lattice& l = d.lattices_[static_cast<std::size_t>(d.active)];
+    Device::Lattice& l = *d.activeLattice_;
     unsigned i, j;
     if (latticeCell(x, y, i, j) && l.xr < 0 && xr <= kMaxLattice && yr <= kMaxLattice &&
         ((l.pending >> j) & 1) != 0) {
@@ -563,7 +568,7 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
   for (tools::TextLayer& layer : d.texts) layer.count = 0;
   d.palette = tools::defaultPalette();
   d.registers = tools::defaultRegisters();
-  d.active = 0;
+  tools::PageWriter::activate(0);
   d.visual = 0;
   d.color = 15;
   d.fill = 15;
@@ -590,7 +595,7 @@ void closegraph() {
 }
 
 // Pages are 0 and 1; other numbers keep their low bit.
-void setactivepage(int p) { graphics().device.active = p & 1; }
+void setactivepage(int p) { tools::PageWriter::activate(p); }
 
 void setvisualpage(int p) {
   auto& g = graphics();
