@@ -255,8 +255,9 @@ static_assert(kMaxLattice < 8);
 // The cell whose centre (x, y) is: false when it is none. In signed arithmetic, so that
 // for the board's centres, 10i + 5, the compiler sees i at once.
 [[gnu::always_inline]] inline bool latticeCell(int x, int y, unsigned& i, unsigned& j) {
+  if (x < kCell / 2 || x >= kWidth || y < kCell / 2 || y >= kHeight) return false;  // (before subtracting)
   const int cx = x - kCell / 2, cy = y - kCell / 2;
-  if (cx < 0 || cx >= kWidth || cy < 0 || cy >= kHeight || cx % kCell != 0 || cy % kCell != 0) return false;
+  if (cx % kCell != 0 || cy % kCell != 0) return false;
   i = static_cast<unsigned>(cx / kCell);
   j = static_cast<unsigned>(cy / kCell);
   return true;
