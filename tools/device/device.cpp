@@ -373,15 +373,20 @@ template <bool Shuffles>
 // With AVX2 a 32-byte piece of a page row is one byte shuffle of the 16 colours of its
 // 160-pixel chunk, by an index that picks the pixel's cell under the disc and gives 0
 // (bit 7 set) elsewhere; the indexes are those of the masks.
-constexpr auto kLatticeIndexes = [] {
-  std::array<std::array<CellMasks, kMaxLattice + 1>, kMaxLattice + 1> indexes{};
-  for (std::size_t xr = 0; xr <= kMaxLattice; ++xr)
-    for (std::size_t yr = 0; yr <= kMaxLattice; ++yr)
-      for (std::size_t r = 0; r < kCell; ++r)
-        for (std::size_t x = 0; x < kMaskPeriod; ++x)
-          indexes[xr][yr][r][x] = kLatticeMasks[xr][yr][r][x] ? static_cast<std::uint8_t>(x / kCell) : 0x80;
-  return indexes;
-}();
+// Built on first use rather than at compile time, where it would pass clang's limit of
+// evaluation steps.
+const CellMasks& latticeIndexes(int xr, int yr) {
+  static const auto indexes = [] {
+    std::array<std::array<CellMasks, kMaxLattice + 1>, kMaxLattice + 1> table{};
+    for (std::size_t xr = 0; xr <= kMaxLattice; ++xr)
+      for (std::size_t yr = 0; yr <= kMaxLattice; ++yr)
+        for (std::size_t r = 0; r < kCell; ++r)
+          for (std::size_t x = 0; x < kMaskPeriod; ++x)
+            table[xr][yr][r][x] = kLatticeMasks[xr][yr][r][x] ? static_cast<std::uint8_t>(x / kCell) : 0x80;
+    return table;
+  }();
+  return indexes[static_cast<std::size_t>(xr)][static_cast<std::size_t>(yr)];
+}
 
 [[gnu::target("avx2")]] void composeBandAvx2(std::uint8_t* out, const std::uint8_t* colours, int xr, int yr) {
   std::uint8_t any = 0;
@@ -394,7 +399,7 @@ constexpr auto kLatticeIndexes = [] {
   __m256i chunk[kChunks];
   for (int c = 0; c < kChunks; ++c)
     chunk[c] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + 16 * c)));
-  const CellMasks& indexes = kLatticeIndexes[static_cast<std::size_t>(xr)][static_cast<std::size_t>(yr)];
+  const CellMasks& indexes = latticeIndexes(xr, yr);
   for (int r = 0; r < kCell; ++r, out += kWidth) {
     __m256i index[kPieces];
     for (int k = 0; k < kPieces; ++k)
@@ -711,7 +716,11 @@ namespace {
 }  // namespace tools
 
 // Inlined into the board's loops, which note their discs or stamp them (once the page
-// has nothing left noted) without a call.
+// has nothing left noted) without a call. It is not declared inline (the game's files
+// see only its declaration), so GCC warns that it might not be: link-time optimisation
+// inlines it, and other builds call it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
 [[gnu::always_inline]] void fillellipse(int x, int y, int xradius, int yradius) {
   using tools::PageWriter;
   if (PageWriter::note(x, y, xradius, yradius)) return;
@@ -721,6 +730,7 @@ namespace {
   }
   tools::drawEllipse(x, y, xradius, yradius);
 }
+#pragma GCC diagnostic pop
 
 // Bresenham's line in closed form: along the longer axis every step is one pixel, and the
 // other coordinate is the exact offset rounded half away from the start. Drawn from the
