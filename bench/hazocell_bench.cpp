@@ -33,14 +33,32 @@ void busyBoard() {
   std::memcpy(busy, hazo::m, sizeof busy);
 }
 
-// Each step starts from the same busy board, so the figure does not drift as the board
-// settles; the copy of 8 KiB is part of the figure.
+// The marks of the degrees trans cannot sum in fixed point or in double, kept and put back
+// with a board.
+struct Marks {
+  std::uint32_t inexact[hazo::MAXX], unfixed[hazo::MAXX];
+  void keep() {
+    std::memcpy(inexact, hazo::inexact, sizeof inexact);
+    std::memcpy(unfixed, hazo::unfixed, sizeof unfixed);
+  }
+  void putBack() const {
+    std::memcpy(hazo::inexact, inexact, sizeof inexact);
+    std::memcpy(hazo::unfixed, unfixed, sizeof unfixed);
+  }
+};
+
+// Each step starts from the same busy board (and its marks), so the figure does not
+// drift as the board settles; the copy of 8 KiB is part of the figure. The board is just
+// filled, so most of its cells have a neighbour that fixed point cannot sum.
 void BM_HazoTrans(benchmark::State& state) {
   common::cyclic = static_cast<std::int16_t>(state.range(0));
   busyBoard();
   hazo::clearHalo();
+  Marks marks;
+  marks.keep();
   for (auto _ : state) {
     std::memcpy(hazo::m, busy, sizeof busy);
+    marks.putBack();
     hazo::trans();
     benchmark::DoNotOptimize(hazo::m);
   }
@@ -51,11 +69,12 @@ BENCHMARK(BM_HazoTrans)->Arg(1)->Arg(0)->ArgName("cyclic");
 // The routes of trans, each on the board it is for, from the same board every step (the
 // copy of 8 KiB and of the marks is part of the figure): fast, the busy board, every sum
 // in double with the fastest build this processor runs; portable, the same board with the
-// build for any processor; block, a random board with a 2 x 2 block of degree -20 (in the
+// build for any processor; settled, the busy board after 200 generations, every sum in
+// fixed point; settledPortable, that board with the build for any processor; block, a random board with a 2 x 2 block of degree -20 (in the
 // double range) and one of -100 (whose 16 neighbourhoods take the extended sums);
 // extended, a board whose every neighbourhood holds a degree of 1e-30, so that every sum
 // is an extended one; definition, transExtended on the busy board.
-enum Route { kFast, kPortable, kBlock, kExtended, kDefinition };
+enum Route { kFast, kPortable, kBlock, kExtended, kDefinition, kSettled, kSettledPortable };
 
 void BM_HazoRoute(benchmark::State& state) {
   const auto route = static_cast<Route>(state.range(0));
@@ -71,15 +90,18 @@ void BM_HazoRoute(benchmark::State& state) {
     for (int x = 0; x < hazo::MAXX; x += 3)
       for (int y = 0; y < hazo::MAXY; y += 3) hazo::m[x][y] = 1e-30f;
   hazo::boardChanged();
-  static float board[hazo::MAXX][hazo::MAXY];
-  std::uint32_t marks[hazo::MAXX];
-  std::memcpy(board, hazo::m, sizeof board);
-  std::memcpy(marks, hazo::inexact, sizeof marks);
   hazo::clearHalo();
-  hazo::useStepKernel(route == kPortable ? common::StepKernel::portable : common::fastestStepKernel());
+  if (route == kSettled || route == kSettledPortable)
+    for (int gen = 0; gen < 200; gen++) hazo::trans();
+  static float board[hazo::MAXX][hazo::MAXY];
+  Marks marks;
+  std::memcpy(board, hazo::m, sizeof board);
+  marks.keep();
+  const bool portable = route == kPortable || route == kSettledPortable;
+  hazo::useStepKernel(portable ? common::StepKernel::portable : common::fastestStepKernel());
   for (auto _ : state) {
     std::memcpy(hazo::m, board, sizeof board);
-    std::memcpy(hazo::inexact, marks, sizeof marks);
+    marks.putBack();
     if (route == kDefinition)
       hazo::transExtended();
     else
@@ -88,7 +110,7 @@ void BM_HazoRoute(benchmark::State& state) {
   }
   hazo::useStepKernel(common::fastestStepKernel());
 }
-BENCHMARK(BM_HazoRoute)->ArgName("route")->Arg(kFast)->Arg(kPortable)->Arg(kBlock)->Arg(kExtended)->Arg(kDefinition);
+BENCHMARK(BM_HazoRoute)->ArgName("route")->Arg(kFast)->Arg(kPortable)->Arg(kBlock)->Arg(kExtended)->Arg(kDefinition)->Arg(kSettled)->Arg(kSettledPortable);
 
 // A frame of the busy board (about 60% of the cells drawn) and of a full board (every
 // cell a disc in colour 15).

@@ -181,6 +181,37 @@ struct FixedSums {
   }
 };
 
+// -1 in the lanes whose degree is common::exactInFixed: below 256/9 in magnitude (which
+// also excludes infinities and NaN), and 2^23 times it a whole number (which also excludes
+// subnormals); that product converts to an integer and back unchanged exactly when it is
+// whole and, as here, below 2^31 in magnitude.
+template <int N>
+CELLS_INLINE typename Lanes<N>::I fixedLanes(const typename Lanes<N>::F& v) {
+  using F = typename Lanes<N>::F;
+  using I = typename Lanes<N>::I;
+  const I whole = (I)FixedSums<N>::scaled(v);
+  const F magnitude = (F)((I)v & 0x7fffffff);
+  return (magnitude < 256.0f / 9) & (__builtin_convertvector(whole, F) == v * 0x1p23f);
+}
+
+// Bit k set where lane k of a mask (-1 or 0 in each lane) is set; one instruction on the
+// x86 vector units.
+template <int N>
+CELLS_INLINE std::uint32_t laneBits(const typename Lanes<N>::I& mask) {
+#if defined(__AVX512DQ__)
+  if constexpr (N == 16) return _mm512_movepi32_mask((__m512i)mask);
+#endif
+#if defined(__AVX__)
+  if constexpr (N == 8) return static_cast<std::uint32_t>(_mm256_movemask_ps((__m256)mask));
+#endif
+#if defined(__SSE__)
+  if constexpr (N == 4) return static_cast<std::uint32_t>(_mm_movemask_ps((__m128)mask));
+#endif
+  std::uint32_t bits = 0;
+  for (int k = 0; k < N; k++) bits |= (mask[k] != 0 ? 1u : 0u) << k;
+  return bits;
+}
+
 // A sweep over a board of kColumns columns of kFloats floats each (one degree a row, or
 // kStride interleaved components a row), as both programs run it, its sums in Format. It
 // forms each column's pairs P = n[y-1] + n[y+1] and triples T = P + n[y] in Format (the

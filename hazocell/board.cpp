@@ -4,12 +4,13 @@
 // One step, two routes. The reference is transExtended, the step as defined: around adds
 // the eight neighbours in their fixed order with a 64-bit significand (common::Extended:
 // the x87's long double, or its portable form) and rounds once to float, cell by cell.
-// The fast route, trans, forms each sum in double where every degree of the cell's
-// neighbourhood lets every partial sum be exact in both formats, so that both round the
-// same exact real sum to the same float, and takes the defined sum from around for the
-// few cells where one does not (the full argument follows, at "The double route").
-// tests/hazocell/fast_path_test.cpp proves it: both routes side by side over many steps of
-// random and edge-of-range boards, m and census bit for bit.
+// The fast route, trans, forms each sum in 32-bit fixed point or in double where every
+// degree of the cell's neighbourhood lets every partial sum be exact in that format and
+// in the definition's, so that both round the same exact real sum to the same float, and
+// takes the defined sum from around for the few cells where neither does (the full
+// argument follows, at "The fast routes"). tests/hazocell/fast_path_test.cpp proves it:
+// both routes side by side over many steps of random and edge-of-range boards, m and
+// census bit for bit.
 #include "hazocell/board.h"
 
 #include <bit>
@@ -84,28 +85,50 @@ void countCell(float v) {
     common::bump(s4);
 }
 
-// The double route, and why it gives the same bits.
+// The fast routes, and why they give the same bits.
 //
 // Exact sums. Call a degree exact when it is 0, or finite, a whole multiple of 2^-45 and
-// below 256/9 in magnitude (common::exactInDouble). Every partial sum of up to nine exact degrees
-// is then a multiple of 2^-45 below 2^8 in magnitude: it needs at most 53 bits and is
-// exact in double, as it is in the 64-bit significand of around. Both are then the exact
-// real sum, and rounding that once to float gives the same float (only the sign of a zero
-// sum can differ, and a zero sum reaches nothing but the rule's comparisons). With every
-// partial sum exact, the order of the additions no longer matters either: the sums are
-// formed separably. Column c gives P = n[c][y-1] + n[c][y+1] and T = P + n[c][y], and the
-// sum of (c, y) is T[c-1] + T[c+1] + P[c], all of degrees of its 3 x 3 neighbourhood.
+// below 256/9 in magnitude (common::exactInDouble). Every partial sum of up to nine exact
+// degrees is then a multiple of 2^-45 below 2^8 in magnitude: it needs at most 53 bits and
+// is exact in double, as it is in the 64-bit significand of around. Both are then the
+// exact real sum, and rounding that once to float gives the same float (only the sign of
+// a zero sum can differ, and a zero sum reaches nothing but the rule's comparisons). With
+// every partial sum exact, the order of the additions no longer matters either: the sums
+// are formed separably. Column c gives P = n[c][y-1] + n[c][y+1] and T = P + n[c][y], and
+// the sum of (c, y) is T[c-1] + T[c+1] + P[c], all of degrees of its 3 x 3 neighbourhood.
 //
-// The route is decided once. boardChanged marks the cells whose degree is not exact;
-// a cell whose 3 x 3 neighbourhood holds one (usually none) takes its sum from around,
-// every other cell the double sum. The marks stay true from step to step without looking
-// at the board again: every degree the rule assigns is 0, 1, or v - 1, v - 2 or 4 - v for
-// a float v in (1, 4), a multiple of 2^-23 in [0, 1] and so exact; a degree the rule
-// leaves alone keeps its mark. So an exact degree never becomes inexact, and an inexact
-// one only by being assigned, which trans looks for among the marked cells alone.
-// tests/hazocell/fast_path_test.cpp holds every build of the route to the definition,
-// bit for bit, on boards at each edge of the range and on boards whose degrees leave it
-// part way through a run, and checks the marks against the board at every step.
+// Fixed point. Call a degree fixed when it is 0, or finite, a whole multiple of 2^-23 and
+// below 256/9 in magnitude (common::exactInFixed; every fixed degree is exact). 2^23 times
+// a fixed degree is a whole number below 2^31 / 9 in magnitude, so each partial sum of the
+// eight (P, T and the sum) counts a whole number of 2^-23 below 2^31 in magnitude, exact
+// in a 32-bit integer; the defined partial sums are the same multiples of 2^-23 below 2^8,
+// exact with 64 bits. The integer sum converted to float rounds that exact number once to
+// the nearest float (ties to even, as the conversion rounds and as the definition's final
+// rounding does), and multiplying by 2^-23 is exact (a power of two; the smallest non-zero
+// result, 2^-23, is a normal float): the float is the defined sum, but where the
+// definition's is -0.0 and the integer one +0.0, which the rule does not tell apart. The
+// integers are twice as many lanes as doubles, and the column's neighbour rows are its
+// vectors shifted in registers. This is the route of nearly every step: the rule only
+// assigns fixed degrees (below), so a random board is all fixed once its cells that keep
+// a degree from the filler have all been assigned (about a hundred generations); until
+// then the degrees 0.01 .. 0.99 of the filler that are not multiples of 2^-23 are unfixed.
+//
+// The route is decided once. boardChanged marks the degrees that are not exact (inexact)
+// and those not fixed (unfixed). trans takes the integer sums for every cell whose 3 x 3
+// neighbourhood is all fixed, the double sum for one whose neighbourhood is all exact, and
+// the defined sum for the rest, each as its own neighbourhood allows; while many cells
+// have an unfixed neighbour (on a board just filled at random, most of them) the whole
+// sweep adds in double instead, with the defined sums for the inexact neighbourhoods
+// alone, and marks the new board's unfixed degrees afresh as it goes. The marks stay true
+// from step to step without looking at the board again: every degree the rule assigns is
+// 0, 1, or v - 1, v - 2 or 4 - v for a float v in (1, 4), whose unit in the last place is
+// at least 2^-23 there, a multiple of 2^-23 in [0, 1] and so fixed; a degree the rule
+// leaves alone keeps its marks. So a fixed degree never becomes unfixed, and an unfixed
+// one fixed only by being assigned, which trans looks for among the marked cells alone
+// (in fixed point; in double the sweep remarks them all). tests/hazocell/fast_path_test.cpp
+// holds every build of every route to the definition, bit for bit, on boards at each edge
+// of the ranges and on boards whose degrees leave or enter them part way through a run,
+// and checks the marks against the board at every step.
 //
 // The pass. One sweep over the columns computes P and T of the column ahead, then the new
 // degrees of the column at hand from the old board, which the sweep has not yet
@@ -115,6 +138,7 @@ void countCell(float v) {
 // 4 - v, whichever is smaller, held to [0, 1]; the dead column takes the smaller of v - 2
 // and 4 - v where that is above 0), the census by subtracting comparison masks.
 std::uint32_t inexact[MAXX];
+std::uint32_t unfixed[MAXX];
 
 namespace {
 
@@ -130,14 +154,42 @@ Sweep sweepOf(StepKernel kernel) {
 
 Sweep chosenSweep = sweepOf(common::fastestStepKernel());
 
+// Up to this many cells take their sums one by one beside the fixed-point sweep; with
+// more (a board just filled at random has nearly all) the sweep in double is faster.
+constexpr int kOneByOneAtMost = 256;
+
+// The number of bits set, without a call (the build for any x86-64 has no instruction
+// for it).
+int bitsSet(std::uint32_t v) {
+  v -= v >> 1 & 0x55555555u;
+  v = (v & 0x33333333u) + (v >> 2 & 0x33333333u);
+  v = (v + (v >> 4)) & 0x0f0f0f0fu;
+  return static_cast<int>(v * 0x01010101u >> 24);
+}
+
+// The sum of (x, y) in double from m, for a neighbourhood of exact degrees (where the
+// order of the additions does not matter); off a non-wrapping board a neighbour adds 0.
+float doubleSum(int x, int y, bool wrap) {
+  const int columns[3] = {x > 0 ? x - 1 : wrap ? MAXX - 1 : MAXX, x, x + 1 < MAXX ? x + 1 : wrap ? 0 : MAXX};
+  const int rows[3] = {y > 0 ? y - 1 : wrap ? MAXY - 1 : MAXY, y, y + 1 < MAXY ? y + 1 : wrap ? 0 : MAXY};
+  double v = 0;
+  for (int a : columns)
+    for (int b : rows)
+      if ((a != x || b != y) && a < MAXX && b < MAXY) v += m[a][b];
+  return static_cast<float>(v);
+}
+
 }  // namespace
 
 void boardChanged() {
   for (int x = 0; x < MAXX; x++) {
-    std::uint32_t marks = 0;
-    for (int y = 0; y < MAXY; y++)
-      if (!common::exactInDouble(m[x][y])) marks |= 1u << y;
-    inexact[x] = marks;
+    std::uint32_t notExact = 0, notFixed = 0;
+    for (int y = 0; y < MAXY; y++) {
+      if (!common::exactInDouble(m[x][y])) notExact |= 1u << y;
+      if (!common::exactInFixed(m[x][y])) notFixed |= 1u << y;
+    }
+    inexact[x] = notExact;
+    unfixed[x] = notFixed;
   }
 }
 
@@ -145,31 +197,39 @@ void useStepKernel(StepKernel kernel) { chosenSweep = sweepOf(kernel); }
 
 void trans() {
   std::uint32_t marked = 0;
-  for (std::uint32_t marks : inexact) marked |= marks;
+  for (std::uint32_t marks : unfixed) marked |= marks;
+  const bool wrap = common::cyclic != 0;
   if (marked == 0) {
     static const std::uint32_t none[MAXX] = {};
-    chosenSweep(common::cyclic != 0, none, nullptr);
+    chosenSweep(true, wrap, none, nullptr);
     return;
   }
-  // The cells whose neighbourhood holds an inexact degree, and their sums as defined,
-  // from the copy in n that around reads.
-  const bool wrap = common::cyclic != 0;
-  std::uint32_t need[MAXX];
-  common::markedNeighbourhoods(inexact, MAXX, wrap, need);
+  // The cells whose neighbourhood holds an unfixed degree, and those whose neighbourhood
+  // holds an inexact one; the sums that the sweep does not form, in double or as defined
+  // (from the copy in n that around reads).
+  std::uint32_t needFixed[MAXX], needDefined[MAXX];
+  common::markedNeighbourhoods(unfixed, MAXX, wrap, needFixed);
+  common::markedNeighbourhoods(inexact, MAXX, wrap, needDefined);
+  int oneByOne = 0;
+  std::uint32_t defining = 0;
+  for (int x = 0; x < MAXX; x++) {
+    oneByOne += bitsSet(needFixed[x]);
+    defining |= needDefined[x];
+  }
+  const bool fixed = oneByOne <= kOneByOneAtMost;
+  const std::uint32_t* need = fixed ? needFixed : needDefined;
   static float sums[MAXX][MAXY];
-  for (int i = 0; i < MAXX; i++) std::memcpy(n[i], m[i], sizeof m[i]);
+  if (defining != 0)
+    for (int i = 0; i < MAXX; i++) std::memcpy(n[i], m[i], sizeof m[i]);
   for (int x = 0; x < MAXX; x++)
     for (std::uint32_t rest = need[x]; rest != 0; rest &= rest - 1) {
       const int y = std::countr_zero(rest);
-      sums[x][y] = around(x, y);
+      sums[x][y] = (needDefined[x] >> y & 1) != 0 ? around(x, y) : doubleSum(x, y, wrap);
     }
-  chosenSweep(wrap, need, sums);
-  // A marked cell that the rule assigned holds an exact degree now.
-  for (int x = 0; x < MAXX; x++)
-    for (std::uint32_t rest = inexact[x]; rest != 0; rest &= rest - 1) {
-      const int y = std::countr_zero(rest);
-      if (common::exactInDouble(m[x][y])) inexact[x] &= ~(1u << y);
-    }
+  chosenSweep(fixed, wrap, need, sums);
+  // The sweep took the cells the rule assigned off unfixed; every inexact degree is
+  // unfixed, and one that was assigned is neither now.
+  for (int x = 0; x < MAXX; x++) inexact[x] &= unfixed[x];
 }
 
 void transExtended() {

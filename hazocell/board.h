@@ -26,19 +26,23 @@ extern std::int16_t s1, s2, s3, s4;
 float around(int x, int y);
 // Adds the degree v to the census class it belongs to.
 void countCell(float v);
-// One generation step of m, recounting s1..s4 over the new board. The sums come in double
-// wherever that gives the defined bits (see boardChanged), else from around.
+// One generation step of m, recounting s1..s4 over the new board. The sums come in 32-bit
+// fixed point or in double wherever that gives the defined bits (see boardChanged), else
+// from around.
 void trans();
 // The same step by its definition, each sum added with a 64-bit significand
 // (common::Extended) cell by cell; tests hold the two to the same bits.
 void transExtended();
-// The cells of m whose degree trans cannot sum in double (not common::exactInDouble):
-// bit y of inexact[x] for (x, y).
+// The cells of m whose degree trans cannot sum in double (not common::exactInDouble), and
+// those it cannot sum in fixed point (not common::exactInFixed; every inexact cell is
+// unfixed too): bit y of inexact[x] and of unfixed[x] for (x, y).
 extern std::uint32_t inexact[MAXX];
-// Marks the inexact degrees of m afresh. Whatever writes m other than trans must call it
-// before the next trans (fill and loadFile do); trans keeps the marks true itself.
+extern std::uint32_t unfixed[MAXX];
+// Marks the inexact and the unfixed degrees of m afresh. Whatever writes m other than
+// trans must call it before the next trans (fill and loadFile do); trans keeps the marks
+// true itself.
 void boardChanged();
-// Makes trans use this build of its double route (one that runs here, see
+// Makes trans use this build of its fast route (one that runs here, see
 // common/kernels.h); at start-up it takes the fastest.
 void useStepKernel(common::StepKernel kernel);
 // Writes +0.0 into all 97 halo cells of n.

@@ -1,4 +1,4 @@
-// The graded board's double route built for AVX2, 8 lanes of floats: this file alone
+// The graded board's fast route built for AVX2, 8 lanes of floats: this file alone
 // is compiled for that instruction set, and trans takes it only where the processor has it.
 #include "hazocell/sweep.h"
 
@@ -7,7 +7,9 @@
 
 namespace hazo {
 
-void sweepAvx2(bool wrap, const std::uint32_t* need, const float (*sums)[MAXY]) { sweep<8>(wrap, need, sums); }
+void sweepAvx2(bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[MAXY]) {
+  sweep<8>(fixed, wrap, need, sums);
+}
 
 }  // namespace hazo
 #endif

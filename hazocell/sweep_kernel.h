@@ -1,7 +1,7 @@
-// The double route's sweep over the graded board, written once for vectors of N lanes
-// and built for each vector unit: sweep_avx512.cpp, sweep_avx2.cpp and sweep_portable.cpp
-// include it, each compiled for its own instruction set (board.cpp says how it works and
-// why it gives the defined bits). Everything here is local to the including file, so that
+// The sweep over the graded board, in fixed point or in double, written once for vectors
+// of N lanes and built for each vector unit: sweep_avx512.cpp, sweep_avx2.cpp and
+// sweep_portable.cpp include it, each compiled for its own instruction set (board.cpp says
+// how it works and why it gives the defined bits). Everything here is local to the including file, so that
 // no function built for one instruction set can stand in for another's.
 #pragma once
 
@@ -14,78 +14,86 @@
 namespace hazo {
 namespace {
 
-
 // The new degree of one cell, v its sum and x its old degree, as a vector of lanes or one
 // float: the definition's tests in the form that needs no branch, minima and maxima of
 // the rule's differences (as the comparisons give them, so that each is one instruction).
 // With mayBeNaN, a NaN sum, which only an inexact neighbourhood gives, leaves the degree
-// as it is. (Inlined wherever it is used, and its vectors passed by reference: the builds
-// for different vector units pass a vector by value differently.)
-template <bool mayBeNaN, typename F>
-CELLS_INLINE void ruleOf(const F& v, const F& x, F& r) {
+// as it is. kept is set (-1 in a vector's lane, true for a float) where the rule left x
+// as it was: every degree it assigns is common::exactInFixed. (Inlined wherever it is
+// used, and its vectors passed by reference: the builds for different vector units pass
+// a vector by value differently.)
+template <bool mayBeNaN, typename F, typename M>
+CELLS_INLINE void ruleOf(const F& v, const F& x, F& r, M& kept) {
   const F zero = F{} + 0.0f, half = F{} + 0.5f, one = F{} + 1.0f, two = F{} + 2.0f, four = F{} + 4.0f;
   const F rise = v - one, fall = four - v, birth = v - two;
   const F peak = common::minOf(rise, fall);
   const F live = common::minOf(common::maxOf(peak, zero), one);
   const F dmin = common::minOf(birth, fall);
-  const F dead = dmin > zero ? dmin : x;
-  if constexpr (mayBeNaN) {
-    r = ((x >= half) & (v == v)) ? live : dead;
-  } else {
-    r = x >= half ? live : dead;
-  }
+  const M born = dmin > zero;
+  const F dead = born ? dmin : x;
+  M alive = x >= half;
+  if constexpr (mayBeNaN) alive = alive & (v == v);
+  r = alive ? live : dead;
+  kept = (alive | born) == 0;
 }
 
 #if CELLS_KERNEL_VECTORS
 
 // The new degrees and census of column c from the triples of its neighbour columns and
-// its own pairs; the cells marked in need take the sums in sums instead.
-template <int N>
-CELLS_INLINE void columnStep(float* column, const double* left, const double* right,
-                             const double* pair, std::uint32_t need, const float* sums,
-                             typename common::Lanes<N>::I (&tally)[3]) {
+// its own pairs, in Format (common/kernel_vectors.h); the cells marked in need take the
+// sums in sums instead. The column's marks in unfixed lose the cells the rule assigned.
+template <int N, typename Format>
+CELLS_INLINE void columnStep(float* column, const typename Format::E* left, const typename Format::E* right,
+                             const typename Format::E* pair, std::uint32_t need, const float* sums,
+                             typename common::Lanes<N>::I (&tally)[3], std::uint32_t& unfixedCells) {
   using L = common::Lanes<N>;
   using F = typename L::F;
   using I = typename L::I;
+  const bool marked = unfixedCells != 0;
+  std::uint32_t keptCells = 0;  // bit y of each cell (c, y) that keeps its degree
   for (int y = 0; y < MAXY; y += N) {
     F v;
-    common::sumsAt<N>(left, right, pair, y, v);
+    Format::sumsAt(left, right, pair, y, v);
     F x;
     std::memcpy(&x, column + y, sizeof x);
     F r;
+    I kept;
     if (need == 0) {
-      ruleOf<false>(v, x, r);
+      ruleOf<false>(v, x, r, kept);
     } else {
       I lane{};
       for (int k = 0; k < N; k++) lane[k] = k;
       F e;
       std::memcpy(&e, sums + y, sizeof e);
-      const I marked = ((I{} + static_cast<std::int32_t>(need >> y)) >> lane & 1) != 0;
-      v = marked ? e : v;
-      ruleOf<true>(v, x, r);
+      const I given = ((I{} + static_cast<std::int32_t>(need >> y)) >> lane & 1) != 0;
+      v = given ? e : v;
+      ruleOf<true>(v, x, r, kept);
     }
     std::memcpy(column + y, &r, sizeof r);
     tally[0] -= r == 1.0f;
     tally[1] -= r == 0.0f;
     tally[2] -= r >= 0.5f;  // the ones too: taken off at the end
+    if (marked) keptCells |= common::laneBits<N>(kept) << y;
   }
+  if (marked) unfixedCells &= keptCells;
 }
 
-// The whole sweep in N lanes (common::sweepColumns), with the census tallied as it goes.
-template <int N>
+// The whole sweep in N lanes (common::sweepColumnsIn), with the census tallied as it goes.
+template <int N, typename Format>
 struct Step {
   const std::uint32_t* need;
   const float (*sums)[MAXY];
   typename common::Lanes<N>::I tally[3] = {};
-  CELLS_INLINE void operator()(int c, const double* left, const double* right, const double* pair) {
-    columnStep<N>(m[c], left, right, pair, need[c], sums ? sums[c] : nullptr, tally);
+  CELLS_INLINE void operator()(int c, const typename Format::E* left, const typename Format::E* right,
+                               const typename Format::E* pair) {
+    columnStep<N, Format>(m[c], left, right, pair, need[c], sums ? sums[c] : nullptr, tally, unfixed[c]);
   }
 };
 
-template <int N>
-CELLS_INLINE void sweep(bool wrap, const std::uint32_t* need, const float (*sums)[MAXY]) {
-  Step<N> step{need, sums, {}};
-  common::sweepColumns<N, MAXX, MAXY, 1>(&m[0][0], wrap, step);
+template <int N, typename Format>
+CELLS_INLINE void sweepIn(bool wrap, const std::uint32_t* need, const float (*sums)[MAXY]) {
+  Step<N, Format> step{need, sums, {}};
+  common::sweepColumnsIn<N, Format, MAXX, MAXY, 1>(&m[0][0], wrap, step);
   std::int32_t totals[3] = {};
   for (int k = 0; k < N; k++)
     for (int i = 0; i < 3; i++) totals[i] += step.tally[i][k];
@@ -95,9 +103,18 @@ CELLS_INLINE void sweep(bool wrap, const std::uint32_t* need, const float (*sums
   s4 = static_cast<std::int16_t>(MAXX * MAXY - totals[1] - totals[2]);
 }
 
+template <int N>
+CELLS_INLINE void sweep(bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[MAXY]) {
+  if (fixed)
+    sweepIn<N, common::FixedSums<N>>(wrap, need, sums);
+  else
+    sweepIn<N, common::DoubleSums<N>>(wrap, need, sums);
+}
+
 #else  // no vector types: the same sweep cell by cell
 
-void sweepCells(bool wrap, const std::uint32_t* need, const float (*sums)[MAXY]) {
+// Sums in double whatever the route: they are exact for fixed degrees as well.
+void sweepCells(bool /*fixed*/, bool wrap, const std::uint32_t* need, const float (*sums)[MAXY]) {
   static double t[MAXX + 2][MAXY], p[MAXX][MAXY];
   for (int c = 0; c < MAXX; c++) {
     const float* column = m[c];
@@ -118,8 +135,10 @@ void sweepCells(bool wrap, const std::uint32_t* need, const float (*sums)[MAXY])
       float v = static_cast<float>(t[c][y] + t[c + 2][y] + p[c][y]);
       if (need[c] >> y & 1) v = sums[c][y];
       float r;
-      ruleOf<true>(v, m[c][y], r);
+      bool kept;
+      ruleOf<true>(v, m[c][y], r, kept);
       m[c][y] = r;
+      if (!kept) unfixed[c] &= ~(1u << y);
       countCell(m[c][y]);
     }
   }

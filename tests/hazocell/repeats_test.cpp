@@ -31,6 +31,7 @@ class Repeats : public hazo_test::HazoTest {
   // watched), and keeps the repeat, the last board and its census.
   Outcome run(const float (&start)[hazo::MAXX][hazo::MAXY], int steps, common::RepeatFinder::Hash hash) {
     std::memcpy(hazo::m, start, sizeof hazo::m);
+    hazo::boardChanged();
     Outcome o{};
     std::optional<common::RepeatFinder> finder;
     if (hash) finder.emplace(hazo::program, hazo::batchProgram, hash);
