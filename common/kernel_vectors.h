@@ -181,19 +181,6 @@ struct FixedSums {
   }
 };
 
-// -1 in the lanes whose degree is common::exactInFixed: below 256/9 in magnitude (which
-// also excludes infinities and NaN), and 2^23 times it a whole number (which also excludes
-// subnormals); that product converts to an integer and back unchanged exactly when it is
-// whole and, as here, below 2^31 in magnitude.
-template <int N>
-CELLS_INLINE typename Lanes<N>::I fixedLanes(const typename Lanes<N>::F& v) {
-  using F = typename Lanes<N>::F;
-  using I = typename Lanes<N>::I;
-  const I whole = (I)FixedSums<N>::scaled(v);
-  const F magnitude = (F)((I)v & 0x7fffffff);
-  return (magnitude < 256.0f / 9) & (__builtin_convertvector(whole, F) == v * 0x1p23f);
-}
-
 // Bit k set where lane k of a mask (-1 or 0 in each lane) is set; one instruction on the
 // x86 vector units.
 template <int N>

@@ -1,6 +1,6 @@
 // The fast route of a graded step, in every build this processor runs, against the long
 // double sums of the definition, bit for bit over many steps; and the marks of the degrees
-// the double sums cannot take, kept by trans, against the board itself.
+// the fixed-point and the double sums cannot take, kept by trans, against the board itself.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -61,12 +61,43 @@ void fillAwkward(std::mt19937& random) {
   hazo::boardChanged();
 }
 
+// Degrees that the fixed-point sums take: whole multiples of 2^-23, with random signs, a
+// third of them 0, a sixth 1, most within (-2, 2) and now and then one from 16 up to just
+// below 256/9 (multiples of 2^-19 there), so that sums reach past 2^24 units and need the
+// conversion to float to round.
+void fillFixed(std::mt19937& random) {
+  for (auto& column : m) {
+    for (float& v : column) {
+      const std::uint32_t kind = random() % 12;
+      if (kind < 4) {
+        v = 0;
+      } else if (kind < 6) {
+        v = 1;
+      } else if (kind == 6) {
+        v = std::ldexp(static_cast<float>((16u << 19) + random() % (((256u << 19) / 9) - (16u << 19))), -19);
+      } else {
+        v = std::ldexp(static_cast<float>(random() % (1u << 24)), -23);
+      }
+      if (random() % 2) v = -v;
+    }
+  }
+  hazo::boardChanged();
+}
+
 // The marks as the board itself gives them.
 bool marksMatchTheBoard() {
   for (int x = 0; x < hazo::MAXX; x++)
-    for (int y = 0; y < hazo::MAXY; y++)
+    for (int y = 0; y < hazo::MAXY; y++) {
       if (((hazo::inexact[x] >> y & 1) != 0) == common::exactInDouble(m[x][y])) return false;
+      if (((hazo::unfixed[x] >> y & 1) != 0) == common::exactInFixed(m[x][y])) return false;
+    }
   return true;
+}
+
+bool allFixed() {
+  std::uint32_t any = 0;
+  for (std::uint32_t marks : hazo::unfixed) any |= marks;
+  return any == 0;
 }
 
 // Steps the board by the definition, then with every build of trans from the same board,
@@ -111,55 +142,149 @@ TEST_F(FastPath, RandomAndAwkwardBoardsGiveTheDefinedBits) {
       expectSameSteps(40);
       fillAwkward(random);
       expectSameSteps(40);
+      fillFixed(random);
+      ASSERT_TRUE(allFixed());
+      expectSameSteps(40);
     }
   }
 }
 
-// One degree at each edge of what the double sums take, at a corner (its neighbours wrap
-// or meet the halo) and inside, on an awkward board; every row must give the same bits,
-// the inexact ones through the definition's sums for their neighbourhoods alone.
+// One degree at each edge of what the fixed-point and the double sums take, at a corner
+// (its neighbours wrap or meet the halo) and inside, on an awkward board and on one whose
+// other degrees are all fixed (so that the step adds in fixed point beside the few sums
+// it forms one by one); every row must give the same bits.
 TEST_F(FastPath, OneDegreeAtEachEdgeOfTheRange) {
   const float bound = 256.0f / 9;  // rounded to the float just above 256/9
   struct Case {
     float v;
-    bool exact;
+    bool exact, fixed;
   };
   const Case cases[] = {
-      {0.0f, true},
-      {-0.0f, true},
-      {0x1p-45f, true},
-      {-3 * 0x1p-45f, true},
-      {0x1p-46f, false},
-      {0x1p-45f + 0x1p-46f, false},
-      {0x1p-23f, true},  // a degree the rule gives: v - 1 for v = 1 + 2^-23
-      {0x1p-22f, true},
-      {std::nextafter(0x1p-22f, 0.0f), false},
-      {1e-30f, false},
-      {std::numeric_limits<float>::denorm_min(), false},
-      {-1e-40f, false},
-      {16.0f, true},
-      {-20.0f, true},
-      {std::nextafter(bound, 0.0f), true},
-      {-std::nextafter(bound, 0.0f), true},
-      {bound, false},
-      {28.5f, false},
-      {-1e38f, false},
-      {std::numeric_limits<float>::infinity(), false},
-      {-std::numeric_limits<float>::infinity(), false},
-      {std::numeric_limits<float>::quiet_NaN(), false},
+      {0.0f, true, true},
+      {-0.0f, true, true},
+      {0x1p-45f, true, false},
+      {-3 * 0x1p-45f, true, false},
+      {0x1p-46f, false, false},
+      {0x1p-45f + 0x1p-46f, false, false},
+      {0x1p-24f, true, false},
+      {0x1p-23f, true, true},  // a degree the rule gives: v - 1 for v = 1 + 2^-23
+      {-3 * 0x1p-23f, true, true},
+      {0x1p-22f, true, true},
+      {std::nextafter(0x1p-22f, 0.0f), false, false},
+      {std::nextafter(1.0f, 0.0f), true, false},  // 1 - 2^-24
+      {1.0f + 0x1p-23f, true, true},
+      {0.01f, true, false},  // as the random filler gives it
+      {1e-30f, false, false},
+      {std::numeric_limits<float>::denorm_min(), false, false},
+      {-1e-40f, false, false},
+      {16.0f, true, true},
+      {-20.0f, true, true},
+      {std::nextafter(bound, 0.0f), true, true},
+      {-std::nextafter(bound, 0.0f), true, true},
+      {bound, false, false},
+      {28.5f, false, false},
+      {-1e38f, false, false},
+      {std::numeric_limits<float>::infinity(), false, false},
+      {-std::numeric_limits<float>::infinity(), false, false},
+      {std::numeric_limits<float>::quiet_NaN(), false, false},
   };
   std::mt19937 random(11);
   for (int cyclic : {1, 0}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << "cyclic " << cyclic << ", degree " << c.v);
+      for (void (*fillBoard)(std::mt19937&) : {fillAwkward, fillFixed}) {
+        SCOPED_TRACE(testing::Message() << "cyclic " << cyclic << ", degree " << c.v
+                                        << (fillBoard == fillFixed ? ", fixed board" : ", awkward board"));
+        common::cyclic = static_cast<std::int16_t>(cyclic);
+        fillBoard(random);
+        m[0][0] = c.v;
+        m[31][17] = c.v;
+        hazo::boardChanged();
+        EXPECT_EQ(common::exactInDouble(c.v), c.exact);
+        EXPECT_EQ(common::exactInFixed(c.v), c.fixed);
+        EXPECT_EQ((hazo::inexact[0] & 1) == 0, c.exact);
+        EXPECT_EQ((hazo::unfixed[0] & 1) == 0, c.fixed);
+        expectSameSteps(6);
+      }
+    }
+  }
+}
+
+// Sums in fixed point that float must round: the neighbours of the dead cell (20, 10),
+// of degree 0.25 and all fixed, add up to ones + frac, an odd number of 2^-23 in the
+// rows that round, where float's unit is 2^-22. The conversion must round to nearest,
+// ties to even, as the definition does: truncating would give another degree in the
+// second and fifth rows, rounding ties away from zero in the first, fourth and fifth.
+// 20 and -20 among the neighbours take the partial sums past 2^24 units.
+TEST_F(FastPath, FixedPointSumsRoundAsTheDefinition) {
+  constexpr float u = 0x1p-23f;
+  struct Case {
+    int ones;
+    float frac;
+    float degree;  // the cell's new degree
+  };
+  const Case cases[] = {
+      {2, u, 0.25f},           // 2 + u: a tie, to 2; no birth
+      {2, 3 * u, 4 * u},       // 2 + 3u: a tie, up to 2 + 4u; born at v - 2
+      {2, 2 * u, 2 * u},       // exact
+      {3, u, 1.0f},            // 3 + u: a tie, to 3; born at v - 2 = 1
+      {3, 1.0f - u, 0.25f},    // 4 - u: a tie, up to 4; no birth
+      {3, 1.0f - 3 * u, 4 * u},  // 4 - 3u: a tie, down to 4 - 4u; born at 4 - v
+  };
+  for (int cyclic : {1, 0}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "cyclic " << cyclic << ", " << c.ones << " + " << c.frac / u << "u");
       common::cyclic = static_cast<std::int16_t>(cyclic);
-      fillAwkward(random);
-      m[0][0] = c.v;
-      m[31][17] = c.v;
+      std::memset(m, 0, sizeof m);
+      const float around[3][3] = {{20.0f, c.frac, 1.0f},
+                                  {-20.0f, 0.25f, c.ones >= 2 ? 1.0f : 0.0f},
+                                  {c.ones >= 3 ? 1.0f : 0.0f, 0.0f, 0.0f}};
+      for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++) m[19 + i][9 + j] = around[i][j];
       hazo::boardChanged();
-      EXPECT_EQ(common::exactInDouble(c.v), c.exact);
-      EXPECT_EQ((hazo::inexact[0] & 1) == 0, c.exact);
-      expectSameSteps(6);
+      ASSERT_TRUE(allFixed());
+      float start[hazo::MAXX][hazo::MAXY];
+      std::memcpy(start, m, sizeof start);
+      for (common::StepKernel kernel : kernelsHere()) {
+        SCOPED_TRACE(common::stepKernelName(kernel));
+        hazo::useStepKernel(kernel);
+        std::memcpy(m, start, sizeof start);
+        hazo::boardChanged();
+        hazo::trans();
+        EXPECT_EQ(m[20][10], c.degree);
+      }
+      std::memcpy(m, start, sizeof start);
+      expectSameSteps(4);
+    }
+  }
+}
+
+// Dead degrees that fixed point cannot sum (0.01 to 0.49, as the random filler gives
+// them) stay on a board of fixed degrees until the rule assigns them. With few of them
+// the step adds in fixed point beside the sums it forms one by one, with many in double,
+// and as they are assigned a run moves from the one to the other: both sides of the
+// threshold, the marks checked at every step.
+TEST_F(FastPath, UnfixedDegreesLeaveAFixedBoardPartWayThroughARun) {
+  std::mt19937 random(13);
+  for (int cyclic : {1, 0}) {
+    for (int count : {1, 20, 28, 29, 40, 200}) {
+      SCOPED_TRACE(testing::Message() << "cyclic " << cyclic << ", " << count << " unfixed");
+      common::cyclic = static_cast<std::int16_t>(cyclic);
+      tools::srand(static_cast<unsigned>(count));
+      hazo::fill(35, 40);
+      for (int k = 0; k < 150; k++) hazo::trans();
+      ASSERT_TRUE(allFixed());
+      // Spread out, so that up to 28 of them have 9 cells each in their neighbourhoods:
+      // 252 cells, at most the 256 that the fixed-point sweep takes one by one.
+      for (int k = 0; k < count; k++) {
+        const int x = count <= 40 ? (k % 8) * 8 + 1 : static_cast<int>(random() % hazo::MAXX);
+        const int y = count <= 40 ? (k / 8) * 6 + 1 : static_cast<int>(random() % hazo::MAXY);
+        m[x][y] = static_cast<float>(random() % 49 + 1) * 0.01f;
+      }
+      hazo::boardChanged();
+      int before = 0;
+      for (std::uint32_t marks : hazo::unfixed) before += std::popcount(marks);
+      EXPECT_GT(before, 0);
+      expectSameSteps(30);
     }
   }
 }
