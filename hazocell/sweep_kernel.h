@@ -15,41 +15,103 @@ namespace hazo {
 namespace {
 
 // The new degree of one cell, v its sum and x its old degree, as a vector of lanes or one
-// float: the definition's tests in the form that needs no branch, minima and maxima of
-// the rule's differences (as the comparisons give them, so that each is one instruction).
-// With mayBeNaN, a NaN sum, which only an inexact neighbourhood gives, leaves the degree
-// as it is. kept is set (-1 in a vector's lane, true for a float) where the rule left x
-// as it was: every degree it assigns is common::exactInFixed. (Inlined wherever it is
-// used, and its vectors passed by reference: the builds for different vector units pass
-// a vector by value differently.)
+// float: the definition's tests in the form that needs no branch. A live cell (x >= 0.5)
+// takes t = min(v - 1, 4 - v) held to [0, 1]: 0 for v <= 1 or v >= 4, v - 1 in (1, 2),
+// 1 in [2, 3], 4 - v in (3, 4). Another takes t = min(v - 2, 4 - v) where that is above 0
+// (v in (2, 4); t is then at most 1, so holding it changes nothing): v - 2 in (2, 3],
+// 4 - v in (3, 4); elsewhere it keeps x. Each difference is the definition's, so the
+// bits are. With mayBeNaN, a NaN sum, which only an inexact neighbourhood gives, leaves
+// the degree as it is (t is NaN, and no comparison holds for it). kept is set (-1 in a
+// vector's lane, true for a float) where the rule left x as it was: every degree it
+// assigns is common::exactInFixed. (Inlined wherever it is used, and its vectors passed
+// by reference: the builds for different vector units pass a vector by value
+// differently.)
 template <bool mayBeNaN, typename F, typename M>
 CELLS_INLINE void ruleOf(const F& v, const F& x, F& r, M& kept) {
   const F zero = F{} + 0.0f, half = F{} + 0.5f, one = F{} + 1.0f, two = F{} + 2.0f, four = F{} + 4.0f;
-  const F rise = v - one, fall = four - v, birth = v - two;
-  const F peak = common::minOf(rise, fall);
-  const F live = common::minOf(common::maxOf(peak, zero), one);
-  const F dmin = common::minOf(birth, fall);
-  const M born = dmin > zero;
-  const F dead = born ? dmin : x;
   M alive = x >= half;
   if constexpr (mayBeNaN) alive = alive & (v == v);
-  r = alive ? live : dead;
-  kept = (alive | born) == 0;
+  const F t = common::minOf(v - (alive ? one : two), four - v);
+  const M assigned = alive | (t > zero);
+  r = assigned ? common::minOf(common::maxOf(t, zero), one) : x;
+  kept = assigned == 0;
 }
 
 #if CELLS_KERNEL_VECTORS
 
+// The sums in 32-bit fixed point, the interface of common::FixedSums with two integer
+// operations in place of its multiplications by 2^23 and 2^-23 where the vector unit
+// converts out-of-range floats safely (the multiplications would share the units of the
+// rule's comparisons). 2^23 times a fixed degree is its bits with 23 added to the
+// exponent, exact (the degree is at least 2^-23, so 0.0 or normal: +-0.0 becomes
+// +-2^-104, which converts to 0); other degrees give numbers that the step does not use.
+// A sum's float from its integer has 23 taken off the exponent, exact for a non-zero sum
+// (at least 1, so the result is a normal float). A zero sum gives -2^105 instead (bits 0
+// less the exponent) where it should give 0: the rule treats both alike (not above 1,
+// so no degree from it; every difference it forms from the sum is negative and held to 0).
+template <int N>
+struct FixedUnits {
+  using E = std::uint32_t;
+  using V = typename common::Lanes<N>::U;
+  using M = typename common::Lanes<N>::I;
+  using F = typename common::Lanes<N>::F;
+  static constexpr int kLanes = N;
+  static constexpr int kPerLoad = 1;
+  static constexpr bool kRowsInRegisters = true;
+  static constexpr std::uint32_t kExponent23 = 23u << 23;
+#if defined(__SSE2__)
+  static constexpr bool kByExponent = true;
+#else
+  static constexpr bool kByExponent = false;
+#endif
+  CELLS_INLINE static void load(const float* from, V* to) {
+    F f;
+    std::memcpy(&f, from, sizeof f);
+    if constexpr (kByExponent) {
+      f = (F)((V)f + kExponent23);
+      if constexpr (false) {
+#if defined(__AVX512F__)
+      } else if constexpr (N == 16) {
+        to[0] = (V)_mm512_cvttps_epi32(f);
+#endif
+#if defined(__AVX__)
+      } else if constexpr (N == 8) {
+        to[0] = (V)_mm256_cvttps_epi32(f);
+#endif
+#if defined(__SSE2__)
+      } else if constexpr (N == 4) {
+        to[0] = (V)_mm_cvttps_epi32(f);
+#endif
+      }
+    } else {
+      to[0] = common::FixedSums<N>::scaled(f);
+    }
+  }
+  CELLS_INLINE static void sumsAt(const E* left, const E* right, const E* pair, int at, F& v) {
+    V a, b, c;
+    std::memcpy(&a, left + at, sizeof a);
+    std::memcpy(&b, right + at, sizeof b);
+    std::memcpy(&c, pair + at, sizeof c);
+    const F whole = __builtin_convertvector((M)(a + b + c), F);
+    if constexpr (kByExponent)
+      v = (F)((V)whole - kExponent23);
+    else
+      v = whole * 0x1p-23f;
+  }
+};
+
 // The new degrees and census of column c from the triples of its neighbour columns and
 // its own pairs, in Format (common/kernel_vectors.h); the cells marked in need take the
-// sums in sums instead. The column's marks in unfixed lose the cells the rule assigned.
-template <int N, typename Format>
-CELLS_INLINE void columnStep(float* column, const typename Format::E* left, const typename Format::E* right,
-                             const typename Format::E* pair, std::uint32_t need, const float* sums,
-                             typename common::Lanes<N>::I (&tally)[3], std::uint32_t& unfixedCells) {
+// sums in sums instead. With kMarks, the column's marks in unfixed lose the cells the
+// rule assigned (without, the column has none). A column that takes no sums (need 0)
+// has no NaN among its sums: every neighbourhood is fixed or, in double, exact.
+template <int N, typename Format, bool kMarks>
+CELLS_INLINE void columnStepOf(float* column, const typename Format::E* left, const typename Format::E* right,
+                               const typename Format::E* pair, std::uint32_t need, const float* sums,
+                               typename common::Lanes<N>::I (&tally)[3], std::uint32_t& unfixedCells) {
   using L = common::Lanes<N>;
   using F = typename L::F;
   using I = typename L::I;
-  const bool marked = unfixedCells != 0;
   std::uint32_t keptCells = 0;  // bit y of each cell (c, y) that keeps its degree
   for (int y = 0; y < MAXY; y += N) {
     F v;
@@ -73,9 +135,19 @@ CELLS_INLINE void columnStep(float* column, const typename Format::E* left, cons
     tally[0] -= r == 1.0f;
     tally[1] -= r == 0.0f;
     tally[2] -= r >= 0.5f;  // the ones too: taken off at the end
-    if (marked) keptCells |= common::laneBits<N>(kept) << y;
+    if constexpr (kMarks) keptCells |= common::laneBits<N>(kept) << y;
   }
-  if (marked) unfixedCells &= keptCells;
+  if constexpr (kMarks) unfixedCells &= keptCells;
+}
+
+template <int N, typename Format>
+CELLS_INLINE void columnStep(float* column, const typename Format::E* left, const typename Format::E* right,
+                             const typename Format::E* pair, std::uint32_t need, const float* sums,
+                             typename common::Lanes<N>::I (&tally)[3], std::uint32_t& unfixedCells) {
+  if (unfixedCells != 0)
+    columnStepOf<N, Format, true>(column, left, right, pair, need, sums, tally, unfixedCells);
+  else
+    columnStepOf<N, Format, false>(column, left, right, pair, need, sums, tally, unfixedCells);
 }
 
 // The whole sweep in N lanes (common::sweepColumnsIn), with the census tallied as it goes.
@@ -106,7 +178,7 @@ CELLS_INLINE void sweepIn(bool wrap, const std::uint32_t* need, const float (*su
 template <int N>
 CELLS_INLINE void sweep(bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[MAXY]) {
   if (fixed)
-    sweepIn<N, common::FixedSums<N>>(wrap, need, sums);
+    sweepIn<N, FixedUnits<N>>(wrap, need, sums);
   else
     sweepIn<N, common::DoubleSums<N>>(wrap, need, sums);
 }
