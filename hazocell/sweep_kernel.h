@@ -18,23 +18,24 @@ namespace {
 // float: the definition's tests in the form that needs no branch. A live cell (x >= 0.5)
 // takes t = min(v - 1, 4 - v) held to [0, 1]: 0 for v <= 1 or v >= 4, v - 1 in (1, 2),
 // 1 in [2, 3], 4 - v in (3, 4). Another takes t = min(v - 2, 4 - v) where that is above 0
-// (v in (2, 4); t is then at most 1, so holding it changes nothing): v - 2 in (2, 3],
-// 4 - v in (3, 4); elsewhere it keeps x. Each difference is the definition's, so the
-// bits are. With mayBeNaN, a NaN sum, which only an inexact neighbourhood gives, leaves
-// the degree as it is (t is NaN, and no comparison holds for it). kept is set (-1 in a
-// vector's lane, true for a float) where the rule left x as it was: every degree it
-// assigns is common::exactInFixed. (Inlined wherever it is used, and its vectors passed
-// by reference: the builds for different vector units pass a vector by value
-// differently.)
+// (v in (2, 4); t is then at most 1): v - 2 in (2, 3], 4 - v in (3, 4); elsewhere it
+// keeps x. So with u = min(1, t), a cell takes u where u > 0, else 0 if live and x if
+// not. Each difference is the definition's, so the bits are. With mayBeNaN, a NaN sum,
+// which only an inexact neighbourhood gives, leaves the degree as it is (u is NaN, and
+// no comparison holds for it). kept is set (-1 in a vector's lane, true for a float)
+// where the rule left x as it was: every degree it assigns is common::exactInFixed.
+// (Inlined wherever it is used, and its vectors passed by reference: the builds for
+// different vector units pass a vector by value differently.)
 template <bool mayBeNaN, typename F, typename M>
 CELLS_INLINE void ruleOf(const F& v, const F& x, F& r, M& kept) {
   const F zero = F{} + 0.0f, half = F{} + 0.5f, one = F{} + 1.0f, two = F{} + 2.0f, four = F{} + 4.0f;
   M alive = x >= half;
   if constexpr (mayBeNaN) alive = alive & (v == v);
-  const F t = common::minOf(v - (alive ? one : two), four - v);
-  const M assigned = alive | (t > zero);
-  r = assigned ? common::minOf(common::maxOf(t, zero), one) : x;
-  kept = assigned == 0;
+  // minOf gives its second operand where either is NaN: u is NaN where t is.
+  const F u = common::minOf(one, common::minOf(v - (alive ? one : two), four - v));
+  const M assigned = u > zero;
+  r = assigned ? u : (alive ? zero : x);
+  kept = (assigned | alive) == 0;
 }
 
 #if CELLS_KERNEL_VECTORS
@@ -102,10 +103,10 @@ struct FixedUnits {
 
 // The new degrees and census of column c from the triples of its neighbour columns and
 // its own pairs, in Format (common/kernel_vectors.h); the cells marked in need take the
-// sums in sums instead. With kMarks, the column's marks in unfixed lose the cells the
-// rule assigned (without, the column has none). A column that takes no sums (need 0)
-// has no NaN among its sums: every neighbourhood is fixed or, in double, exact.
-template <int N, typename Format, bool kMarks>
+// sums in sums instead (kGiven: need is not 0; a column that takes none has no NaN among
+// its sums, every neighbourhood being fixed or, in double, exact). With kMarks, the
+// column's marks in unfixed lose the cells the rule assigned (without, it has none).
+template <int N, typename Format, bool kMarks, bool kGiven>
 CELLS_INLINE void columnStepOf(float* column, const typename Format::E* left, const typename Format::E* right,
                                const typename Format::E* pair, std::uint32_t need, const float* sums,
                                typename common::Lanes<N>::I (&tally)[3], std::uint32_t& unfixedCells) {
@@ -120,7 +121,7 @@ CELLS_INLINE void columnStepOf(float* column, const typename Format::E* left, co
     std::memcpy(&x, column + y, sizeof x);
     F r;
     I kept;
-    if (need == 0) {
+    if constexpr (!kGiven) {
       ruleOf<false>(v, x, r, kept);
     } else {
       I lane{};
@@ -144,10 +145,12 @@ template <int N, typename Format>
 CELLS_INLINE void columnStep(float* column, const typename Format::E* left, const typename Format::E* right,
                              const typename Format::E* pair, std::uint32_t need, const float* sums,
                              typename common::Lanes<N>::I (&tally)[3], std::uint32_t& unfixedCells) {
-  if (unfixedCells != 0)
-    columnStepOf<N, Format, true>(column, left, right, pair, need, sums, tally, unfixedCells);
+  if (need != 0)
+    columnStepOf<N, Format, true, true>(column, left, right, pair, need, sums, tally, unfixedCells);
+  else if (unfixedCells != 0)
+    columnStepOf<N, Format, true, false>(column, left, right, pair, need, sums, tally, unfixedCells);
   else
-    columnStepOf<N, Format, false>(column, left, right, pair, need, sums, tally, unfixedCells);
+    columnStepOf<N, Format, false, false>(column, left, right, pair, need, sums, tally, unfixedCells);
 }
 
 // The whole sweep in N lanes (common::sweepColumnsIn), with the census tallied as it goes.
