@@ -206,17 +206,24 @@ void trans() {
   }
   // The cells whose neighbourhood holds an unfixed degree, and those whose neighbourhood
   // holds an inexact one; the sums that the sweep does not form, in double or as defined
-  // (from the copy in n that around reads).
-  std::uint32_t needFixed[MAXX], needDefined[MAXX];
-  common::markedNeighbourhoods(unfixed, MAXX, wrap, needFixed);
-  common::markedNeighbourhoods(inexact, MAXX, wrap, needDefined);
-  int oneByOne = 0;
+  // (from the copy in n that around reads). Every unfixed degree lies in a neighbourhood
+  // of its own: with more of them than the fixed-point sweep takes one by one, the sweep
+  // adds in double without counting the neighbourhoods.
+  int unfixedCells = 0;
   std::uint32_t defining = 0;
   for (int x = 0; x < MAXX; x++) {
-    oneByOne += bitsSet(needFixed[x]);
-    defining |= needDefined[x];
+    unfixedCells += bitsSet(unfixed[x]);
+    defining |= inexact[x];
   }
-  const bool fixed = oneByOne <= kOneByOneAtMost;
+  std::uint32_t needFixed[MAXX], needDefined[MAXX] = {};
+  bool fixed = false;
+  if (unfixedCells <= kOneByOneAtMost) {
+    common::markedNeighbourhoods(unfixed, MAXX, wrap, needFixed);
+    int oneByOne = 0;
+    for (std::uint32_t marks : needFixed) oneByOne += bitsSet(marks);
+    fixed = oneByOne <= kOneByOneAtMost;
+  }
+  if (defining != 0) common::markedNeighbourhoods(inexact, MAXX, wrap, needDefined);
   const std::uint32_t* need = fixed ? needFixed : needDefined;
   static float sums[MAXX][MAXY];
   if (defining != 0)
