@@ -40,67 +40,6 @@ CELLS_INLINE void ruleOf(const F& v, const F& x, F& r, M& kept) {
 
 #if CELLS_KERNEL_VECTORS
 
-// The sums in 32-bit fixed point, the interface of common::FixedSums with two integer
-// operations in place of its multiplications by 2^23 and 2^-23 where the vector unit
-// converts out-of-range floats safely (the multiplications would share the units of the
-// rule's comparisons). 2^23 times a fixed degree is its bits with 23 added to the
-// exponent, exact (the degree is at least 2^-23, so 0.0 or normal: +-0.0 becomes
-// +-2^-104, which converts to 0); other degrees give numbers that the step does not use.
-// A sum's float from its integer has 23 taken off the exponent, exact for a non-zero sum
-// (at least 1, so the result is a normal float). A zero sum gives -2^105 instead (bits 0
-// less the exponent) where it should give 0: the rule treats both alike (not above 1,
-// so no degree from it; every difference it forms from the sum is negative and held to 0).
-template <int N>
-struct FixedUnits {
-  using E = std::uint32_t;
-  using V = typename common::Lanes<N>::U;
-  using M = typename common::Lanes<N>::I;
-  using F = typename common::Lanes<N>::F;
-  static constexpr int kLanes = N;
-  static constexpr int kPerLoad = 1;
-  static constexpr bool kRowsInRegisters = true;
-  static constexpr std::uint32_t kExponent23 = 23u << 23;
-#if defined(__SSE2__)
-  static constexpr bool kByExponent = true;
-#else
-  static constexpr bool kByExponent = false;
-#endif
-  CELLS_INLINE static void load(const float* from, V* to) {
-    F f;
-    std::memcpy(&f, from, sizeof f);
-    if constexpr (kByExponent) {
-      f = (F)((V)f + kExponent23);
-      if constexpr (false) {
-#if defined(__AVX512F__)
-      } else if constexpr (N == 16) {
-        to[0] = (V)_mm512_cvttps_epi32(f);
-#endif
-#if defined(__AVX__)
-      } else if constexpr (N == 8) {
-        to[0] = (V)_mm256_cvttps_epi32(f);
-#endif
-#if defined(__SSE2__)
-      } else if constexpr (N == 4) {
-        to[0] = (V)_mm_cvttps_epi32(f);
-#endif
-      }
-    } else {
-      to[0] = common::FixedSums<N>::scaled(f);
-    }
-  }
-  CELLS_INLINE static void sumsAt(const E* left, const E* right, const E* pair, int at, F& v) {
-    V a, b, c;
-    std::memcpy(&a, left + at, sizeof a);
-    std::memcpy(&b, right + at, sizeof b);
-    std::memcpy(&c, pair + at, sizeof c);
-    const F whole = __builtin_convertvector((M)(a + b + c), F);
-    if constexpr (kByExponent)
-      v = (F)((V)whole - kExponent23);
-    else
-      v = whole * 0x1p-23f;
-  }
-};
-
 // The new degrees and census of column c from the triples of its neighbour columns and
 // its own pairs, in Format (common/kernel_vectors.h); the cells marked in need take the
 // sums in sums instead (kGiven: need is not 0; a column that takes none has no NaN among
@@ -181,7 +120,7 @@ CELLS_INLINE void sweepIn(bool wrap, const std::uint32_t* need, const float (*su
 template <int N>
 CELLS_INLINE void sweep(bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[MAXY]) {
   if (fixed)
-    sweepIn<N, FixedUnits<N>>(wrap, need, sums);
+    sweepIn<N, common::FixedSums<N>>(wrap, need, sums);
   else
     sweepIn<N, common::DoubleSums<N>>(wrap, need, sums);
 }
