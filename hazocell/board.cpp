@@ -119,24 +119,23 @@ void countCell(float v) {
 // the defined sum for the rest, each as its own neighbourhood allows; while many cells
 // have an unfixed neighbour (on a board just filled at random, most of them) the whole
 // sweep adds in double instead, with the defined sums for the inexact neighbourhoods
-// alone, and marks the new board's unfixed degrees afresh as it goes. The marks stay true
-// from step to step without looking at the board again: every degree the rule assigns is
-// 0, 1, or v - 1, v - 2 or 4 - v for a float v in (1, 4), whose unit in the last place is
-// at least 2^-23 there, a multiple of 2^-23 in [0, 1] and so fixed; a degree the rule
-// leaves alone keeps its marks. So a fixed degree never becomes unfixed, and an unfixed
-// one fixed only by being assigned, which trans looks for among the marked cells alone
-// (in fixed point; in double the sweep remarks them all). tests/hazocell/fast_path_test.cpp
-// holds every build of every route to the definition, bit for bit, on boards at each edge
-// of the ranges and on boards whose degrees leave or enter them part way through a run,
-// and checks the marks against the board at every step.
+// alone. The marks stay true from step to step without looking at the board again:
+// every degree the rule assigns is 0, 1, or v - 1, v - 2 or 4 - v for a float v in
+// (1, 4), whose unit in the last place is at least 2^-23 there, a multiple of 2^-23 in
+// [0, 1] and so fixed; a degree the rule leaves alone keeps its marks. So a fixed degree
+// never becomes unfixed, and an unfixed one becomes fixed only by being assigned: the
+// sweep takes the cells it assigns off the marks, from the rule's own masks.
+// tests/hazocell/fast_path_test.cpp holds every build of every route to the definition,
+// bit for bit, on boards at each edge of the ranges and on boards whose degrees leave or
+// enter them part way through a run, and checks the marks against the board at every
+// step.
 //
 // The pass. One sweep over the columns computes P and T of the column ahead, then the new
 // degrees of the column at hand from the old board, which the sweep has not yet
 // overwritten there; nothing is copied into n. The rule and the census go without a
 // branch, several cells at a time, in the lanes of the widest vectors this processor
-// has: the rule as minima and maxima of its differences (the live column is v - 1 or
-// 4 - v, whichever is smaller, held to [0, 1]; the dead column takes the smaller of v - 2
-// and 4 - v where that is above 0), the census by subtracting comparison masks.
+// has: the rule as minima of its differences (sweep_kernel.h), the census by subtracting
+// comparison masks.
 std::uint32_t inexact[MAXX];
 std::uint32_t unfixed[MAXX];
 

@@ -1,8 +1,9 @@
 // The sweep over the graded board, in fixed point or in double, written once for vectors
 // of N lanes and built for each vector unit: sweep_avx512.cpp, sweep_avx2.cpp and
 // sweep_portable.cpp include it, each compiled for its own instruction set (board.cpp says
-// how it works and why it gives the defined bits). Everything here is local to the including file, so that
-// no function built for one instruction set can stand in for another's.
+// how it works and why it gives the defined bits). Everything here is local to the
+// including file, so that no function built for one instruction set can stand in for
+// another's.
 #pragma once
 
 #include <cstdint>
