@@ -105,22 +105,94 @@ struct Step {
   }
 };
 
-template <int N, typename Format>
-CELLS_INLINE void sweepIn(bool wrap, const std::uint32_t* need, const float (*sums)[MAXY]) {
-  Step<N, Format> step{need, sums, {}};
-  common::sweepColumnsIn<N, Format, MAXX, MAXY, 1>(&m[0][0], wrap, step);
+// s1..s4 from the lanes of the tallies.
+template <int N>
+CELLS_INLINE void storeCensus(const typename common::Lanes<N>::I (&tally)[3]) {
   std::int32_t totals[3] = {};
   for (int k = 0; k < N; k++)
-    for (int i = 0; i < 3; i++) totals[i] += step.tally[i][k];
+    for (int i = 0; i < 3; i++) totals[i] += tally[i][k];
   s1 = static_cast<std::int16_t>(totals[0]);
   s2 = static_cast<std::int16_t>(totals[1]);
   s3 = static_cast<std::int16_t>(totals[2] - totals[0]);
   s4 = static_cast<std::int16_t>(MAXX * MAXY - totals[1] - totals[2]);
 }
 
+template <int N, typename Format>
+CELLS_INLINE void sweepIn(bool wrap, const std::uint32_t* need, const float (*sums)[MAXY]) {
+  Step<N, Format> step{need, sums, {}};
+  common::sweepColumnsIn<N, Format, MAXX, MAXY, 1>(&m[0][0], wrap, step);
+  storeCensus<N>(step.tally);
+}
+
+// The sweep of a board whose degrees are all fixed, as common::sweepColumnsIn goes in
+// fixed point, with nothing to take or mark, and the triples of the column ahead and the
+// partial sums of the column at hand held in registers (or where the compiler keeps
+// them) instead of buffers: the route of nearly every step. The sum of (c, y) is
+// w[c] + T[c + 1], w[c] = T[c - 1] + P[c] (integer sums, exact: board.cpp).
+template <int N>
+CELLS_INLINE void sweepFixedBoard(bool wrap) {
+  using L = common::Lanes<N>;
+  using F = typename L::F;
+  using I = typename L::I;
+  using U = typename L::U;
+  constexpr int K = MAXY / N;  // vectors a column
+  const auto lanes = std::make_index_sequence<N>{};
+  // The pairs and triples of column c as it stands.
+  const auto sumsOf = [wrap, lanes](int c, U (&t)[K], U (&p)[K]) {
+    U x[K];
+    for (int k = 0; k < K; k++) common::FixedSums<N>::load(m[c] + k * N, x + k);
+    const U before = wrap ? x[K - 1] : U{}, after = wrap ? x[0] : U{};
+    for (int k = 0; k < K; k++) {
+      const U up = common::rowAbove<U, N, 1>(k > 0 ? x[k - 1] : before, x[k], lanes);
+      const U down = common::rowBelow<U, N, 1>(x[k], k + 1 < K ? x[k + 1] : after, lanes);
+      p[k] = up + down;
+      t[k] = p[k] + x[k];
+    }
+  };
+  U w[K], here[K], first[K];
+  {
+    U t[K], p[K];
+    sumsOf(MAXX - 1, t, p);
+    sumsOf(0, here, p);
+    for (int k = 0; k < K; k++) {
+      w[k] = (wrap ? t[k] : U{}) + p[k];
+      first[k] = here[k];  // column 0's triples, for the last column
+    }
+  }
+  I tally[3] = {};
+  for (int c = 0; c < MAXX; c++) {
+    U ahead[K], pair[K];
+    if (c + 1 < MAXX) {
+      sumsOf(c + 1, ahead, pair);
+    } else {
+      for (int k = 0; k < K; k++) ahead[k] = wrap ? first[k] : U{};
+    }
+    float* column = m[c];
+    for (int k = 0; k < K; k++) {
+      const F v = __builtin_convertvector((I)(w[k] + ahead[k]), F) * 0x1p-23f;
+      F x;
+      std::memcpy(&x, column + k * N, sizeof x);
+      F r;
+      I kept;
+      ruleOf<false>(v, x, r, kept);
+      std::memcpy(column + k * N, &r, sizeof r);
+      tally[0] -= r == 1.0f;
+      tally[1] -= r == 0.0f;
+      tally[2] -= r >= 0.5f;  // the ones too: taken off at the end
+      if (c + 1 < MAXX) {
+        w[k] = here[k] + pair[k];
+        here[k] = ahead[k];
+      }
+    }
+  }
+  storeCensus<N>(tally);
+}
+
 template <int N>
 CELLS_INLINE void sweep(bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[MAXY]) {
-  if (fixed)
+  if (fixed && sums == nullptr)
+    sweepFixedBoard<N>(wrap);
+  else if (fixed)
     sweepIn<N, common::FixedSums<N>>(wrap, need, sums);
   else
     sweepIn<N, common::DoubleSums<N>>(wrap, need, sums);
