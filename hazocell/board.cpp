@@ -227,11 +227,16 @@ void trans() {
   static float sums[MAXX][MAXY];
   if (defining != 0)
     for (int i = 0; i < MAXX; i++) std::memcpy(n[i], m[i], sizeof m[i]);
-  for (int x = 0; x < MAXX; x++)
-    for (std::uint32_t rest = need[x]; rest != 0; rest &= rest - 1) {
+  for (int x = 0; x < MAXX; x++) {
+    for (std::uint32_t rest = needDefined[x]; rest != 0; rest &= rest - 1) {
       const int y = std::countr_zero(rest);
-      sums[x][y] = (needDefined[x] >> y & 1) != 0 ? around(x, y) : doubleSum(x, y, wrap);
+      sums[x][y] = around(x, y);
     }
+    for (std::uint32_t rest = need[x] & ~needDefined[x]; rest != 0; rest &= rest - 1) {
+      const int y = std::countr_zero(rest);
+      sums[x][y] = doubleSum(x, y, wrap);
+    }
+  }
   chosenSweep(fixed, wrap, need, sums);
   // The sweep took the cells the rule assigned off unfixed; every inexact degree is
   // unfixed, and one that was assigned is neither now.
