@@ -23,20 +23,21 @@ namespace {
 // keeps x. So with u = min(1, t), a cell takes u where u > 0, else 0 if live and x if
 // not. Each difference is the definition's, so the bits are. With mayBeNaN, a NaN sum,
 // which only an inexact neighbourhood gives, leaves the degree as it is (u is NaN, and
-// no comparison holds for it). kept is set (-1 in a vector's lane, true for a float)
-// where the rule left x as it was: every degree it assigns is common::exactInFixed.
+// no comparison holds for it). assigns is set (-1 in a vector's lane, true for a float)
+// where the rule gave the cell a degree, which is then common::exactInFixed; elsewhere it
+// left x as it was.
 // (Inlined wherever it is used, and its vectors passed by reference: the builds for
 // different vector units pass a vector by value differently.)
 template <bool mayBeNaN, typename F, typename M>
-CELLS_INLINE void ruleOf(const F& v, const F& x, F& r, M& kept) {
+CELLS_INLINE void ruleOf(const F& v, const F& x, F& r, M& assigns) {
   const F zero = F{} + 0.0f, half = F{} + 0.5f, one = F{} + 1.0f, two = F{} + 2.0f, four = F{} + 4.0f;
   M alive = x >= half;
   if constexpr (mayBeNaN) alive = alive & (v == v);
   // minOf gives its second operand where either is NaN: u is NaN where t is.
   const F u = common::minOf(one, common::minOf(v - (alive ? one : two), four - v));
-  const M assigned = u > zero;
-  r = assigned ? u : (alive ? zero : x);
-  kept = (assigned | alive) == 0;
+  const M positive = u > zero;
+  r = positive ? u : (alive ? zero : x);
+  assigns = positive | alive;
 }
 
 #if CELLS_KERNEL_VECTORS
@@ -53,16 +54,16 @@ CELLS_INLINE void columnStepOf(float* column, const typename Format::E* left, co
   using L = common::Lanes<N>;
   using F = typename L::F;
   using I = typename L::I;
-  std::uint32_t keptCells = 0;  // bit y of each cell (c, y) that keeps its degree
+  std::uint32_t assignedCells = 0;  // bit y of each cell (c, y) that the rule assigned
   for (int y = 0; y < MAXY; y += N) {
     F v;
     Format::sumsAt(left, right, pair, y, v);
     F x;
     std::memcpy(&x, column + y, sizeof x);
     F r;
-    I kept;
+    I assigns;
     if constexpr (!kGiven) {
-      ruleOf<false>(v, x, r, kept);
+      ruleOf<false>(v, x, r, assigns);
     } else {
       I lane{};
       for (int k = 0; k < N; k++) lane[k] = k;
@@ -70,15 +71,15 @@ CELLS_INLINE void columnStepOf(float* column, const typename Format::E* left, co
       std::memcpy(&e, sums + y, sizeof e);
       const I given = ((I{} + static_cast<std::int32_t>(need >> y)) >> lane & 1) != 0;
       v = given ? e : v;
-      ruleOf<true>(v, x, r, kept);
+      ruleOf<true>(v, x, r, assigns);
     }
     std::memcpy(column + y, &r, sizeof r);
     tally[0] -= r == 1.0f;
     tally[1] -= r == 0.0f;
     tally[2] -= r >= 0.5f;  // the ones too: taken off at the end
-    if constexpr (kMarks) keptCells |= common::laneBits<N>(kept) << y;
+    if constexpr (kMarks) assignedCells |= common::laneBits<N>(assigns) << y;
   }
-  if constexpr (kMarks) unfixedCells &= keptCells;
+  if constexpr (kMarks) unfixedCells &= ~assignedCells;
 }
 
 template <int N, typename Format>
@@ -173,8 +174,8 @@ CELLS_INLINE void sweepFixedBoard(bool wrap) {
       F x;
       std::memcpy(&x, column + k * N, sizeof x);
       F r;
-      I kept;
-      ruleOf<false>(v, x, r, kept);
+      I assigns;
+      ruleOf<false>(v, x, r, assigns);
       std::memcpy(column + k * N, &r, sizeof r);
       tally[0] -= r == 1.0f;
       tally[1] -= r == 0.0f;
@@ -222,10 +223,10 @@ void sweepCells(bool /*fixed*/, bool wrap, const std::uint32_t* need, const floa
       float v = static_cast<float>(t[c][y] + t[c + 2][y] + p[c][y]);
       if (need[c] >> y & 1) v = sums[c][y];
       float r;
-      bool kept;
-      ruleOf<true>(v, m[c][y], r, kept);
+      bool assigns;
+      ruleOf<true>(v, m[c][y], r, assigns);
       m[c][y] = r;
-      if (!kept) unfixed[c] &= ~(1u << y);
+      if (assigns) unfixed[c] &= ~(1u << y);
       countCell(m[c][y]);
     }
   }
