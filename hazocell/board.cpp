@@ -210,10 +210,8 @@ void trans() {
   // adds in double without counting the neighbourhoods.
   int unfixedCells = 0;
   std::uint32_t defining = 0;
-  for (int x = 0; x < MAXX; x++) {
-    unfixedCells += bitsSet(unfixed[x]);
-    defining |= inexact[x];
-  }
+  for (int x = 0; x < MAXX; x++) defining |= inexact[x];
+  for (int x = 0; x < MAXX && unfixedCells <= kOneByOneAtMost; x++) unfixedCells += bitsSet(unfixed[x]);
   std::uint32_t needFixed[MAXX], needDefined[MAXX] = {};
   bool fixed = false;
   if (unfixedCells <= kOneByOneAtMost) {
@@ -222,25 +220,28 @@ void trans() {
     for (std::uint32_t marks : needFixed) oneByOne += bitsSet(marks);
     fixed = oneByOne <= kOneByOneAtMost;
   }
-  if (defining != 0) common::markedNeighbourhoods(inexact, MAXX, wrap, needDefined);
   const std::uint32_t* need = fixed ? needFixed : needDefined;
   static float sums[MAXX][MAXY];
-  if (defining != 0)
+  if (defining != 0) {
+    common::markedNeighbourhoods(inexact, MAXX, wrap, needDefined);
     for (int i = 0; i < MAXX; i++) std::memcpy(n[i], m[i], sizeof m[i]);
-  for (int x = 0; x < MAXX; x++) {
-    for (std::uint32_t rest = needDefined[x]; rest != 0; rest &= rest - 1) {
-      const int y = std::countr_zero(rest);
-      sums[x][y] = around(x, y);
-    }
-    for (std::uint32_t rest = need[x] & ~needDefined[x]; rest != 0; rest &= rest - 1) {
-      const int y = std::countr_zero(rest);
-      sums[x][y] = doubleSum(x, y, wrap);
-    }
+    for (int x = 0; x < MAXX; x++)
+      for (std::uint32_t rest = needDefined[x]; rest != 0; rest &= rest - 1) {
+        const int y = std::countr_zero(rest);
+        sums[x][y] = around(x, y);
+      }
   }
+  if (fixed)
+    for (int x = 0; x < MAXX; x++)
+      for (std::uint32_t rest = needFixed[x] & ~needDefined[x]; rest != 0; rest &= rest - 1) {
+        const int y = std::countr_zero(rest);
+        sums[x][y] = doubleSum(x, y, wrap);
+      }
   chosenSweep(fixed, wrap, need, sums);
   // The sweep took the cells the rule assigned off unfixed; every inexact degree is
   // unfixed, and one that was assigned is neither now.
-  for (int x = 0; x < MAXX; x++) inexact[x] &= unfixed[x];
+  if (defining != 0)
+    for (int x = 0; x < MAXX; x++) inexact[x] &= unfixed[x];
 }
 
 void transExtended() {
