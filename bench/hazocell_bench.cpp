@@ -130,15 +130,18 @@ void BM_HazoPaint(benchmark::State& state) {
 BENCHMARK(BM_HazoPaint)->Arg(0)->Arg(1)->ArgName("full");
 
 // What a run does per generation: the frame (BeforePaint .. AfterPaint) and trans, from
-// the busy board each time.
+// the busy board (and its marks) each time.
 void BM_HazoFrame(benchmark::State& state) {
   busyBoard();
+  Marks marks;
+  marks.keep();
   tools::useScreenFactory([](const tools::DisplaySettings&, std::string&) { return std::make_unique<NullScreen>(); });
   IniGraphics();
   hazo::iniPalette();
   common::pause = 0;
   for (auto _ : state) {
     std::memcpy(hazo::m, busy, sizeof busy);
+    marks.putBack();
     hazo::paint();
     hazo::trans();
   }
@@ -152,10 +155,12 @@ BENCHMARK(BM_HazoFrame);
 void BM_HazoFrameVaried(benchmark::State& state) {
   constexpr int kBoards = 64;
   static float boards[kBoards][hazo::MAXX][hazo::MAXY];
+  static Marks marks[kBoards];
   for (int k = 0; k < kBoards; k++) {
     tools::srand(static_cast<unsigned>(2024 + k));
     hazo::fill(60, 33);
     std::memcpy(boards[k], hazo::m, sizeof boards[k]);
+    marks[k].keep();
   }
   tools::useScreenFactory([](const tools::DisplaySettings&, std::string&) { return std::make_unique<NullScreen>(); });
   IniGraphics();
@@ -164,6 +169,7 @@ void BM_HazoFrameVaried(benchmark::State& state) {
   int k = 0;
   for (auto _ : state) {
     std::memcpy(hazo::m, boards[k], sizeof boards[k]);
+    marks[k].putBack();
     k = (k + 1) % kBoards;
     hazo::paint();
     hazo::trans();

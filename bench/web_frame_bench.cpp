@@ -4,6 +4,7 @@
 // and in Node: bench/web_measure.mjs starts it in both.
 #include <emscripten.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -42,19 +43,29 @@ double perFrame(Frame frame) {
   return best;
 }
 
+// The busy board and the marks of its degrees that trans keeps, put back together.
+void putBackHazo(const float (&board)[hazo::MAXX][hazo::MAXY], const std::uint32_t (&marks)[2][hazo::MAXX]) {
+  std::memcpy(hazo::m, board, sizeof board);
+  std::memcpy(hazo::inexact, marks[0], sizeof marks[0]);
+  std::memcpy(hazo::unfixed, marks[1], sizeof marks[1]);
+}
+
 void hazoFrame() {
   static float busy[hazo::MAXX][hazo::MAXY];
+  static std::uint32_t marks[2][hazo::MAXX];
   tools::srand(2024);
   hazo::fill(60, 33);
   std::memcpy(busy, hazo::m, sizeof busy);
+  std::memcpy(marks[0], hazo::inexact, sizeof marks[0]);
+  std::memcpy(marks[1], hazo::unfixed, sizeof marks[1]);
   openHeadless(hazo::iniPalette);
   double paint = perFrame([] { hazo::paint(); });
   double trans = perFrame([] {
-    std::memcpy(hazo::m, busy, sizeof busy);
+    putBackHazo(busy, marks);
     hazo::trans();
   });
   double us = perFrame([] {
-    std::memcpy(hazo::m, busy, sizeof busy);
+    putBackHazo(busy, marks);
     hazo::paint();
     hazo::trans();
   });
