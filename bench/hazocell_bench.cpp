@@ -179,6 +179,26 @@ void BM_HazoFrameVaried(benchmark::State& state) {
 }
 BENCHMARK(BM_HazoFrameVaried);
 
+// A run as it goes: the frame and trans of each generation, stepping on from the busy
+// board, so that every step takes the route a run's boards take from the second
+// generation on. Such a board stays busy (about 1470 discs a frame over 10000
+// generations, against the 1230 of the board just filled).
+void BM_HazoFrameRun(benchmark::State& state) {
+  busyBoard();
+  hazo::boardChanged();
+  tools::useScreenFactory([](const tools::DisplaySettings&, std::string&) { return std::make_unique<NullScreen>(); });
+  IniGraphics();
+  hazo::iniPalette();
+  common::pause = 0;
+  for (auto _ : state) {
+    hazo::paint();
+    hazo::trans();
+  }
+  closegraph();
+  tools::useScreenFactory({});
+}
+BENCHMARK(BM_HazoFrameRun);
+
 // Batch mode as --batch --generations 100000 --random 30,20 runs it: fill, then trans
 // and a census row per generation, into a buffered /dev/null.
 void BM_HazoBatch(benchmark::State& state) {

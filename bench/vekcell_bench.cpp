@@ -94,16 +94,21 @@ void BM_VekPaint(benchmark::State& state) {
 BENCHMARK(BM_VekPaint)->Arg(1)->Arg(0)->ArgName("proj");
 
 // What a run does per generation in either view: the frame and trans, from the busy
-// board each time.
+// board (and the marks trans keeps of its degrees) each time.
 void BM_VekFrame(benchmark::State& state) {
   busyBoard();
   static vek::bdlv busy[vek::MAXX][vek::MAXY];
+  std::uint32_t marks[vek::MAXX], unfixed[vek::MAXX];
   std::memcpy(busy, vek::m, sizeof busy);
+  std::memcpy(marks, vek::inexact, sizeof marks);
+  std::memcpy(unfixed, vek::unfixed, sizeof unfixed);
   openHeadless();
   common::pause = 0;
   vek::proj = static_cast<std::int16_t>(state.range(0));
   for (auto _ : state) {
     std::memcpy(vek::m, busy, sizeof busy);
+    std::memcpy(vek::inexact, marks, sizeof marks);
+    std::memcpy(vek::unfixed, unfixed, sizeof unfixed);
     vek::paint();
     vek::trans();
   }

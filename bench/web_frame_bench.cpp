@@ -73,20 +73,30 @@ void hazoFrame() {
   std::printf("hazocell frame + trans: %.1f us (paint %.1f, trans %.1f)\n", us, paint, trans);
 }
 
+// The same for vekcell's board.
+void putBackVek(const vek::bdlv (&board)[vek::MAXX][vek::MAXY], const std::uint32_t (&marks)[2][vek::MAXX]) {
+  std::memcpy(vek::m, board, sizeof board);
+  std::memcpy(vek::inexact, marks[0], sizeof marks[0]);
+  std::memcpy(vek::unfixed, marks[1], sizeof marks[1]);
+}
+
 void vekFrame(int proj) {
   static vek::bdlv busy[vek::MAXX][vek::MAXY];
+  static std::uint32_t marks[2][vek::MAXX];
   tools::srand(2024);
   vek::fill(50, 30);
   std::memcpy(busy, vek::m, sizeof busy);
+  std::memcpy(marks[0], vek::inexact, sizeof marks[0]);
+  std::memcpy(marks[1], vek::unfixed, sizeof marks[1]);
   openHeadless(vek::iniPalette);
   vek::proj = static_cast<std::int16_t>(proj);
   double paint = perFrame([] { vek::paint(); });
   double trans = perFrame([] {
-    std::memcpy(vek::m, busy, sizeof busy);
+    putBackVek(busy, marks);
     vek::trans();
   });
   double us = perFrame([] {
-    std::memcpy(vek::m, busy, sizeof busy);
+    putBackVek(busy, marks);
     vek::paint();
     vek::trans();
   });
