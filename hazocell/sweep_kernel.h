@@ -136,7 +136,7 @@ CELLS_INLINE void sweepFixedBoard(bool wrap) {
   using F = typename L::F;
   using I = typename L::I;
   using U = typename L::U;
-  constexpr int K = MAXY / N;  // vectors a column
+  static constexpr int K = MAXY / N;  // vectors a column (static: clang 14 cannot capture it)
   const auto lanes = std::make_index_sequence<N>{};
   // The pairs and triples of column c as it stands.
   const auto sumsOf = [wrap, lanes](int c, U (&t)[K], U (&p)[K]) {
