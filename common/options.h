@@ -32,6 +32,8 @@ struct Options {
   std::string view = "projection";            // vekcell: projection or components
   // Interactive: a pattern file loaded as menu key 1 loads it, then run at once
   std::optional<std::string> file;
+
+  bool operator==(const Options&) const = default;
 };
 
 struct ParseResult {

@@ -54,13 +54,6 @@ void checkAccepted(const common::Options& o) {
   }
 }
 
-bool same(const common::Options& a, const common::Options& b) {
-  return a.help == b.help && a.version == b.version && a.seed == b.seed && a.cyclic == b.cyclic &&
-         a.batch == b.batch && a.generations == b.generations && a.load == b.load &&
-         a.random == b.random && a.dump == b.dump && a.display == b.display &&
-         a.record == b.record && a.fps == b.fps && a.view == b.view && a.file == b.file;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -80,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (r->error.empty()) checkAccepted(r->options);
   if (plain.error.empty()) {
     fuzz::check(views.error.empty(), "vekcell refused what hazocell accepted");
-    fuzz::check(same(plain.options, views.options), "the two programs read one command line apart");
+    fuzz::check(plain.options == views.options, "the two programs read one command line apart");
   }
   return 0;
 }

@@ -141,8 +141,8 @@ class EllipseRows {
 
  private:
   struct RowMask {
-    Bytes span, outline, inside;  // the row's pixels; those on the outline; the others
-    Bytes keep;                   // the window outside span
+    Bytes outline, inside;  // the row's pixels on the outline; the others
+    Bytes keep;             // the window outside the row's pixels
   };
 
   [[gnu::noinline]] void measure(long long xr, long long yr) {
@@ -154,16 +154,17 @@ class EllipseRows {
     for (long long dy = -yr; dy <= yr; ++dy) {
       RowMask& row = masks_[static_cast<std::size_t>(dy + yr)];
       row = RowMask{};
+      Bytes span{};
       const long long w = width(dy);
       const long long inner = std::min(width(dy - 1), width(dy + 1));
       for (long long dx = -w; dx <= w; ++dx) {
         const long long adx = dx < 0 ? -dx : dx;
         const auto k = static_cast<std::size_t>(dx + xr);
-        row.span[k] = 0xFF;
+        span[k] = 0xFF;
         if (adx == w || adx > inner) row.outline[k] = 0xFF;
       }
-      row.inside = row.span & ~row.outline;
-      row.keep = ~row.span;
+      row.inside = span & ~row.outline;
+      row.keep = ~span;
     }
   }
 
@@ -761,7 +762,7 @@ void line(int x1, int y1, int x2, int y2) {
   }
   for (long long i = first; i <= last; ++i) {
     long long offset = 0;
-    if (steps > 0 && dv != 0) {  // the board's lines are level: no division
+    if (steps > 0 && dv != 0) {  // an upright line needs no division
       // (i·|dv| + steps/2) / steps, truncated: i·|dv| = q·steps + r, and half a step or
       // more of r rounds up. i, steps and |dv| are below 2^32, so i·|dv| fits 64 bits.
       const std::uint64_t product = static_cast<std::uint64_t>(i) * static_cast<std::uint64_t>(dv < 0 ? -dv : dv);

@@ -179,14 +179,6 @@ void draw(cairo_t* cr, const Chart& chart, double height) {
   text(cr, kLeft + kPlotWidth / 2, height - 14, chart.xLabel, 13, 0.5);
 }
 
-bool endsWith(const std::string& s, const std::string& end) {
-  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
-
-}  // namespace
-
-namespace {
-
 // cairo writes through this, so that a failed write keeps its errno.
 cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned int length) {
   return std::fwrite(data, 1, length, static_cast<std::FILE*>(closure)) == length ? CAIRO_STATUS_SUCCESS
@@ -196,8 +188,8 @@ cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned in
 }  // namespace
 
 bool writeChart(const std::string& path, const Chart& chart, std::string& why) {
-  const bool svg = endsWith(path, ".svg");
-  if (!svg && !endsWith(path, ".png")) {
+  const bool svg = path.ends_with(".svg");
+  if (!svg && !path.ends_with(".png")) {
     why = "the name ends neither in .png nor in .svg";
     return false;
   }

@@ -33,9 +33,7 @@ constexpr int kTransparent = 16;
 
 using Colors = std::array<std::uint8_t, 48>;
 
-// Whether index a shown in colours ca looks the same as index b in colours cb, for all
-// 16 x 16 pairs.
-using SameTable = std::array<std::array<bool, 16>, 16>;
+using SameTable = GifRecorder::SameTable;
 SameTable sameColorTable(const Colors& ca, const Colors& cb) {
   SameTable same{};
   for (int a = 0; a < 16; ++a)
@@ -311,14 +309,12 @@ void GifRecorder::add(const std::string& path, int fps, const Page& page, const 
     recordedCs_ = 0;
   } else if (holding_) {
     long long cs = centisecondsSinceHeld(at);
-    // Too soon for a frame of its own: this page takes the held one's place.
-    if (fixedDelayCs_ == 0 && cs < kMinDelayCs) {
-      for (std::size_t i = 0; i < page.size(); ++i) held_[i] = page[i] & 15;
-      heldColors_ = colors;
-      return;
+    // Too soon for a frame of its own, this page takes the held one's place below;
+    // otherwise the held one is written first.
+    if (fixedDelayCs_ > 0 || cs >= kMinDelayCs) {
+      writeHeldFrame(fixedDelayCs_ > 0 ? fixedDelayCs_ : static_cast<int>(std::min<long long>(cs, kMaxDelayCs)));
+      if (state_ != State::open) return;
     }
-    writeHeldFrame(fixedDelayCs_ > 0 ? fixedDelayCs_ : static_cast<int>(std::min<long long>(cs, kMaxDelayCs)));
-    if (state_ != State::open) return;
   }
   for (std::size_t i = 0; i < page.size(); ++i) held_[i] = page[i] & 15;
   heldColors_ = colors;
@@ -446,10 +442,11 @@ void GifRecorder::writeHeldFrame(int delayCs) {
   holding_ = false;
   recordedCs_ += delayCs;
   const bool delta = !shown_.empty();
+  const bool colorsKept = heldColors_ == shownColors_;
+  const SameTable same = delta && !colorsKept ? sameColorTable(shownColors_, heldColors_) : SameTable{};
   Rect r;
   if (delta) {
-    const bool colorsKept = heldColors_ == shownColors_;
-    r = changedRect(shown_, held_, colorsKept, colorsKept ? SameTable{} : sameColorTable(shownColors_, heldColors_));
+    r = changedRect(shown_, held_, colorsKept, same);
     if (r.empty()) r.add(0, 0, 0);
   } else {
     r.add(0, 0, kWidth - 1);
@@ -468,7 +465,7 @@ void GifRecorder::writeHeldFrame(int delayCs) {
   job->height = r.bottom - r.top + 1;
   job->ownColors = !sameColors(heldColors_, globalMap_);
   job->colors = heldColors_;
-  framePixels(*job, delta);
+  framePixels(*job, delta, colorsKept, same);
   encoder_->submit(std::move(job));
   if (!delta) shown_.resize(held_.size());
   for (int y = r.top; y <= r.bottom; ++y) {
@@ -483,9 +480,7 @@ void GifRecorder::writeHeldFrame(int delayCs) {
 // did is the transparent index, unless the pixel before it was written as this pixel's
 // own index: then it is written too (it shows the same either way), which makes runs of
 // one index longer and the compressed frame about 5 % smaller.
-void GifRecorder::framePixels(FrameJob& job, bool delta) const {
-  const bool colorsKept = heldColors_ == shownColors_;
-  const SameTable same = delta && !colorsKept ? sameColorTable(shownColors_, heldColors_) : SameTable{};
+void GifRecorder::framePixels(FrameJob& job, bool delta, bool colorsKept, const SameTable& same) const {
   const int width = job.width;
   job.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(job.height));
   for (int y = job.top; y < job.top + job.height; ++y) {

@@ -45,6 +45,10 @@ using RecordClock = std::chrono::steady_clock;
 // behind, and finish waits for them. The threads live from the first frame to finish.
 class GifRecorder {
  public:
+  // Whether index a shown in one frame's colours looks the same as index b in the next's,
+  // for all 16 x 16 pairs.
+  using SameTable = std::array<std::array<bool, 16>, 16>;
+
   GifRecorder();
   GifRecorder(const GifRecorder&) = delete;
   GifRecorder& operator=(const GifRecorder&) = delete;
@@ -74,7 +78,7 @@ class GifRecorder {
   bool createFile(const std::string& path);
   bool startGif(const std::array<std::uint8_t, 48>& colors);
   void writeHeldFrame(int delayCs);
-  void framePixels(FrameJob& job, bool delta) const;
+  void framePixels(FrameJob& job, bool delta, bool colorsKept, const SameTable& same) const;
   void writeDoneFrames(bool wait);
   bool writeBytes(const unsigned char* bytes, std::size_t count);
   long long centisecondsSinceHeld(RecordClock::time_point at) const;
