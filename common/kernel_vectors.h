@@ -330,18 +330,7 @@ CELLS_INLINE void sweepColumnsIn(const float* board, bool wrap, Step& step) {
     pAhead = pSpent;
   }
 }
-
-// The sweep in double, and its sums.
-template <int N, int kColumns, int kFloats, int kStride, typename Step>
-CELLS_INLINE void sweepColumns(const float* board, bool wrap, Step& step) {
-  sweepColumnsIn<N, DoubleSums<N>, kColumns, kFloats, kStride>(board, wrap, step);
-}
-template <int N>
-CELLS_INLINE void sumsAt(const double* left, const double* right, const double* pair, int at, typename Lanes<N>::F& v) {
-  DoubleSums<N>::sumsAt(left, right, pair, at, v);
-}
 #endif
-
 
 }  // namespace
 }  // namespace common

@@ -38,19 +38,19 @@ StepKernel fastestStepKernel() {
   return StepKernel::portable;
 }
 
-bool exactInDouble(float v) {
+namespace {
+// 0, or finite, below 256/9 in magnitude and a whole multiple of 1 / scale, a power of two.
+bool wholeMultipleBelowBound(float v, double scale) {
   if (v == 0.0f) return true;
   if (!std::isfinite(v) || 9.0 * std::fabs(static_cast<double>(v)) >= 256.0) return false;
-  const double scaled = static_cast<double>(v) * 0x1p45;  // exact: a power of two
+  const double scaled = static_cast<double>(v) * scale;  // exact: a power of two
   return scaled == std::trunc(scaled);
 }
+}  // namespace
 
-bool exactInFixed(float v) {
-  if (v == 0.0f) return true;
-  if (!std::isfinite(v) || 9.0 * std::fabs(static_cast<double>(v)) >= 256.0) return false;
-  const double scaled = static_cast<double>(v) * 0x1p23;  // exact: a power of two
-  return scaled == std::trunc(scaled);
-}
+bool exactInDouble(float v) { return wholeMultipleBelowBound(v, 0x1p45); }
+
+bool exactInFixed(float v) { return wholeMultipleBelowBound(v, 0x1p23); }
 
 void markedNeighbourhoods(const std::uint32_t* marks, int columns, bool wrap, std::uint32_t* need) {
   for (int x = 0; x < columns; x++) {

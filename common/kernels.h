@@ -3,9 +3,7 @@
 // and the vector types they are written in.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <utility>
 
 // CELLS_KERNEL_VECTORS is 1 where the compiler has GCC's vector types with their
 // conversions and element-wise conditionals (GCC and clang): the kernels work on several

@@ -107,18 +107,16 @@ inline float deathRule(bool live, float w, float d0) {
   return pick(live, live1, other);
 }
 
-// The census class of a value: 0 for = 1, else 1 for = 0, else 2 for >= 0.5, else 3 (NaN
-// included). Formed from the three tests without branches: = 1 implies >= 0.5, and = 0
-// excludes both.
-template <typename T>
-inline int censusClass(T v) {
-  return 3 - (v >= 0.5f) - 2 * (v == 1.0f) - 2 * (v == 0.0f);
+// A cell's census classes into tally: life, death, projection.
+void tallyCell(const bdlv& c, int (&tally)[3][4]) {
+  tally[0][censusClass(c.l)]++;
+  tally[1][censusClass(c.d)]++;
+  tally[2][censusClass(projl(c))]++;
 }
 
 // Both rules for column i from its sums: the new cells into m and their census classes
-// into tally (life, death, projection, formed by project from the new cell).
-template <typename Projection>
-void updateColumn(int i, const Sums (&s)[MAXY], int (&tally)[3][4], Projection project) {
+// into tally.
+void updateColumn(int i, const Sums (&s)[MAXY], int (&tally)[3][4]) {
   for (int j = 0; j < MAXY; j++) {
     // Both rules branch on the old life degree, read from n: the new l never reaches the
     // death rule.
@@ -126,18 +124,8 @@ void updateColumn(int i, const Sums (&s)[MAXY], int (&tally)[3][4], Projection p
     const bool live = old.l > 0;
     const bdlv c{lifeRule(live, s[j].v, old.l), deathRule(live, s[j].w, old.d)};
     m[i][j] = c;
-    tally[0][censusClass(c.l)]++;
-    tally[1][censusClass(c.d)]++;
-    tally[2][censusClass(project(c))]++;
+    tallyCell(c, tally);
   }
-}
-
-// The tallies into the 16-bit counters; each is at most 2048.
-void storeCensus(const int (&tally)[3][4]) {
-  std::int16_t* counters[3][4] = {
-      {&s1, &s2, &s3, &s4}, {&s12, &s22, &s32, &s42}, {&s13, &s23, &s33, &s43}};
-  for (int row = 0; row < 3; row++)
-    for (int k = 0; k < 4; k++) *counters[row][k] = static_cast<std::int16_t>(tally[row][k]);
 }
 
 }  // namespace
@@ -356,7 +344,7 @@ void transExtended() {
     // (this halves the step).
     Sums s[MAXY];
     for (int j = 0; j < MAXY; j++) s[j] = sums(i, j);
-    updateColumn(i, s, tally, projl);
+    updateColumn(i, s, tally);
   }
   storeCensus(tally);
 }
@@ -364,12 +352,7 @@ void transExtended() {
 void recount() {
   int tally[3][4] = {};
   for (int i = 0; i < MAXX; i++) {
-    for (int j = 0; j < MAXY; j++) {
-      const bdlv c = m[i][j];
-      tally[0][censusClass(c.l)]++;
-      tally[1][censusClass(c.d)]++;
-      tally[2][censusClass(projl(c))]++;
-    }
+    for (int j = 0; j < MAXY; j++) tallyCell(m[i][j], tally);
   }
   storeCensus(tally);
 }

@@ -26,6 +26,23 @@ inline void projectionTests(const F& l, const F& d, M& one, M& zero, M& half) {
   half = l >= d;
 }
 
+// The census class of a value: 0 for = 1, else 1 for = 0, else 2 for >= 0.5, else 3 (NaN
+// included). Formed from the three tests without branches: = 1 implies >= 0.5, and = 0
+// excludes both.
+template <typename T>
+inline int censusClass(T v) {
+  return 3 - (v >= 0.5f) - 2 * (v == 1.0f) - 2 * (v == 0.0f);
+}
+
+// The tallies (life, death, projection; classes as censusClass numbers them) into the
+// 16-bit counters; each is at most 2048.
+inline void storeCensus(const int (&tally)[3][4]) {
+  std::int16_t* const counters[3][4] = {
+      {&s1, &s2, &s3, &s4}, {&s12, &s22, &s32, &s42}, {&s13, &s23, &s33, &s43}};
+  for (int row = 0; row < 3; row++)
+    for (int k = 0; k < 4; k++) *counters[row][k] = static_cast<std::int16_t>(tally[row][k]);
+}
+
 // The upper 16 bits of a float (sign, exponent and 7 bits of significand), as a signed
 // integer: the fixed-point sweep tests these, 16 lanes to a 32-byte vector.
 inline std::int16_t upperHalf(float v) {

@@ -333,8 +333,6 @@ CELLS_INLINE void sweep(bool fixed, bool wrap, const std::uint32_t* need, const 
 
 #else  // no vector types: the same sweep cell by cell
 
-int censusClass(double v) { return 3 - (v >= 0.5) - 2 * (v == 1.0) - 2 * (v == 0.0); }
-
 void sweepCells(bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]) {
   static double t[MAXX + 2][2 * MAXY], p[MAXX][2 * MAXY];
   for (int c = 0; c < MAXX; c++) {
@@ -393,9 +391,7 @@ void sweepCells(bool fixed, bool wrap, const std::uint32_t* need, const float (*
   tally[2][1] = projection[1];
   tally[2][2] = projection[2] - projection[0];
   tally[2][3] = MAXX * MAXY - projection[1] - projection[2];
-  std::int16_t* counters[3][4] = {{&s1, &s2, &s3, &s4}, {&s12, &s22, &s32, &s42}, {&s13, &s23, &s33, &s43}};
-  for (int row = 0; row < 3; row++)
-    for (int k = 0; k < 4; k++) *counters[row][k] = static_cast<std::int16_t>(tally[row][k]);
+  storeCensus(tally);
 }
 
 #endif
