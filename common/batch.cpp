@@ -261,15 +261,18 @@ int runBatch(const Options& options, const Program& program, const BatchProgram&
   // The summary row comes before a dump to standard output.
   if (!watch.finish(options)) return 1;
   if (options.dump && !writeDumpTo(program, batch, *options.dump)) return 1;
+  return flushedAtEnd(program, "census") ? 0 : 1;
+}
+
+bool flushedAtEnd(const Program& program, const char* what) {
   errno = 0;
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    int err = errno ? errno : EIO;
-    endIfInterrupted(err);
-    complain(program, std::string("standard output: cannot write the census: ") + std::strerror(err));
-    tools::checkSignal();
-    return 1;
-  }
-  return 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  const int err = errno ? errno : EIO;
+  endIfInterrupted(err);
+  complain(program, std::string("standard output: cannot write the ") + what + ": " + std::strerror(err));
+  // A closed pipe (SIGPIPE) ends the program by its signal once this is said.
+  tools::checkSignal();
+  return false;
 }
 
 bool runSteps(const Options& options, const BatchProgram& batch, RunWatch& watch, std::int32_t done,

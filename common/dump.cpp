@@ -65,20 +65,9 @@ bool readDegree(const std::string& field, float& value) {
   return end == field.c_str() + field.size() && std::isfinite(value);
 }
 
-std::vector<std::string> splitFields(const std::string& line) {
-  std::vector<std::string> fields(1);
-  for (char c : line) {
-    if (c == ',')
-      fields.emplace_back();
-    else
-      fields.back() += c;
-  }
-  return fields;
-}
-
 // Why a row cannot be stored, or "" with the cell and its degrees filled in.
 std::string rowProblem(const BatchProgram& batch, const std::string& line, int& x, int& y, float (&degrees)[2]) {
-  const std::vector<std::string> fields = splitFields(line);
+  const std::vector<std::string> fields = split(line, ',');
   if (fields.size() != static_cast<std::size_t>(2 + batch.degreesPerCell))
     return "\"" + printable(line.substr(0, 60).c_str()) + "\": expected " + batch.dumpHeader;
   if (!readCoordinate(fields[0], kColumns, x)) return "x \"" + printable(fields[0].c_str()) + "\" is not 0..63";
@@ -131,6 +120,17 @@ int loadDump(const Program& program, const BatchProgram& batch, const std::strin
   batch.boardChanged();
   batch.recount();
   return 0;
+}
+
+std::vector<std::string> split(const std::string& text, char by) {
+  std::vector<std::string> parts(1);
+  for (char c : text) {
+    if (c == by)
+      parts.emplace_back();
+    else
+      parts.back() += c;
+  }
+  return parts;
 }
 
 }  // namespace common

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/batch.h"
 
@@ -17,5 +18,8 @@ bool isDump(const BatchProgram& batch, const std::string& path);
 // read, 1 when the file cannot be read, 2 when a row is refused: the message names its
 // line, and the file is not used.
 int loadDump(const Program& program, const BatchProgram& batch, const std::string& path);
+
+// The parts of text between the separators by: a CSV row's fields, the census columns.
+std::vector<std::string> split(const std::string& text, char by);
 
 }  // namespace common

@@ -20,10 +20,7 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 std::FILE* openPattern(const char* name, bool fromStandardInput, std::string& why) {
   why.clear();
   if (fromStandardInput && std::strcmp(name, "-") == 0) return stdin;
-  std::string reason;
-  std::FILE* file = tools::openRegularFile(name, reason);
-  if (!file) why = reason;
-  return file;
+  return tools::openRegularFile(name, why);
 }
 
 void closePattern(std::FILE* file) {

@@ -109,7 +109,7 @@ std::string patternRecords(int count, const std::function<bool(int x, int y, flo
       }
     }
   }
-  return text + "E\n";
+  return text + kEndMark + "\n";
 }
 
 namespace {

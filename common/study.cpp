@@ -4,10 +4,9 @@
 #include "common/study.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
+#include "common/dump.h"
 #include "common/save.h"
 #include "tools.h"
 
@@ -22,17 +21,6 @@ constexpr std::int64_t kChartColumns = 2000;
 std::string censusColumns(const BatchProgram& batch) {
   const std::string header = batch.censusHeader;
   return header.substr(header.find(',') + 1);
-}
-
-std::vector<std::string> split(const std::string& text, char by) {
-  std::vector<std::string> parts(1);
-  for (char c : text) {
-    if (c == by)
-      parts.emplace_back();
-    else
-      parts.back() += c;
-  }
-  return parts;
 }
 
 // What the four classes of every census group count.
@@ -188,13 +176,7 @@ int runSeeds(const Options& options, const Program& program, const BatchProgram&
     complain(program, "--seeds: " + why);
     return 1;
   }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    complain(program, std::string("standard output: cannot write the rows: ") + std::strerror(errno));
-    // A closed pipe (SIGPIPE) ends the program by its signal once this is said.
-    tools::checkSignal();
-    return 1;
-  }
-  return 0;
+  return flushedAtEnd(program, "rows") ? 0 : 1;
 }
 
 }  // namespace common
