@@ -24,6 +24,19 @@ class NullScreen : public tools::Screen {
   void wait(int) override {}
 };
 
+// Graphics on a screen that does nothing, as a run opens them, and closed again.
+void openHeadless() {
+  tools::useScreenFactory([](const tools::DisplaySettings&, std::string&) { return std::make_unique<NullScreen>(); });
+  IniGraphics();
+  hazo::iniPalette();
+  common::pause = 0;
+}
+
+void closeHeadless() {
+  closegraph();
+  tools::useScreenFactory({});
+}
+
 // A busy board: 60% of the cells get a degree, a third of those exactly 1.
 float busy[hazo::MAXX][hazo::MAXY];
 
@@ -119,13 +132,9 @@ void BM_HazoPaint(benchmark::State& state) {
   if (state.range(0))
     for (auto& column : hazo::m)
       for (float& v : column) v = 1;
-  tools::useScreenFactory([](const tools::DisplaySettings&, std::string&) { return std::make_unique<NullScreen>(); });
-  IniGraphics();
-  hazo::iniPalette();
-  common::pause = 0;
+  openHeadless();
   for (auto _ : state) hazo::paint();
-  closegraph();
-  tools::useScreenFactory({});
+  closeHeadless();
 }
 BENCHMARK(BM_HazoPaint)->Arg(0)->Arg(1)->ArgName("full");
 
@@ -135,18 +144,14 @@ void BM_HazoFrame(benchmark::State& state) {
   busyBoard();
   Marks marks;
   marks.keep();
-  tools::useScreenFactory([](const tools::DisplaySettings&, std::string&) { return std::make_unique<NullScreen>(); });
-  IniGraphics();
-  hazo::iniPalette();
-  common::pause = 0;
+  openHeadless();
   for (auto _ : state) {
     std::memcpy(hazo::m, busy, sizeof busy);
     marks.putBack();
     hazo::paint();
     hazo::trans();
   }
-  closegraph();
-  tools::useScreenFactory({});
+  closeHeadless();
 }
 BENCHMARK(BM_HazoFrame);
 
@@ -162,10 +167,7 @@ void BM_HazoFrameVaried(benchmark::State& state) {
     std::memcpy(boards[k], hazo::m, sizeof boards[k]);
     marks[k].keep();
   }
-  tools::useScreenFactory([](const tools::DisplaySettings&, std::string&) { return std::make_unique<NullScreen>(); });
-  IniGraphics();
-  hazo::iniPalette();
-  common::pause = 0;
+  openHeadless();
   int k = 0;
   for (auto _ : state) {
     std::memcpy(hazo::m, boards[k], sizeof boards[k]);
@@ -174,8 +176,7 @@ void BM_HazoFrameVaried(benchmark::State& state) {
     hazo::paint();
     hazo::trans();
   }
-  closegraph();
-  tools::useScreenFactory({});
+  closeHeadless();
 }
 BENCHMARK(BM_HazoFrameVaried);
 
@@ -186,16 +187,12 @@ BENCHMARK(BM_HazoFrameVaried);
 void BM_HazoFrameRun(benchmark::State& state) {
   busyBoard();
   hazo::boardChanged();
-  tools::useScreenFactory([](const tools::DisplaySettings&, std::string&) { return std::make_unique<NullScreen>(); });
-  IniGraphics();
-  hazo::iniPalette();
-  common::pause = 0;
+  openHeadless();
   for (auto _ : state) {
     hazo::paint();
     hazo::trans();
   }
-  closegraph();
-  tools::useScreenFactory({});
+  closeHeadless();
 }
 BENCHMARK(BM_HazoFrameRun);
 
@@ -262,8 +259,7 @@ void BM_HazoRecord(benchmark::State& state) {
     if (!recorder.finish(tools::RecordClock::now(), why)) state.SkipWithError(why.c_str());
     bytes = recorder.bytesWritten();
   }
-  closegraph();
-  tools::useScreenFactory({});
+  closeHeadless();
   state.SetItemsProcessed(state.iterations() * kGenerations);
   state.counters["bytes"] = static_cast<double>(bytes);
 }

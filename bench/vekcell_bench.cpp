@@ -21,6 +21,19 @@ void busyBoard() {
   vek::fill(50, 30);
 }
 
+// The board's marks that trans keeps, saved beside a board and put back with it.
+struct Marks {
+  std::uint32_t inexact[vek::MAXX], unfixed[vek::MAXX];
+  void keep() {
+    std::memcpy(inexact, vek::inexact, sizeof inexact);
+    std::memcpy(unfixed, vek::unfixed, sizeof unfixed);
+  }
+  void putBack() const {
+    std::memcpy(vek::inexact, inexact, sizeof inexact);
+    std::memcpy(vek::unfixed, unfixed, sizeof unfixed);
+  }
+};
+
 void openHeadless() {
   tools::DisplaySettings settings;
   settings.display = "none";
@@ -62,16 +75,14 @@ void BM_VekRoute(benchmark::State& state) {
       for (int y = 0; y < vek::MAXY; y += 3) vek::m[x][y].d = 1e-30f;
   vek::boardChanged();
   static vek::bdlv board[vek::MAXX][vek::MAXY];
-  std::uint32_t marks[vek::MAXX], unfixed[vek::MAXX];
+  Marks marks;
   std::memcpy(board, vek::m, sizeof board);
-  std::memcpy(marks, vek::inexact, sizeof marks);
-  std::memcpy(unfixed, vek::unfixed, sizeof unfixed);
+  marks.keep();
   vek::clearHalo();
   vek::useStepKernel(route == kPortable ? common::StepKernel::portable : common::fastestStepKernel());
   for (auto _ : state) {
     std::memcpy(vek::m, board, sizeof board);
-    std::memcpy(vek::inexact, marks, sizeof marks);
-    std::memcpy(vek::unfixed, unfixed, sizeof unfixed);
+    marks.putBack();
     if (route == kDefinition)
       vek::transExtended();
     else
@@ -98,17 +109,15 @@ BENCHMARK(BM_VekPaint)->Arg(1)->Arg(0)->ArgName("proj");
 void BM_VekFrame(benchmark::State& state) {
   busyBoard();
   static vek::bdlv busy[vek::MAXX][vek::MAXY];
-  std::uint32_t marks[vek::MAXX], unfixed[vek::MAXX];
+  Marks marks;
   std::memcpy(busy, vek::m, sizeof busy);
-  std::memcpy(marks, vek::inexact, sizeof marks);
-  std::memcpy(unfixed, vek::unfixed, sizeof unfixed);
+  marks.keep();
   openHeadless();
   common::pause = 0;
   vek::proj = static_cast<std::int16_t>(state.range(0));
   for (auto _ : state) {
     std::memcpy(vek::m, busy, sizeof busy);
-    std::memcpy(vek::inexact, marks, sizeof marks);
-    std::memcpy(vek::unfixed, unfixed, sizeof unfixed);
+    marks.putBack();
     vek::paint();
     vek::trans();
   }
