@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -31,11 +30,7 @@ class Load : public hazo_test::HazoTest {
     return result;
   }
   // A temporary pattern file holding exactly these bytes.
-  std::string write(const std::string& bytes) {
-    std::string path = dir.file("pattern.txt");
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
+  std::string write(const std::string& bytes) { return dir.write("pattern.txt", bytes); }
   std::string out, err;
   testing_support::TempDir dir;
 };

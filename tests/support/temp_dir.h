@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -29,6 +30,12 @@ class TempDir {
   const std::string& path() const { return path_; }
   // The path of a file in the folder.
   std::string file(const std::string& name) const { return path_ + "/" + name; }
+  // A file in the folder holding exactly these bytes; its path.
+  std::string write(const std::string& name, const std::string& bytes) const {
+    const std::string path = file(name);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
 
  private:
   std::string path_;

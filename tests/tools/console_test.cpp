@@ -4,7 +4,6 @@
 
 #include <climits>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "backend.h"
@@ -133,11 +132,6 @@ std::string runShell(const std::string& command) {
   return testing_support::commandOutput(command + "; echo rc=$?");
 }
 
-std::string writeTemp(const testing_support::TempDir& dir, const std::string& name, const std::string& bytes) {
-  std::string path = dir.file(name);
-  std::ofstream(path, std::ios::binary) << bytes;
-  return path;
-}
 
 const std::string kProbe = CONSOLE_PROBE_BIN;
 
@@ -163,7 +157,7 @@ TEST(ConsolePipe, KeysAndLinesShareTheStream) {
   testing_support::TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string file = writeTemp(dir, c.name, c.input);
+    std::string file = dir.write(c.name, c.input);
     EXPECT_EQ(runShell(kProbe + " " + c.ops + " < " + file), c.expected + "rc=0\n");
     EXPECT_EQ(runShell("cat " + file + " | " + kProbe + " " + c.ops), c.expected + "rc=0\n");
   }

@@ -6,7 +6,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -64,12 +63,6 @@ class VekLoad : public ::testing::Test {
   void TearDown() override {
     closegraph();
     tools::useInput(nullptr);
-  }
-  // A file holding exactly these bytes, for the cases whose point is a byte.
-  std::string writeTemp(const std::string& name, const std::string& bytes) const {
-    const std::string path = dir.file(name);
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
   }
   struct Result {
     int code;
@@ -149,7 +142,7 @@ TEST_F(VekLoad, ReadsRecords) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    const std::string path = c.fixture ? kFixtures + c.fixture : writeTemp(c.name, c.bytes);
+    const std::string path = c.fixture ? kFixtures + c.fixture : dir.write(c.name, c.bytes);
     const Result r = load(path);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, c.echo);
