@@ -15,8 +15,9 @@ Input& currentInput();
 Input& defaultInput();
 
 // Writes bytes already in UTF-8 to standard output or error and flushes them: each console
-// that has those streams defines it (the terminal's also keeps the first failure of
-// standard output for the report at the end), and std_streams.cpp writes through it.
+// defines it (the terminal's also keeps the first failure of standard output for the
+// report at the end; the page's sends both to its terminal), and std_streams.cpp writes
+// through it.
 void writeTo(std::FILE* stream, const std::string& utf8);
 
 // The 16 console colours in their PC order, as ANSI foreground codes.

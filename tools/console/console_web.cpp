@@ -166,13 +166,11 @@ void textcolor(int color) {
   tools::termWrite(tools::kAnsiColour[color & 15]);
 }
 
-void writeOut(const std::string& text) { tools::termWrite(tools::cp437ToUtf8(text)); }
-void writeErr(const std::string& text) { tools::termWrite(tools::cp437ToUtf8(text)); }
-void writeOutGlyphs(const std::string& text) { tools::termWrite(tools::cp437GlyphsToUtf8(text)); }
-void writeErrGlyphs(const std::string& text) { tools::termWrite(tools::cp437GlyphsToUtf8(text)); }
-void writeErrUtf8(const std::string& text) { tools::termWrite(text); }
-
 namespace tools {
+
+// Standard output and error both go to the page's terminal (std_streams.cpp writes the
+// programs' texts through this).
+void writeTo(std::FILE*, const std::string& utf8) { termWrite(utf8); }
 
 // The page's terminal has no progress line beside the program's own text, and no streams
 // that can be closed or fill up.

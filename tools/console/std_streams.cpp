@@ -1,6 +1,6 @@
-// The programs' texts on standard output and error, for the consoles that write to those
-// streams (the terminal and the Node build; the page's terminal has its own): code page
-// 437 turned into UTF-8, then handed to the console's writeTo.
+// The programs' texts on standard output and error: code page 437 turned into UTF-8, then
+// handed to the console's writeTo (the terminal's and Node's streams, or the page's
+// terminal, which takes both).
 #include <cstdio>
 #include <string>
 
