@@ -17,7 +17,6 @@ bool writeChart(const std::string&, const Chart&, std::string& why) {
 
 #include <cairo-svg.h>
 #include <cairo.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,6 +24,8 @@ bool writeChart(const std::string&, const Chart&, std::string& why) {
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "display/library.h"
 
 namespace tools {
 namespace {
@@ -49,23 +50,13 @@ constexpr const char* kCairoLibrary = "libcairo.so.2";
 // Loads cairo once for the process; false, with why, when it cannot.
 bool loadCairo(std::string& why) {
   static std::string failure;
-  static const bool loaded = [] {
-    void* library = dlopen(kCairoLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-      const char* error = dlerror();
-      failure = std::string("cannot load cairo: ") + (error ? error : kCairoLibrary);
-      return false;
-    }
-#define CELLS_CAIRO_FIND(name)                                                          \
-  name = reinterpret_cast<decltype(name)>(dlsym(library, #name));                       \
-  if (name == nullptr) {                                                                \
-    failure = std::string("cannot load cairo: ") + kCairoLibrary + " has no " #name;    \
-    return false;                                                                       \
-  }
-    CELLS_CAIRO_FUNCTIONS(CELLS_CAIRO_FIND)
-#undef CELLS_CAIRO_FIND
-    return true;
-  }();
+  static const bool loaded = loadLibrary(
+      kCairoLibrary, "cairo",
+      [](void* library) -> const char* {
+        CELLS_CAIRO_FUNCTIONS(CELLS_LIBRARY_FIND)
+        return nullptr;
+      },
+      failure);
   if (!loaded) why = failure;
   return loaded;
 }

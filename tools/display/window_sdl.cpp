@@ -3,7 +3,6 @@
 // itself is loaded when the first window opens, so that batch mode and the terminal never
 // load it and its dozens of libraries.
 #include <SDL.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -19,6 +18,7 @@
 
 #include "console/key_codes.h"
 #include "display/displays.h"
+#include "display/library.h"
 #include "display/window_sdl.h"
 
 namespace tools {
@@ -50,23 +50,13 @@ constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
 // may leave threads and exit handlers behind). False, with why, when it cannot.
 bool loadSdl(std::string& why) {
   static std::string failure;
-  static const bool loaded = [] {
-    void* library = dlopen(kSdlLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-      const char* error = dlerror();
-      failure = std::string("cannot load SDL: ") + (error ? error : kSdlLibrary);
-      return false;
-    }
-#define CELLS_SDL_FIND(name)                                                   \
-    name = reinterpret_cast<decltype(name)>(dlsym(library, #name));            \
-    if (name == nullptr) {                                                     \
-      failure = std::string("cannot load SDL: ") + kSdlLibrary + " has no " #name; \
-      return false;                                                            \
-    }
-    CELLS_SDL_FUNCTIONS(CELLS_SDL_FIND)
-#undef CELLS_SDL_FIND
-    return true;
-  }();
+  static const bool loaded = loadLibrary(
+      kSdlLibrary, "SDL",
+      [](void* library) -> const char* {
+        CELLS_SDL_FUNCTIONS(CELLS_LIBRARY_FIND)
+        return nullptr;
+      },
+      failure);
   if (!loaded) why = failure;
   return loaded;
 }
