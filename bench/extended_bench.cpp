@@ -21,16 +21,15 @@ const char* arithmetic() { return common::kNativeExtended ? "x87 long double" : 
 // transExtended, which trans takes whenever a degree leaves the double route, from the
 // same busy board every time (the copy is part of the figure).
 void BM_HazoTransExtended(benchmark::State& state) {
-  static float busy[hazo::MAXX][hazo::MAXY];
+  static hazo::Board busy;
   common::cyclic = 1;
   tools::srand(2024);
   hazo::fill(60, 33);
-  std::memcpy(busy, hazo::m, sizeof busy);
-  hazo::clearHalo();
+  busy = hazo::board;
   for (auto _ : state) {
-    std::memcpy(hazo::m, busy, sizeof busy);
+    hazo::board = busy;
     hazo::transExtended();
-    benchmark::DoNotOptimize(hazo::m);
+    benchmark::DoNotOptimize(hazo::board.cells().data());
   }
   state.SetLabel(arithmetic());
 }

@@ -38,27 +38,14 @@ void closeHeadless() {
 }
 
 // A busy board: 60% of the cells get a degree, a third of those exactly 1.
-float busy[hazo::MAXX][hazo::MAXY];
+// Kept as a whole board object, so that putting it back copies its marks and census too.
+hazo::Board busy;
 
 void busyBoard() {
   tools::srand(2024);
   hazo::fill(60, 33);
-  std::memcpy(busy, hazo::m, sizeof busy);
+  busy = hazo::board;
 }
-
-// The marks of the degrees trans cannot sum in fixed point or in double, kept and put back
-// with a board.
-struct Marks {
-  std::uint32_t inexact[hazo::MAXX], unfixed[hazo::MAXX];
-  void keep() {
-    std::memcpy(inexact, hazo::inexact, sizeof inexact);
-    std::memcpy(unfixed, hazo::unfixed, sizeof unfixed);
-  }
-  void putBack() const {
-    std::memcpy(hazo::inexact, inexact, sizeof inexact);
-    std::memcpy(hazo::unfixed, unfixed, sizeof unfixed);
-  }
-};
 
 // Each step starts from the same busy board (and its marks), so the figure does not
 // drift as the board settles; the copy of 8 KiB is part of the figure. The board is just
@@ -66,14 +53,10 @@ struct Marks {
 void BM_HazoTrans(benchmark::State& state) {
   common::cyclic = static_cast<std::int16_t>(state.range(0));
   busyBoard();
-  hazo::clearHalo();
-  Marks marks;
-  marks.keep();
   for (auto _ : state) {
-    std::memcpy(hazo::m, busy, sizeof busy);
-    marks.putBack();
+    hazo::board = busy;
     hazo::trans();
-    benchmark::DoNotOptimize(hazo::m);
+    benchmark::DoNotOptimize(hazo::board.cells().data());
   }
   common::cyclic = 1;
 }
@@ -102,26 +85,21 @@ void BM_HazoRoute(benchmark::State& state) {
   if (route == kExtended)
     for (int x = 0; x < hazo::MAXX; x += 3)
       for (int y = 0; y < hazo::MAXY; y += 3) hazo::m[x][y] = 1e-30f;
-  hazo::boardChanged();
-  hazo::clearHalo();
   if (route == kSettled || route == kSettledPortable)
     for (int gen = 0; gen < 200; gen++) hazo::trans();
-  static float board[hazo::MAXX][hazo::MAXY];
-  Marks marks;
-  std::memcpy(board, hazo::m, sizeof board);
-  marks.keep();
+  static hazo::Board board;
+  board = hazo::board;
   const bool portable = route == kPortable || route == kSettledPortable;
-  hazo::useStepKernel(portable ? common::StepKernel::portable : common::fastestStepKernel());
+  board.useStepKernel(portable ? common::StepKernel::portable : common::fastestStepKernel());
   for (auto _ : state) {
-    std::memcpy(hazo::m, board, sizeof board);
-    marks.putBack();
+    hazo::board = board;
     if (route == kDefinition)
       hazo::transExtended();
     else
       hazo::trans();
-    benchmark::DoNotOptimize(hazo::m);
+    benchmark::DoNotOptimize(hazo::board.cells().data());
   }
-  hazo::useStepKernel(common::fastestStepKernel());
+  hazo::board.useStepKernel(common::fastestStepKernel());
 }
 BENCHMARK(BM_HazoRoute)->ArgName("route")->Arg(kFast)->Arg(kPortable)->Arg(kBlock)->Arg(kExtended)->Arg(kDefinition)->Arg(kSettled)->Arg(kSettledPortable);
 
@@ -130,8 +108,8 @@ BENCHMARK(BM_HazoRoute)->ArgName("route")->Arg(kFast)->Arg(kPortable)->Arg(kBloc
 void BM_HazoPaint(benchmark::State& state) {
   busyBoard();
   if (state.range(0))
-    for (auto& column : hazo::m)
-      for (float& v : column) v = 1;
+    for (int x = 0; x < hazo::MAXX; x++)
+      for (int y = 0; y < hazo::MAXY; y++) hazo::m[x][y] = 1;
   openHeadless();
   for (auto _ : state) hazo::paint();
   closeHeadless();
@@ -142,12 +120,9 @@ BENCHMARK(BM_HazoPaint)->Arg(0)->Arg(1)->ArgName("full");
 // the busy board (and its marks) each time.
 void BM_HazoFrame(benchmark::State& state) {
   busyBoard();
-  Marks marks;
-  marks.keep();
   openHeadless();
   for (auto _ : state) {
-    std::memcpy(hazo::m, busy, sizeof busy);
-    marks.putBack();
+    hazo::board = busy;
     hazo::paint();
     hazo::trans();
   }
@@ -159,19 +134,16 @@ BENCHMARK(BM_HazoFrame);
 // back: the processor cannot learn which cells are drawn.
 void BM_HazoFrameVaried(benchmark::State& state) {
   constexpr int kBoards = 64;
-  static float boards[kBoards][hazo::MAXX][hazo::MAXY];
-  static Marks marks[kBoards];
+  static std::vector<hazo::Board> boards(kBoards);
   for (int k = 0; k < kBoards; k++) {
     tools::srand(static_cast<unsigned>(2024 + k));
     hazo::fill(60, 33);
-    std::memcpy(boards[k], hazo::m, sizeof boards[k]);
-    marks[k].keep();
+    boards[static_cast<std::size_t>(k)] = hazo::board;
   }
   openHeadless();
   int k = 0;
   for (auto _ : state) {
-    std::memcpy(hazo::m, boards[k], sizeof boards[k]);
-    marks[k].putBack();
+    hazo::board = boards[static_cast<std::size_t>(k)];
     k = (k + 1) % kBoards;
     hazo::paint();
     hazo::trans();
@@ -186,7 +158,6 @@ BENCHMARK(BM_HazoFrameVaried);
 // generations, against the 1230 of the board just filled).
 void BM_HazoFrameRun(benchmark::State& state) {
   busyBoard();
-  hazo::boardChanged();
   openHeadless();
   for (auto _ : state) {
     hazo::paint();
@@ -204,7 +175,6 @@ void BM_HazoBatch(benchmark::State& state) {
   static char buffer[1 << 16];
   std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
   common::cyclic = 1;
-  hazo::clearHalo();
   for (auto _ : state) {
     tools::srand(1);
     hazo::fill(30, 20);
@@ -245,7 +215,6 @@ void BM_HazoRecord(benchmark::State& state) {
   hazo::iniPalette();
   common::pause = 0;
   common::cyclic = 1;
-  hazo::clearHalo();
   long long bytes = 0;
   for (auto _ : state) {
     recorder.reset();

@@ -23,8 +23,8 @@ void BM_BoardHash(benchmark::State& state) {
     vek::fill(35, 40);
   else
     hazo::fill(35, 40);
-  const void* board = vek ? static_cast<const void*>(vek::m) : static_cast<const void*>(hazo::m);
-  const std::size_t bytes = vek ? sizeof vek::m : sizeof hazo::m;
+  const void* board = vek ? static_cast<const void*>(vek::m) : static_cast<const void*>(hazo::board.cells().data());
+  const std::size_t bytes = vek ? sizeof vek::m : sizeof(float) * hazo::board.cells().size();
   for (auto _ : state) benchmark::DoNotOptimize(common::boardHash(board, bytes));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
@@ -42,8 +42,7 @@ void stepOn(benchmark::State& state) {
     vek::clearHalo();
   } else {
     hazo::fill(35, 40);
-    hazo::clearHalo();
-  }
+      }
   const common::Program& program = Vek ? vek::program : hazo::program;
   const common::BatchProgram& batch = Vek ? vek::batchProgram : hazo::batchProgram;
   std::optional<common::RepeatFinder> finder;
@@ -66,8 +65,7 @@ void BM_HazoSeeds(benchmark::State& state) {
   const auto seeds = static_cast<std::uint64_t>(state.range(0));
   const int jobs = static_cast<int>(state.range(1));
   common::cyclic = 1;
-  hazo::clearHalo();
-  for (auto _ : state) {
+    for (auto _ : state) {
     std::string why;
     const bool ran = tools::forEachInWorkers(
         seeds, jobs,

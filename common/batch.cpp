@@ -176,13 +176,13 @@ std::string overwritesPattern(const Options& options) {
 
 }  // namespace
 
-void writeCensusRow(std::FILE* out, std::int32_t gen, std::initializer_list<std::int16_t> counts) {
-  // 11 characters for gen and 7 (",-32768") for each count, and the newline.
-  char line[11 + 16 * 7 + 1];
+void writeCensusRow(std::FILE* out, std::int32_t gen, std::initializer_list<std::int64_t> counts) {
+  // 11 characters for gen and 21 (",-9223372036854775808") for each count, and the newline.
+  char line[11 + 16 * 21 + 1];
   char* end = line + sizeof line - 1;
   char* p = std::to_chars(line, end, gen).ptr;
-  for (std::int16_t count : counts) {
-    if (end - p < 7) break;
+  for (std::int64_t count : counts) {
+    if (end - p < 21) break;
     *p++ = ',';
     p = std::to_chars(p, end, count).ptr;
   }

@@ -33,7 +33,7 @@ struct BatchProgram {
   // Counts the census of the board in m again, as a step counts the board it makes.
   void (*recount)() = nullptr;
   // The census counters in the order of the census row, into counts; how many (4 or 12).
-  int (*census)(std::int16_t* counts) = nullptr;
+  int (*census)(std::int64_t* counts) = nullptr;
   // For a --dump file read back: the board emptied as a pattern file leaves the cells it
   // does not name, and one cell's degrees (degreesPerCell of them) stored.
   void (*clearBoard)() = nullptr;
@@ -48,7 +48,7 @@ struct BatchProgram {
 
 // Writes one census row, "gen,c1,c2,...", and a newline, formatted without printf and
 // written at once: batch mode writes a row for every step. At most 16 counts.
-void writeCensusRow(std::FILE* out, std::int32_t gen, std::initializer_list<std::int16_t> counts);
+void writeCensusRow(std::FILE* out, std::int32_t gen, std::initializer_list<std::int64_t> counts);
 
 int runBatch(const Options& options, const Program& program, const BatchProgram& batch);
 

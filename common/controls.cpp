@@ -33,8 +33,8 @@ int slowerPace(int fps, int rate) {
 }
 
 RunControls::RunControls(const Program& program)
-    : program_(program), shown_(program.board ? program.boardBytes : 0) {
-  if (!shown_.empty()) std::memcpy(shown_.data(), program.board, shown_.size());
+    : program_(program), shown_(program.board ? program.boardBytes() : 0) {
+  if (!shown_.empty()) std::memcpy(shown_.data(), program.board(), shown_.size());
   showStatus(true);
 }
 
@@ -69,7 +69,7 @@ RunControls::Action RunControls::key(char key, bool scanCode) {
 }
 
 void RunControls::beforeFrame() {
-  if (!shown_.empty()) std::memcpy(shown_.data(), program_.board, shown_.size());
+  if (!shown_.empty()) std::memcpy(shown_.data(), program_.board(), shown_.size());
   shownGen_ = gen;
   showStatus(false);
 }

@@ -86,17 +86,17 @@ std::vector<unsigned char>& spareBoards() {
 RepeatFinder::RepeatFinder(const Program& program, const BatchProgram& batch, Hash hash)
     : program_(program), batch_(batch), hash_(hash) {
   boards_.swap(spareBoards());
-  boards_.resize((kKeptBoards + 1) * program.boardBytes);
+  boards_.resize((kKeptBoards + 1) * program.boardBytes());
   for (std::size_t k = kKeptBoards + 1; k-- > 0;) freeSlots_.push_back(k);
   slots_.assign(1024, 0);
-  hashes_.push_back(hash_(program.board, program.boardBytes));
+  hashes_.push_back(hash_(program.board(), program.boardBytes()));
   slots_[hashes_[0] & (slots_.size() - 1)] = 1;
   keep(0);
 }
 
 std::optional<Repeat> RepeatFinder::see(std::int32_t gen) {
   if (found_) return std::nullopt;
-  const std::uint64_t h = hash_(program_.board, program_.boardBytes);
+  const std::uint64_t h = hash_(program_.board(), program_.boardBytes());
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = h & mask;
   for (; slots_[i] != 0; i = (i + 1) & mask) {
@@ -124,10 +124,10 @@ RepeatFinder::~RepeatFinder() {
 // board goes, and from then on boards are kept twice as far apart: the boards kept are
 // always those of the multiples of the spacing, never more than kKeptBoards + 1.
 void RepeatFinder::keep(std::int32_t gen) {
-  const std::size_t bytes = program_.boardBytes;
+  const std::size_t bytes = program_.boardBytes();
   const std::size_t slot = freeSlots_.back();
   freeSlots_.pop_back();
-  std::memcpy(boards_.data() + slot * bytes, program_.board, bytes);
+  std::memcpy(boards_.data() + slot * bytes, program_.board(), bytes);
   kept_.push_back(Kept{gen, slot});
   if (kept_.size() <= kKeptBoards) return;
   spacing_ *= 2;
@@ -144,15 +144,15 @@ void RepeatFinder::keep(std::int32_t gen) {
 // Replays the run from the last board kept at or before generation earlier, and compares
 // that generation's board with the one in m; m and the census are put back as they were.
 bool RepeatFinder::sameAsGeneration(std::int32_t earlier) {
-  const auto* board = static_cast<unsigned char*>(program_.board);
-  const std::vector<unsigned char> now(board, board + program_.boardBytes);
+  const auto* board = static_cast<unsigned char*>(program_.board());
+  const std::vector<unsigned char> now(board, board + program_.boardBytes());
   std::size_t k = kept_.size() - 1;
   while (kept_[k].gen > earlier) --k;  // generation 0 is always kept
-  std::memcpy(program_.board, boards_.data() + kept_[k].slot * now.size(), now.size());
+  std::memcpy(program_.board(), boards_.data() + kept_[k].slot * now.size(), now.size());
   batch_.boardChanged();
   for (std::int32_t g = kept_[k].gen; g < earlier; ++g) batch_.trans();
-  const bool same = std::memcmp(program_.board, now.data(), now.size()) == 0;
-  std::memcpy(program_.board, now.data(), now.size());
+  const bool same = std::memcmp(program_.board(), now.data(), now.size()) == 0;
+  std::memcpy(program_.board(), now.data(), now.size());
   batch_.boardChanged();
   batch_.recount();
   return same;

@@ -37,9 +37,10 @@ struct Program {
   void (*trans)();
   void (*runKey)(char key);  // run keys beyond p, s and Esc (vekcell's v), or null
   const char* title = nullptr;  // the screen title, "Hazo Game of Life", for the window
-  // The board m as bytes, for keeping the frame on screen and comparing boards.
-  void* board = nullptr;
-  std::size_t boardBytes = 0;
+  // The board m as bytes, for keeping the frame on screen and comparing boards (where
+  // the board stands now: it moves when it is made anew at another size).
+  void* (*board)() = nullptr;
+  std::size_t (*boardBytes)() = nullptr;
   // A board laid out as m is, as a pattern file of the program's own format; inexact
   // counts the degrees that its 9 characters cannot hold exactly.
   std::string (*patternText)(const void* board, int& inexact) = nullptr;

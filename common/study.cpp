@@ -46,7 +46,7 @@ std::string summaryHeader(const BatchProgram& batch) {
 }
 
 std::string summaryRow(const std::string& seed, const BatchProgram& batch, const std::optional<Repeat>& repeat) {
-  std::int16_t counts[16];
+  std::int64_t counts[16];
   const int n = batch.census(counts);
   std::string row = seed;
   for (int i = 0; i < n; ++i) row += "," + std::to_string(counts[i]);
@@ -68,7 +68,7 @@ RunWatch::RunWatch(const Options& options, const Program& program, const BatchPr
   if (plot_) {
     const std::int64_t samples = static_cast<std::int64_t>(*options.generations) + 1;
     perColumn_ = (samples + kChartColumns - 1) / kChartColumns;
-    std::int16_t counts[16];
+    std::int64_t counts[16];
     const int n = batch.census(counts);
     low_.resize(static_cast<std::size_t>(n));
     high_.resize(static_cast<std::size_t>(n));
@@ -77,11 +77,11 @@ RunWatch::RunWatch(const Options& options, const Program& program, const BatchPr
 }
 
 void RunWatch::sample() {
-  std::int16_t counts[16];
+  std::int64_t counts[16];
   batch_.census(counts);
   const bool fresh = samples_ % perColumn_ == 0;
   for (std::size_t k = 0; k < low_.size(); ++k) {
-    const float v = counts[k];
+    const float v = static_cast<float>(counts[k]);
     if (fresh) {
       low_[k].push_back(v);
       high_[k].push_back(v);
@@ -111,7 +111,7 @@ bool RunWatch::finish(const Options& options) {
     std::fputs(summaryRow(options.seed ? std::to_string(*options.seed) : "", batch_, repeat()).c_str(), stdout);
   if (options.save) {
     std::string why, note;
-    if (!savePattern(program_, program_.board, *options.save, why, note)) {
+    if (!savePattern(program_, program_.board(), *options.save, why, note)) {
       complain(program_, tools::shownName(*options.save) + ": cannot write the board: " + why);
       return false;
     }

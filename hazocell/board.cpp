@@ -13,77 +13,169 @@
 // census bit for bit.
 #include "hazocell/board.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #include "common/extended.h"
 #include "common/kernels.h"
-#include "common/run.h"
+#include "common/threads.h"
 #include "hazocell/sweep.h"
+#include "tools.h"
 
 namespace hazo {
 
-float m[MAXX][MAXY];
-float n[MAXX + 1][MAXY + 1];
-std::int16_t s1, s2, s3, s4;
+Board board;
 
-float around(int x, int y) {
-  int x1, x2, y1, y2;
-  if (common::cyclic) {
-    x1 = x - 1 < 0 ? MAXX - 1 : x - 1;
-    x2 = x + 1 >= MAXX ? 0 : x + 1;
-    y1 = y - 1 < 0 ? MAXY - 1 : y - 1;
-    y2 = y + 1 >= MAXY ? 0 : y + 1;
+Board::Board(int width, int height, Rule rule) : kernel_(common::fastestStepKernel()) { reset(width, height, rule); }
+
+Board& Board::operator=(const Board& o) {
+  if (this == &o) return *this;
+  wrap = o.wrap;
+  census = o.census;
+  w_ = o.w_;
+  h_ = o.h_;
+  rule_ = o.rule_;
+  compact_ = o.compact_;
+  threads_ = o.threads_;
+  kernel_ = o.kernel_;
+  cells_ = o.cells_;
+  n_ = o.n_;
+  std::copy(std::begin(o.inexact_), std::end(o.inexact_), inexact_);
+  std::copy(std::begin(o.unfixed_), std::end(o.unfixed_), unfixed_);
+  classes_ = o.classes_;
+  columnClass_ = o.columnClass_;
+  return *this;
+}
+
+void Board::reset(int width, int height, Rule rule) {
+  w_ = width;
+  h_ = height;
+  rule_ = rule;
+  compact_ = w_ == MAXX && h_ == MAXY && rule_.isDefault();
+  const std::size_t cells = static_cast<std::size_t>(w_) * h_;
+  cells_.assign(cells, 0.0f);
+  n_.clear();
+  if (compact_) {
+    classes_.clear();
+    columnClass_.clear();
   } else {
-    x1 = x - 1 < 0 ? MAXX : x - 1;
-    x2 = x + 1 >= MAXX ? MAXX : x + 1;
-    y1 = y - 1 < 0 ? MAXY : y - 1;
-    y2 = y + 1 >= MAXY ? MAXY : y + 1;
+    classes_.assign(cells, 0);
+    columnClass_.assign(static_cast<std::size_t>(w_), 0);
+  }
+  census = Census{};
+  markAll();
+}
+
+float Board::around(int x, int y) const {
+  const bool cyclic = wrap;
+  int x1, x2, y1, y2;
+  if (cyclic) {
+    x1 = x - 1 < 0 ? w_ - 1 : x - 1;
+    x2 = x + 1 >= w_ ? 0 : x + 1;
+    y1 = y - 1 < 0 ? h_ - 1 : y - 1;
+    y2 = y + 1 >= h_ ? 0 : y + 1;
+  } else {
+    x1 = x - 1 < 0 ? w_ : x - 1;
+    x2 = x + 1 >= w_ ? w_ : x + 1;
+    y1 = y - 1 < 0 ? h_ : y - 1;
+    y2 = y + 1 >= h_ ? h_ : y + 1;
   }
   // Sum with a 64-bit significand, in this order, and round to float once; rounding after
   // each add (or summing in double, or in a 113-bit long double) can change the census.
-  common::Extended t = n[x1][y1];
-  t += n[x1][y];
-  t += n[x1][y2];
-  t += n[x][y1];
-  t += n[x][y2];
-  t += n[x2][y1];
-  t += n[x2][y];
-  t += n[x2][y2];
+  common::Extended t = nAt(x1, y1);
+  t += nAt(x1, y);
+  t += nAt(x1, y2);
+  t += nAt(x, y1);
+  t += nAt(x, y2);
+  t += nAt(x2, y1);
+  t += nAt(x2, y);
+  t += nAt(x2, y2);
   float v = static_cast<float>(t);
   return v;
 }
 
 namespace {
 
-// The new degree of a cell from its sum v and old degree x: the live column of the rule
-// when x >= 0.5, else the dead one. The tests run in this order, and a dead cell whose
-// sum is in none of them keeps x.
-float rule(float v, float x) {
-  if (x >= 0.5f) {
-    if (v <= 1.0f || v >= 4.0f) return 0.0f;
-    if (v > 1.0f && v < 2.0f) return v - 1.0f;
-    if (v >= 2.0f && v <= 3.0f) return 1.0f;
-    if (v > 3.0f && v < 4.0f) return 4.0f - v;
+// The new degree of a cell from its sum v and old degree x, as the rule is defined: the
+// live column when x >= live, else the dead one; the tests run in this order, and a dead
+// cell whose sum is in none of them keeps x.
+float definedRule(const Rule& r, float v, float x) {
+  const common::Breakpoints& b = r.breaks;
+  if (x >= r.live) {
+    if (v <= b.b1 || v >= b.b4) return 0.0f;
+    if (v > b.b1 && v < b.b2) return (v - b.b1) / b.w1();
+    if (v >= b.b2 && v <= b.b3) return 1.0f;
+    if (v > b.b3 && v < b.b4) return (b.b4 - v) / b.w3();
     return x;  // a NaN sum
   }
-  if (v > 2.0f && v <= 3.0f) return v - 2.0f;
-  if (v > 3.0f && v < 4.0f) return 4.0f - v;
+  if (v > b.b2 && v <= b.b3) return (v - b.b2) / b.w2();
+  if (v > b.b3 && v < b.b4) return (b.b4 - v) / b.w3();
   return x;
 }
 
-}  // namespace
-
-void countCell(float v) {
-  if (v == 1.0f)
-    common::bump(s1);
-  else if (v == 0.0f)  // -0.0 too
-    common::bump(s2);
-  else if (v >= 0.5f)
-    common::bump(s3);
-  else
-    common::bump(s4);
+void count(Census& census, float v) {
+  switch (censusClass(v)) {
+    case 1: census.s1++; break;
+    case 2: census.s2++; break;
+    case 3: census.s3++; break;
+    default: census.s4++; break;
+  }
 }
+
+using common::StepKernel;
+Sweep sweepOf(StepKernel kernel) {
+#if CELLS_X86_KERNELS
+  if (kernel == StepKernel::avx512) return sweepAvx512;
+  if (kernel == StepKernel::avx2) return sweepAvx2;
+#endif
+  (void)kernel;
+  return sweepPortable;
+}
+
+AnyStep anyStepOf(StepKernel kernel) {
+#if CELLS_X86_KERNELS
+  if (kernel == StepKernel::avx512) return anyStepAvx512;
+  if (kernel == StepKernel::avx2) return anyStepAvx2;
+#endif
+  (void)kernel;
+  return anyStepPortable;
+}
+
+// Up to this many cells take their sums one by one beside the fixed-point sweep; with
+// more (a board just filled at random has nearly all) the sweep in double is faster.
+constexpr int kOneByOneAtMost = 256;
+
+// The number of bits set, without a call (the build for any x86-64 has no instruction
+// for it).
+int bitsSet(std::uint32_t v) {
+  v -= v >> 1 & 0x55555555u;
+  v = (v & 0x33333333u) + (v >> 2 & 0x33333333u);
+  v = (v + (v >> 4)) & 0x0f0f0f0fu;
+  return static_cast<int>(v * 0x01010101u >> 24);
+}
+
+// The sum of (x, y) in double from m, for a neighbourhood of exact degrees (where the
+// order of the additions does not matter); off a non-wrapping board a neighbour adds 0.
+float doubleSum(const std::vector<float>& m, int x, int y, bool wrap) {
+  const int columns[3] = {x > 0 ? x - 1 : wrap ? MAXX - 1 : MAXX, x, x + 1 < MAXX ? x + 1 : wrap ? 0 : MAXX};
+  const int rows[3] = {y > 0 ? y - 1 : wrap ? MAXY - 1 : MAXY, y, y + 1 < MAXY ? y + 1 : wrap ? 0 : MAXY};
+  double v = 0;
+  for (int a : columns)
+    for (int b : rows)
+      if ((a != x || b != y) && a < MAXX && b < MAXY) v += m[static_cast<std::size_t>(a) * MAXY + b];
+  return static_cast<float>(v);
+}
+
+// A degree's class for the marks of any board but the default one: 0 when the
+// fixed-point sums take it, 1 when only the double ones do, else 2.
+std::uint8_t degreeClassOf(float v) { return common::exactInFixed(v) ? 0 : common::exactInDouble(v) ? 1 : 2; }
+
+// A board of at least this many cells steps on several threads, each a band of columns.
+constexpr std::size_t kThreadsFrom = 1 << 16;
+
+}  // namespace
 
 // The fast routes, and why they give the same bits.
 //
@@ -136,71 +228,98 @@ void countCell(float v) {
 // branch, several cells at a time, in the lanes of the widest vectors this processor
 // has: the rule as minima of its differences (sweep_kernel.h), the census by subtracting
 // comparison masks.
-std::uint32_t inexact[MAXX];
-std::uint32_t unfixed[MAXX];
-
-namespace {
-
-using common::StepKernel;
-Sweep sweepOf(StepKernel kernel) {
-#if CELLS_X86_KERNELS
-  if (kernel == StepKernel::avx512) return sweepAvx512;
-  if (kernel == StepKernel::avx2) return sweepAvx2;
-#endif
-  (void)kernel;
-  return sweepPortable;
-}
-
-Sweep chosenSweep = sweepOf(common::fastestStepKernel());
-
-// Up to this many cells take their sums one by one beside the fixed-point sweep; with
-// more (a board just filled at random has nearly all) the sweep in double is faster.
-constexpr int kOneByOneAtMost = 256;
-
-// The number of bits set, without a call (the build for any x86-64 has no instruction
-// for it).
-int bitsSet(std::uint32_t v) {
-  v -= v >> 1 & 0x55555555u;
-  v = (v & 0x33333333u) + (v >> 2 & 0x33333333u);
-  v = (v + (v >> 4)) & 0x0f0f0f0fu;
-  return static_cast<int>(v * 0x01010101u >> 24);
-}
-
-// The sum of (x, y) in double from m, for a neighbourhood of exact degrees (where the
-// order of the additions does not matter); off a non-wrapping board a neighbour adds 0.
-float doubleSum(int x, int y, bool wrap) {
-  const int columns[3] = {x > 0 ? x - 1 : wrap ? MAXX - 1 : MAXX, x, x + 1 < MAXX ? x + 1 : wrap ? 0 : MAXX};
-  const int rows[3] = {y > 0 ? y - 1 : wrap ? MAXY - 1 : MAXY, y, y + 1 < MAXY ? y + 1 : wrap ? 0 : MAXY};
-  double v = 0;
-  for (int a : columns)
-    for (int b : rows)
-      if ((a != x || b != y) && a < MAXX && b < MAXY) v += m[a][b];
-  return static_cast<float>(v);
-}
-
-}  // namespace
-
-void boardChanged() {
-  for (int x = 0; x < MAXX; x++) {
-    std::uint32_t notExact = 0, notFixed = 0;
-    for (int y = 0; y < MAXY; y++) {
-      if (!common::exactInDouble(m[x][y])) notExact |= 1u << y;
-      if (!common::exactInFixed(m[x][y])) notFixed |= 1u << y;
+void Board::markAll() {
+  if (compact_) {
+    for (int x = 0; x < MAXX; x++) {
+      std::uint32_t notExact = 0, notFixed = 0;
+      for (int y = 0; y < MAXY; y++) {
+        if (!common::exactInDouble(at(x, y))) notExact |= 1u << y;
+        if (!common::exactInFixed(at(x, y))) notFixed |= 1u << y;
+      }
+      inexact_[x] = notExact;
+      unfixed_[x] = notFixed;
     }
-    inexact[x] = notExact;
-    unfixed[x] = notFixed;
+    return;
+  }
+  for (int x = 0; x < w_; x++) {
+    std::uint8_t highest = 0;
+    for (int y = 0; y < h_; y++) {
+      const std::uint8_t k = degreeClassOf(at(x, y));
+      classes_[index(x, y)] = k;
+      highest = std::max(highest, k);
+    }
+    columnClass_[static_cast<std::size_t>(x)] = highest;
   }
 }
 
-void useStepKernel(StepKernel kernel) { chosenSweep = sweepOf(kernel); }
+void Board::markCell(int x, int y) {
+  const float v = at(x, y);
+  if (compact_) {
+    const std::uint32_t bit = 1u << y;
+    inexact_[x] = common::exactInDouble(v) ? inexact_[x] & ~bit : inexact_[x] | bit;
+    unfixed_[x] = common::exactInFixed(v) ? unfixed_[x] & ~bit : unfixed_[x] | bit;
+    return;
+  }
+  const std::uint8_t k = degreeClassOf(v);
+  classes_[index(x, y)] = k;
+  columnClass_[static_cast<std::size_t>(x)] = std::max(columnClass_[static_cast<std::size_t>(x)], k);
+}
 
-void trans() {
+bool Board::markedUnfixed(int x, int y) const {
+  return compact_ ? (unfixed_[x] >> y & 1) != 0 : classes_[index(x, y)] != 0;
+}
+bool Board::markedInexact(int x, int y) const {
+  return compact_ ? (inexact_[x] >> y & 1) != 0 : classes_[index(x, y)] == 2;
+}
+
+void Board::set(int x, int y, float v) {
+  cells_[index(x, y)] = v;
+  markCell(x, y);
+}
+
+void Board::clear() {
+  std::fill(cells_.begin(), cells_.end(), 0.0f);
+  markAll();
+}
+
+void Board::assign(const float* degrees) {
+  std::copy(degrees, degrees + cells_.size(), cells_.begin());
+  markAll();
+}
+
+void Board::fill(int pct, int pct1) {
+  for (float& v : cells_) {
+    if (tools::random(100) < pct) {
+      if (tools::random(100) < pct1)
+        v = 1.0f;
+      else
+        v = static_cast<float>(tools::random(101) * 0.01);
+    } else {
+      v = 0.0f;
+    }
+  }
+  markAll();
+}
+
+void Board::useStepKernel(StepKernel kernel) { kernel_ = kernel; }
+
+void Board::trans() {
+  if (compact_)
+    transCompact();
+  else
+    transAny();
+}
+
+void Board::transCompact() {
+  const Sweep chosenSweep = sweepOf(kernel_);
+  float(*const m)[MAXY] = reinterpret_cast<float(*)[MAXY]>(cells_.data());
+  CompactSweep sweep{m, unfixed_, {}};
   std::uint32_t marked = 0;
-  for (std::uint32_t marks : unfixed) marked |= marks;
-  const bool wrap = common::cyclic != 0;
+  for (std::uint32_t marks : unfixed_) marked |= marks;
   if (marked == 0) {
     static const std::uint32_t none[MAXX] = {};
-    chosenSweep(true, wrap, none, nullptr);
+    chosenSweep(sweep, true, wrap, none, nullptr);
+    census = sweep.census;
     return;
   }
   // The cells whose neighbourhood holds an unfixed degree, and those whose neighbourhood
@@ -210,12 +329,12 @@ void trans() {
   // adds in double without counting the neighbourhoods.
   int unfixedCells = 0;
   std::uint32_t defining = 0;
-  for (int x = 0; x < MAXX; x++) defining |= inexact[x];
-  for (int x = 0; x < MAXX && unfixedCells <= kOneByOneAtMost; x++) unfixedCells += bitsSet(unfixed[x]);
+  for (int x = 0; x < MAXX; x++) defining |= inexact_[x];
+  for (int x = 0; x < MAXX && unfixedCells <= kOneByOneAtMost; x++) unfixedCells += bitsSet(unfixed_[x]);
   std::uint32_t needFixed[MAXX], needDefined[MAXX] = {};
   bool fixed = false;
   if (unfixedCells <= kOneByOneAtMost) {
-    common::markedNeighbourhoods(unfixed, MAXX, wrap, needFixed);
+    common::markedNeighbourhoods(unfixed_, MAXX, wrap, needFixed);
     int oneByOne = 0;
     for (std::uint32_t marks : needFixed) oneByOne += bitsSet(marks);
     fixed = oneByOne <= kOneByOneAtMost;
@@ -223,8 +342,8 @@ void trans() {
   const std::uint32_t* need = fixed ? needFixed : needDefined;
   static float sums[MAXX][MAXY];
   if (defining != 0) {
-    common::markedNeighbourhoods(inexact, MAXX, wrap, needDefined);
-    for (int i = 0; i < MAXX; i++) std::memcpy(n[i], m[i], sizeof m[i]);
+    common::markedNeighbourhoods(inexact_, MAXX, wrap, needDefined);
+    copyToN();
     for (int x = 0; x < MAXX; x++)
       for (std::uint32_t rest = needDefined[x]; rest != 0; rest &= rest - 1) {
         const int y = std::countr_zero(rest);
@@ -235,38 +354,86 @@ void trans() {
     for (int x = 0; x < MAXX; x++)
       for (std::uint32_t rest = needFixed[x] & ~needDefined[x]; rest != 0; rest &= rest - 1) {
         const int y = std::countr_zero(rest);
-        sums[x][y] = doubleSum(x, y, wrap);
+        sums[x][y] = doubleSum(cells_, x, y, wrap);
       }
-  chosenSweep(fixed, wrap, need, sums);
+  chosenSweep(sweep, fixed, wrap, need, sums);
+  census = sweep.census;
   // The sweep took the cells the rule assigned off unfixed; every inexact degree is
   // unfixed, and one that was assigned is neither now.
   if (defining != 0)
-    for (int x = 0; x < MAXX; x++) inexact[x] &= unfixed[x];
+    for (int x = 0; x < MAXX; x++) inexact_[x] &= unfixed_[x];
 }
 
-void transExtended() {
-  s4 = s3 = s2 = s1 = 0;
-  for (int i = 0; i < MAXX; i++)
-    for (int j = 0; j < MAXY; j++) n[i][j] = m[i][j];
-  for (int i = 0; i < MAXX; i++) {
-    for (int j = 0; j < MAXY; j++) {
-      float v = around(i, j);
-      float x = n[i][j];
-      m[i][j] = rule(v, x);
-      countCell(m[i][j]);
+void Board::transAny() {
+  const AnyStep step = anyStepOf(kernel_);
+  const std::vector<std::uint8_t> oldColumnClass = columnClass_;
+  AnySweep sweep{cells_.data(), classes_.data(), columnClass_.data(), oldColumnClass.data(), w_, h_, wrap, rule_};
+  const std::size_t cells = cells_.size();
+  const int bands = cells >= kThreadsFrom && threads_ > 1 ? std::min(threads_ * 2, w_) : 1;
+  // The columns beside each band as they were: the neighbouring band overwrites them.
+  const std::size_t h = static_cast<std::size_t>(h_);
+  std::vector<float> edges(2 * h * static_cast<std::size_t>(bands));
+  std::vector<std::uint8_t> edgeClasses(edges.size());
+  std::vector<Band> parts(static_cast<std::size_t>(bands));
+  for (int k = 0; k < bands; k++) {
+    Band& band = parts[static_cast<std::size_t>(k)];
+    band.c0 = static_cast<int>(static_cast<long long>(w_) * k / bands);
+    band.c1 = static_cast<int>(static_cast<long long>(w_) * (k + 1) / bands);
+    const int left = band.c0 > 0 ? band.c0 - 1 : wrap ? w_ - 1 : -1;
+    const int right = band.c1 < w_ ? band.c1 : wrap ? 0 : -1;
+    float* slot = edges.data() + 2 * h * static_cast<std::size_t>(k);
+    std::uint8_t* classSlot = edgeClasses.data() + 2 * h * static_cast<std::size_t>(k);
+    band.left = band.right = nullptr;
+    band.leftClasses = band.rightClasses = nullptr;
+    if (left >= 0) {
+      std::copy_n(column(left), h, slot);
+      std::copy_n(classes_.data() + static_cast<std::size_t>(left) * h, h, classSlot);
+      band.left = slot;
+      band.leftClasses = classSlot;
     }
+    if (right >= 0) {
+      std::copy_n(column(right), h, slot + h);
+      std::copy_n(classes_.data() + static_cast<std::size_t>(right) * h, h, classSlot + h);
+      band.right = slot + h;
+      band.rightClasses = classSlot + h;
+    }
+  }
+  std::vector<Census> counts(static_cast<std::size_t>(bands));
+  common::runParts(bands, threads_, [&](int k) {
+    step(sweep, parts[static_cast<std::size_t>(k)], counts[static_cast<std::size_t>(k)]);
+  });
+  census = Census{};
+  for (const Census& c : counts) {
+    census.s1 += c.s1;
+    census.s2 += c.s2;
+    census.s3 += c.s3;
+    census.s4 += c.s4;
   }
 }
 
-void clearHalo() {
-  for (int x = 0; x <= MAXX; x++) n[x][MAXY] = 0.0f;
-  for (int y = 0; y <= MAXY; y++) n[MAXX][y] = 0.0f;
+void Board::copyToN() {
+  const std::size_t h = static_cast<std::size_t>(h_);
+  n_.assign(static_cast<std::size_t>(w_ + 1) * (h + 1), 0.0f);
+  for (int x = 0; x < w_; x++) std::copy_n(column(x), h, n_.data() + static_cast<std::size_t>(x) * (h + 1));
 }
 
-void recount() {
-  s4 = s3 = s2 = s1 = 0;
-  for (int i = 0; i < MAXX; i++)
-    for (int j = 0; j < MAXY; j++) countCell(m[i][j]);
+void Board::transExtended() {
+  copyToN();
+  census = Census{};
+  for (int i = 0; i < w_; i++) {
+    for (int j = 0; j < h_; j++) {
+      float v = around(i, j);
+      float x = nAt(i, j);
+      cells_[index(i, j)] = definedRule(rule_, v, x);
+      count(census, cells_[index(i, j)]);
+    }
+  }
+  markAll();
+}
+
+void Board::recount() {
+  census = Census{};
+  for (float v : cells_) count(census, v);
 }
 
 }  // namespace hazo

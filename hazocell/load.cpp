@@ -190,9 +190,7 @@ int cannotOpen(const std::string& name, const std::string& why, bool waitKey) {
 }
 
 int readPattern(const char* name, bool batch) {
-  for (int x = 0; x < MAXX; x++)
-    for (int y = 0; y < MAXY; y++) m[x][y] = 0.0f;
-  boardChanged();  // the empty board, should the file be refused
+  board.clear();  // the empty board, should the file be refused
   const std::string shown = common::patternName(name, batch);
   std::string why;
   std::FILE* f = common::openPattern(name, batch, why);
@@ -205,7 +203,6 @@ int readPattern(const char* name, bool batch) {
   // A file that opens but cannot be read counts as one that cannot be opened.
   if (!ok) return cannotOpen(shown, std::strerror(err), !batch);
   readRecords(shown, data, batch);
-  boardChanged();
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "hazocell/board.h"
 #include "hazocell/load.h"
@@ -25,9 +26,16 @@ int colourIndex(float v) {
   return static_cast<int>(p);
 }
 
-void iniPalette() {
-  loadRamp();
-  clearHalo();
+void iniPalette() { loadRamp(); }
+
+void trans() {
+  board.wrap = common::cyclic != 0;
+  board.trans();
+}
+
+void transExtended() {
+  board.wrap = common::cyclic != 0;
+  board.transExtended();
 }
 
 namespace {
@@ -69,9 +77,10 @@ void drawBoard() {
   // cover disjoint pixels (at most 9 wide, 10 apart), so the order they are drawn in
   // does not change the page.
   for (int x = 0; x < MAXX; x++) {
-    for (std::uint32_t drawn = drawnCells(m[x]); drawn != 0; drawn &= drawn - 1) {
+    const float* column = board.column(x);
+    for (std::uint32_t drawn = drawnCells(column); drawn != 0; drawn &= drawn - 1) {
       const int y = std::countr_zero(drawn);
-      const int c = colourIndex(m[x][y]);
+      const int c = colourIndex(column[y]);
       setcolor(c);
       setfillstyle(1, c);
       fillellipse(10 * x + 5, 10 * y + 5, 4, 4);
@@ -110,21 +119,7 @@ void stts() {
   common::stats = 0;
 }
 
-void fill(int pct, int pct1) {
-  for (int x = 0; x < MAXX; x++) {
-    for (int y = 0; y < MAXY; y++) {
-      if (tools::random(100) < pct) {
-        if (tools::random(100) < pct1)
-          m[x][y] = 1.0f;
-        else
-          m[x][y] = static_cast<float>(tools::random(101) * 0.01);
-      } else {
-        m[x][y] = 0.0f;
-      }
-    }
-  }
-  boardChanged();
-}
+void fill(int pct, int pct1) { board.fill(pct, pct1); }
 
 void rnd() {
   std::int16_t pct = -1;
@@ -139,21 +134,21 @@ void rnd() {
 
 void writeCensus(std::FILE* out, std::int32_t gen) { common::writeCensusRow(out, gen, {s1, s2, s3, s4}); }
 
-int census(std::int16_t* counts) {
-  const std::int16_t all[] = {s1, s2, s3, s4};
+int census(std::int64_t* counts) {
+  const std::int64_t all[] = {s1, s2, s3, s4};
   std::copy(std::begin(all), std::end(all), counts);
   return 4;
 }
 
 void writeDump(std::FILE* out) {
-  for (int x = 0; x < MAXX; x++)
-    for (int y = 0; y < MAXY; y++) std::fprintf(out, "%d,%d,%.9g\n", x, y, static_cast<double>(m[x][y]));
+  for (int x = 0; x < board.width(); x++)
+    for (int y = 0; y < board.height(); y++) std::fprintf(out, "%d,%d,%.9g\n", x, y, static_cast<double>(board.at(x, y)));
 }
 
 void drawFrame(bool) { drawBoard(); }
 
-std::string patternText(const void* board, int& inexact) {
-  const auto& cells = *static_cast<const float(*)[MAXX][MAXY]>(board);
+std::string patternText(const void* boardBytes, int& inexact) {
+  const auto& cells = *static_cast<const float(*)[MAXX][MAXY]>(boardBytes);
   // A cell that no record names loads as +0; -0 is written, so that it comes back.
   return common::patternRecords(
       1,
@@ -176,8 +171,8 @@ const common::Program program = {
     .trans = trans,
     .runKey = nullptr,
     .title = texts::kTitle,
-    .board = &m,
-    .boardBytes = sizeof m,
+    .board = []() -> void* { return const_cast<float*>(board.cells().data()); },
+    .boardBytes = []() -> std::size_t { return sizeof(float) * board.cells().size(); },
     .patternText = patternText,
     .patternRoom = kDataRoom,
     .view = nullptr,
@@ -194,9 +189,10 @@ const common::BatchProgram batchProgram = {
     .drawFrame = drawFrame,
     .recount = recount,
     .census = census,
-    .clearBoard = [] { std::memset(m, 0, sizeof m); },
-    .setCell = [](int x, int y, const float* degrees) { m[x][y] = degrees[0]; },
-    .boardChanged = boardChanged,
+    .clearBoard = [] { board.clear(); },
+    .setCell = [](int x, int y, const float* degrees) { board.set(x, y, degrees[0]); },
+    // The board's bytes were written through .board: marked afresh.
+    .boardChanged = [] { board.assign(std::vector<float>(board.cells()).data()); },
     .degreesPerCell = 1,
     .censusPanels = "cells by degree",
 };

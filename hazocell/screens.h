@@ -15,8 +15,12 @@ namespace hazo {
 // whose index would pass 15 (v >= 16/15, +inf) take 15.
 int colourIndex(float v);
 
-// Caption and colour ramp, then the halo of n cleared; right after graphics open.
+// Caption and colour ramp; right after graphics open.
 void iniPalette();
+// One generation step of the program's board, wrapping as the menu says (common::cyclic);
+// transExtended: the same by the definition.
+void trans();
+void transExtended();
 // One board frame: the legend and a disc per cell of degree > 0. Holds the frame until
 // a key when common::pause is set, and clears it.
 void paint();
@@ -32,7 +36,7 @@ void fill(int pct, int pct1);
 // Batch mode's census row "gen,s1,s2,s3,s4" and board rows "x,y,v".
 void writeCensus(std::FILE* out, std::int32_t gen);
 // s1..s4 into counts; 4.
-int census(std::int16_t* counts);
+int census(std::int64_t* counts);
 void writeDump(std::FILE* out);
 // paint without the key wait, for recording a batch run.
 void drawFrame(bool componentView);

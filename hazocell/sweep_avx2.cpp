@@ -3,13 +3,16 @@
 #include "hazocell/sweep.h"
 
 #if CELLS_X86_KERNELS
+#include "hazocell/sweep_any.h"
 #include "hazocell/sweep_kernel.h"
 
 namespace hazo {
 
-void sweepAvx2(bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[MAXY]) {
-  sweep<8>(fixed, wrap, need, sums);
+void sweepAvx2(CompactSweep& b, bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[MAXY]) {
+  sweep<8>(b, fixed, wrap, need, sums);
 }
+
+void anyStepAvx2(const AnySweep& b, const Band& band, Census& census) { anyStep(b, band, census); }
 
 }  // namespace hazo
 #endif

@@ -3,13 +3,16 @@
 #include "hazocell/sweep.h"
 
 #if CELLS_X86_KERNELS
+#include "hazocell/sweep_any.h"
 #include "hazocell/sweep_kernel.h"
 
 namespace hazo {
 
-void sweepAvx512(bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[MAXY]) {
-  sweep<16>(fixed, wrap, need, sums);
+void sweepAvx512(CompactSweep& b, bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[MAXY]) {
+  sweep<16>(b, fixed, wrap, need, sums);
 }
+
+void anyStepAvx512(const AnySweep& b, const Band& band, Census& census) { anyStep(b, band, census); }
 
 }  // namespace hazo
 #endif

@@ -10,34 +10,24 @@
 #include <cstring>
 
 #include "common/kernel_vectors.h"
-#include "hazocell/board.h"
+#include "common/graded_rule.h"
+#include "hazocell/sweep.h"
 
 namespace hazo {
 namespace {
 
-// The new degree of one cell, v its sum and x its old degree, as a vector of lanes or one
-// float: the definition's tests in the form that needs no branch. A live cell (x >= 0.5)
-// takes t = min(v - 1, 4 - v) held to [0, 1]: 0 for v <= 1 or v >= 4, v - 1 in (1, 2),
-// 1 in [2, 3], 4 - v in (3, 4). Another takes t = min(v - 2, 4 - v) where that is above 0
-// (v in (2, 4); t is then at most 1): v - 2 in (2, 3], 4 - v in (3, 4); elsewhere it
-// keeps x. So with u = min(1, t), a cell takes u where u > 0, else 0 if live and x if
-// not. Each difference is the definition's, so the bits are. With mayBeNaN, a NaN sum,
-// which only an inexact neighbourhood gives, leaves the degree as it is (u is NaN, and
-// no comparison holds for it). assigns is set (-1 in a vector's lane, true for a float)
-// where the rule gave the cell a degree, which is then common::exactInFixed; elsewhere it
-// left x as it was.
+// The new degree of one cell under the default rule (breakpoints 1, 2, 3, 4, widths 1,
+// live at 0.5), v its sum and x its old degree, as a vector of lanes or one float:
+// common::lifeShaped, with its constants in registers. assigns is set where the rule gave
+// the cell a degree, which is then common::exactInFixed (board.cpp); elsewhere x stands.
 // (Inlined wherever it is used, and its vectors passed by reference: the builds for
 // different vector units pass a vector by value differently.)
 template <bool mayBeNaN, typename F, typename M>
 CELLS_INLINE void ruleOf(const F& v, const F& x, F& r, M& assigns) {
-  const F zero = F{} + 0.0f, half = F{} + 0.5f, one = F{} + 1.0f, two = F{} + 2.0f, four = F{} + 4.0f;
-  M alive = x >= half;
-  if constexpr (mayBeNaN) alive = alive & (v == v);
-  // minOf gives its second operand where either is NaN: u is NaN where t is.
-  const F u = common::minOf(one, common::minOf(v - (alive ? one : two), four - v));
-  const M positive = u > zero;
-  r = positive ? u : (alive ? zero : x);
-  assigns = positive | alive;
+  static const common::Breakpoints kDefault{};
+  const common::RuleLanes<F> rule(kDefault);
+  const M alive = x >= F{} + 0.5f;
+  common::lifeShaped<mayBeNaN, true, false>(rule, alive, v, x, r, assigns);
 }
 
 #if CELLS_KERNEL_VECTORS
@@ -97,32 +87,30 @@ CELLS_INLINE void columnStep(float* column, const typename Format::E* left, cons
 // The whole sweep in N lanes (common::sweepColumnsIn), with the census tallied as it goes.
 template <int N, typename Format>
 struct Step {
+  CompactSweep& b;
   const std::uint32_t* need;
   const float (*sums)[MAXY];
   typename common::Lanes<N>::I tally[3] = {};
   CELLS_INLINE void operator()(int c, const typename Format::E* left, const typename Format::E* right,
                                const typename Format::E* pair) {
-    columnStep<N, Format>(m[c], left, right, pair, need[c], sums ? sums[c] : nullptr, tally, unfixed[c]);
+    columnStep<N, Format>(b.m[c], left, right, pair, need[c], sums ? sums[c] : nullptr, tally, b.unfixed[c]);
   }
 };
 
 // s1..s4 from the lanes of the tallies.
 template <int N>
-CELLS_INLINE void storeCensus(const typename common::Lanes<N>::I (&tally)[3]) {
+CELLS_INLINE void storeCensus(CompactSweep& b, const typename common::Lanes<N>::I (&tally)[3]) {
   std::int32_t totals[3] = {};
   for (int k = 0; k < N; k++)
     for (int i = 0; i < 3; i++) totals[i] += tally[i][k];
-  s1 = static_cast<std::int16_t>(totals[0]);
-  s2 = static_cast<std::int16_t>(totals[1]);
-  s3 = static_cast<std::int16_t>(totals[2] - totals[0]);
-  s4 = static_cast<std::int16_t>(MAXX * MAXY - totals[1] - totals[2]);
+  b.census = Census{totals[0], totals[1], totals[2] - totals[0], MAXX * MAXY - totals[1] - totals[2]};
 }
 
 template <int N, typename Format>
-CELLS_INLINE void sweepIn(bool wrap, const std::uint32_t* need, const float (*sums)[MAXY]) {
-  Step<N, Format> step{need, sums, {}};
-  common::sweepColumnsIn<N, Format, MAXX, MAXY, 1>(&m[0][0], wrap, step);
-  storeCensus<N>(step.tally);
+CELLS_INLINE void sweepIn(CompactSweep& b, bool wrap, const std::uint32_t* need, const float (*sums)[MAXY]) {
+  Step<N, Format> step{b, need, sums, {}};
+  common::sweepColumnsIn<N, Format, MAXX, MAXY, 1>(&b.m[0][0], wrap, step);
+  storeCensus<N>(b, step.tally);
 }
 
 // The sweep of a board whose degrees are all fixed, as common::sweepColumnsIn goes in
@@ -131,7 +119,7 @@ CELLS_INLINE void sweepIn(bool wrap, const std::uint32_t* need, const float (*su
 // them) instead of buffers: the route of nearly every step. The sum of (c, y) is
 // w[c] + T[c + 1], w[c] = T[c - 1] + P[c] (integer sums, exact: board.cpp).
 template <int N>
-CELLS_INLINE void sweepFixedBoard(bool wrap) {
+CELLS_INLINE void sweepFixedBoard(CompactSweep& b, bool wrap) {
   using L = common::Lanes<N>;
   using F = typename L::F;
   using I = typename L::I;
@@ -139,7 +127,8 @@ CELLS_INLINE void sweepFixedBoard(bool wrap) {
   static constexpr int K = MAXY / N;  // vectors a column (static: clang 14 cannot capture it)
   const auto lanes = std::make_index_sequence<N>{};
   // The pairs and triples of column c as it stands.
-  const auto sumsOf = [wrap, lanes](int c, U (&t)[K], U (&p)[K]) {
+  float (*const m)[MAXY] = b.m;
+  const auto sumsOf = [m, wrap, lanes](int c, U (&t)[K], U (&p)[K]) {
     U x[K];
     for (int k = 0; k < K; k++) common::FixedSums<N>::load(m[c] + k * N, x + k);
     const U before = wrap ? x[K - 1] : U{}, after = wrap ? x[0] : U{};
@@ -186,23 +175,25 @@ CELLS_INLINE void sweepFixedBoard(bool wrap) {
       }
     }
   }
-  storeCensus<N>(tally);
+  storeCensus<N>(b, tally);
 }
 
 template <int N>
-CELLS_INLINE void sweep(bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[MAXY]) {
+CELLS_INLINE void sweep(CompactSweep& b, bool fixed, bool wrap, const std::uint32_t* need,
+                        const float (*sums)[MAXY]) {
   if (fixed && sums == nullptr)
-    sweepFixedBoard<N>(wrap);
+    sweepFixedBoard<N>(b, wrap);
   else if (fixed)
-    sweepIn<N, common::FixedSums<N>>(wrap, need, sums);
+    sweepIn<N, common::FixedSums<N>>(b, wrap, need, sums);
   else
-    sweepIn<N, common::DoubleSums<N>>(wrap, need, sums);
+    sweepIn<N, common::DoubleSums<N>>(b, wrap, need, sums);
 }
 
 #else  // no vector types: the same sweep cell by cell
 
 // Sums in double whatever the route: they are exact for fixed degrees as well.
-void sweepCells(bool /*fixed*/, bool wrap, const std::uint32_t* need, const float (*sums)[MAXY]) {
+void sweepCells(CompactSweep& b, bool /*fixed*/, bool wrap, const std::uint32_t* need, const float (*sums)[MAXY]) {
+  float (*const m)[MAXY] = b.m;
   static double t[MAXX + 2][MAXY], p[MAXX][MAXY];
   for (int c = 0; c < MAXX; c++) {
     const float* column = m[c];
@@ -217,7 +208,8 @@ void sweepCells(bool /*fixed*/, bool wrap, const std::uint32_t* need, const floa
     t[0][y] = wrap ? t[MAXX][y] : 0.0;
     t[MAXX + 1][y] = wrap ? t[1][y] : 0.0;
   }
-  s4 = s3 = s2 = s1 = 0;
+  b.census = Census{};
+  std::int64_t* const counts[] = {&b.census.s1, &b.census.s2, &b.census.s3, &b.census.s4};
   for (int c = 0; c < MAXX; c++) {
     for (int y = 0; y < MAXY; y++) {
       float v = static_cast<float>(t[c][y] + t[c + 2][y] + p[c][y]);
@@ -226,8 +218,8 @@ void sweepCells(bool /*fixed*/, bool wrap, const std::uint32_t* need, const floa
       bool assigns;
       ruleOf<true>(v, m[c][y], r, assigns);
       m[c][y] = r;
-      if (assigns) unfixed[c] &= ~(1u << y);
-      countCell(m[c][y]);
+      if (assigns) b.unfixed[c] &= ~(1u << y);
+      ++*counts[censusClass(m[c][y]) - 1];
     }
   }
 }

@@ -2,18 +2,21 @@
 // the compiler has vector types, else cell by cell.
 #include "hazocell/sweep.h"
 
+#include "hazocell/sweep_any.h"
 #include "hazocell/sweep_kernel.h"
 
 namespace hazo {
 
 #if CELLS_KERNEL_VECTORS
-void sweepPortable(bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[MAXY]) {
-  sweep<4>(fixed, wrap, need, sums);
+void sweepPortable(CompactSweep& b, bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[MAXY]) {
+  sweep<4>(b, fixed, wrap, need, sums);
 }
 #else
-void sweepPortable(bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[MAXY]) {
-  sweepCells(fixed, wrap, need, sums);
+void sweepPortable(CompactSweep& b, bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[MAXY]) {
+  sweepCells(b, fixed, wrap, need, sums);
 }
 #endif
+
+void anyStepPortable(const AnySweep& b, const Band& band, Census& census) { anyStep(b, band, census); }
 
 }  // namespace hazo

@@ -216,7 +216,7 @@ std::string patternText(const void* board, int& inexact) {
 
 const char* view() { return proj ? "projection view" : "component view"; }
 
-int census(std::int16_t* counts) {
+int census(std::int64_t* counts) {
   const std::int16_t all[] = {s1, s2, s3, s4, s12, s22, s32, s42, s13, s23, s33, s43};
   std::copy(std::begin(all), std::end(all), counts);
   return 12;
@@ -245,8 +245,8 @@ const common::Program program = {
     .trans = trans,
     .runKey = runKey,
     .title = texts::kTitle,
-    .board = &m,
-    .boardBytes = sizeof m,
+    .board = []() -> void* { return &m; },
+    .boardBytes = []() -> std::size_t { return sizeof m; },
     .patternText = patternText,
     .patternRoom = 0,
     .view = view,

@@ -43,7 +43,7 @@ void runKey(char key);
 void drawFrame(bool componentView);
 void writeCensus(std::FILE* out, std::int32_t gen);
 // The twelve counters in the order of the census row; 12.
-int census(std::int16_t* counts);
+int census(std::int64_t* counts);
 void writeDump(std::FILE* out);
 // A board laid out as m, as a pattern file: a record for every cell that is not (+0, 1),
 // in the shortest degree texts; inexact counts the degrees that are not exact.

@@ -11,7 +11,6 @@
 namespace {
 
 using hazo::m;
-using hazo::n;
 using hazo_test::nonzeroCells;
 
 class Board : public hazo_test::HazoTest {};
@@ -67,7 +66,7 @@ TEST_F(Board, RuleAtEveryBreakpoint) {
     float s = 0;
     for (float v : c.around) s += v;
     SCOPED_TRACE(testing::Message() << "old " << c.old << " S " << s);
-    std::memset(m, 0, sizeof m);
+    hazo::board.clear();
     m[10][10] = c.old;
     auto cells = neighbours(10, 10);
     for (std::size_t i = 0; i < c.around.size(); i++) m[cells[i].first][cells[i].second] = c.around[i];
@@ -86,12 +85,7 @@ TEST_F(Board, CensusClasses) {
   for (Case c : {Case{1, 1}, {0, 2}, {-0.0f, 2}, {0.5f, 3}, {0.99999994f, 3}, {1.5f, 3},
                  {1e30f, 3}, {0.49999997f, 4}, {1e-30f, 4}, {-0.25f, 4}, {-1, 4}}) {
     SCOPED_TRACE(c.v);
-    hazo::s1 = hazo::s2 = hazo::s3 = hazo::s4 = 0;
-    hazo::countCell(c.v);
-    EXPECT_EQ(hazo::s1, c.cls == 1);
-    EXPECT_EQ(hazo::s2, c.cls == 2);
-    EXPECT_EQ(hazo::s3, c.cls == 3);
-    EXPECT_EQ(hazo::s4, c.cls == 4);
+    EXPECT_EQ(hazo::censusClass(c.v), c.cls);
   }
 }
 
@@ -110,28 +104,29 @@ TEST_F(Board, TransRecountsTheNewBoard) {
   EXPECT_EQ(hazo::s4, 2);
 }
 
-// Which cells around reads for the corner (0, 0): each neighbour and each halo cell holds
-// a different power of two, so the sum names the cells that were read.
+// Which cells around reads for the corner (0, 0): each cell of the board holds a
+// different power of two, so the sum names the cells that were read (off a board that
+// does not wrap, the halo's zeros).
 TEST_F(Board, CornerNeighboursWithAndWithoutWrap) {
   struct Cell {
     int x, y;
     float v;
   };
   const Cell marks[] = {
-      {63, 31, 1},   {63, 0, 2},    {63, 1, 4},     {0, 31, 8},     {0, 1, 16},
-      {1, 31, 32},   {1, 0, 64},    {1, 1, 128},    {64, 32, 256},  {64, 0, 512},
-      {64, 1, 1024}, {0, 32, 2048}, {1, 32, 4096},  {2, 2, 8192},   {62, 30, 16384},
+      {63, 31, 1}, {63, 0, 2}, {63, 1, 4}, {0, 31, 8}, {0, 1, 16}, {1, 31, 32}, {1, 0, 64}, {1, 1, 128},
+      {2, 2, 8192}, {62, 30, 16384},
   };
-  for (const Cell& c : marks) n[c.x][c.y] = c.v;
+  for (const Cell& c : marks) m[c.x][c.y] = c.v;
+  hazo::board.copyToN();
   struct Case {
     std::int16_t cyclic;
     float sum;
   };
   for (Case c : {Case{1, 1 + 2 + 4 + 8 + 16 + 32 + 64 + 128},
-                 Case{0, 16 + 64 + 128 + 256 + 512 + 1024 + 2048 + 4096}}) {
+                 Case{0, 16 + 64 + 128}}) {
     SCOPED_TRACE(c.cyclic);
-    common::cyclic = c.cyclic;
-    EXPECT_EQ(hazo::around(0, 0), c.sum);
+    hazo::board.wrap = c.cyclic != 0;
+    EXPECT_EQ(hazo::board.around(0, 0), c.sum);
   }
 }
 
@@ -161,21 +156,22 @@ TEST_F(Board, SumIsExtendedAndRoundedOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.point);
     auto cells = neighbours(0, 0);
-    for (int i = 0; i < 8; i++) n[cells[i].first][cells[i].second] = c.v[i];
-    EXPECT_EQ(hazo::around(0, 0), c.sum);
+    for (int i = 0; i < 8; i++) m[cells[i].first][cells[i].second] = c.v[i];
+    hazo::board.copyToN();
+    EXPECT_EQ(hazo::board.around(0, 0), c.sum);
   }
 }
 
-// trans never writes the halo, even when every edge cell is alive and the board does not
-// wrap.
+// The definition's step never writes the halo, even when every edge cell is alive and the
+// board does not wrap.
 TEST_F(Board, HaloStaysZero) {
   common::cyclic = 0;
-  for (auto& column : m)
-    for (float& v : column) v = 1;
-  hazo::trans();
-  hazo::trans();
-  for (int x = 0; x <= 64; x++) EXPECT_EQ(bits(n[x][32]), 0u) << x;
-  for (int y = 0; y <= 32; y++) EXPECT_EQ(bits(n[64][y]), 0u) << y;
+  for (int x = 0; x < hazo::MAXX; x++)
+    for (int y = 0; y < hazo::MAXY; y++) m[x][y] = 1;
+  hazo::transExtended();
+  hazo::transExtended();
+  for (int x = 0; x <= 64; x++) EXPECT_EQ(bits(hazo::board.nAt(x, 32)), 0u) << x;
+  for (int y = 0; y <= 32; y++) EXPECT_EQ(bits(hazo::board.nAt(64, y)), 0u) << y;
 }
 
 TEST_F(Board, BlinkerTurnsAndTurnsBack) {
@@ -207,7 +203,7 @@ TEST_F(Board, EdgeBlinkerWithAndWithoutWrap) {
   };
   for (const Case& c : {Case{1, {{{19, 0}, 1}, {{20, 0}, 1}, {{21, 0}, 1}}}, Case{0, {}}}) {
     SCOPED_TRACE(c.cyclic);
-    std::memset(m, 0, sizeof m);
+    hazo::board.clear();
     common::cyclic = c.cyclic;
     m[20][31] = m[20][0] = m[20][1] = 1;
     hazo::trans();

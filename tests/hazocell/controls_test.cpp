@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/controls.h"
 #include "common/save.h"
@@ -145,13 +146,12 @@ TEST_F(WriteBoard, GradedBoardReadsBackExactly) {
   hazo::m[3][4] = -0.0f;
   hazo::m[5][6] = -0.25f;
   hazo::m[7][8] = 1.5f;
-  float board[hazo::MAXX][hazo::MAXY];
-  std::memcpy(board, hazo::m, sizeof board);
+  const std::vector<float> board = hazo::board.cells();
   script.text("w");
   run();
   EXPECT_EQ(lastStatus(), kStatus + "0 | 60 fps | wrap-around on");
   load("hazocell-0.txt");
-  EXPECT_EQ(std::memcmp(board, hazo::m, sizeof board), 0);
+  EXPECT_EQ(std::memcmp(board.data(), hazo::board.cells().data(), sizeof(float) * board.size()), 0);
 }
 
 // In a folder where no file can be made (sysfs refuses even root), w says why, and the

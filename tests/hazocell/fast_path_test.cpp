@@ -21,13 +21,13 @@ using hazo::m;
 class FastPath : public hazo_test::HazoTest {
  protected:
   void TearDown() override {
-    hazo::useStepKernel(common::fastestStepKernel());
+    hazo::board.useStepKernel(common::fastestStepKernel());
     HazoTest::TearDown();
   }
 };
 
 struct Census {
-  std::int16_t s1, s2, s3, s4;
+  std::int64_t s1, s2, s3, s4;
   bool operator==(const Census&) const = default;
 };
 Census census() { return {hazo::s1, hazo::s2, hazo::s3, hazo::s4}; }
@@ -45,8 +45,9 @@ std::vector<common::StepKernel> kernelsHere() {
 void fillAwkward(std::mt19937& random) {
   std::uniform_int_distribution<int> exponent(-22, 3);
   std::uniform_int_distribution<std::uint32_t> mantissa(0, (1u << 23) - 1);
-  for (auto& column : m) {
-    for (float& v : column) {
+  std::vector<float> cells(hazo::MAXX * hazo::MAXY);
+  for (float& v : cells) {
+    {
       const std::uint32_t kind = random() % 12;
       if (kind < 4) {
         v = 0;
@@ -58,7 +59,7 @@ void fillAwkward(std::mt19937& random) {
       v = random() % 2 ? unit : -unit;
     }
   }
-  hazo::boardChanged();
+  hazo::board.assign(cells.data());
 }
 
 // Degrees that the fixed-point sums take: whole multiples of 2^-23, with random signs, a
@@ -66,8 +67,9 @@ void fillAwkward(std::mt19937& random) {
 // below 256/9 (multiples of 2^-19 there), so that sums reach past 2^24 units and need the
 // conversion to float to round.
 void fillFixed(std::mt19937& random) {
-  for (auto& column : m) {
-    for (float& v : column) {
+  std::vector<float> cells(hazo::MAXX * hazo::MAXY);
+  for (float& v : cells) {
+    {
       const std::uint32_t kind = random() % 12;
       if (kind < 4) {
         v = 0;
@@ -81,23 +83,31 @@ void fillFixed(std::mt19937& random) {
       if (random() % 2) v = -v;
     }
   }
-  hazo::boardChanged();
+  hazo::board.assign(cells.data());
 }
 
 // The marks as the board itself gives them.
 bool marksMatchTheBoard() {
   for (int x = 0; x < hazo::MAXX; x++)
     for (int y = 0; y < hazo::MAXY; y++) {
-      if (((hazo::inexact[x] >> y & 1) != 0) == common::exactInDouble(m[x][y])) return false;
-      if (((hazo::unfixed[x] >> y & 1) != 0) == common::exactInFixed(m[x][y])) return false;
+      if (hazo::board.markedInexact(x, y) == common::exactInDouble(m[x][y])) return false;
+      if (hazo::board.markedUnfixed(x, y) == common::exactInFixed(m[x][y])) return false;
     }
   return true;
 }
 
-bool allFixed() {
-  std::uint32_t any = 0;
-  for (std::uint32_t marks : hazo::unfixed) any |= marks;
-  return any == 0;
+// How many cells are marked unfixed (or, with inexact, inexact).
+int markedCells(bool inexact) {
+  int marked = 0;
+  for (int x = 0; x < hazo::MAXX; x++)
+    for (int y = 0; y < hazo::MAXY; y++) marked += inexact ? hazo::board.markedInexact(x, y) : hazo::board.markedUnfixed(x, y);
+  return marked;
+}
+
+bool allFixed() { return markedCells(false) == 0; }
+
+bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(float) * a.size()) == 0;
 }
 
 // Steps the board by the definition, then with every build of trans from the same board,
@@ -105,26 +115,24 @@ bool allFixed() {
 // board: each build keeps what it decided at the start.
 void expectSameSteps(int steps) {
   struct Step {
-    float m[hazo::MAXX][hazo::MAXY];
+    std::vector<float> m;
     Census census;
   };
-  float start[hazo::MAXX][hazo::MAXY];
-  std::memcpy(start, m, sizeof start);
+  const std::vector<float> start = hazo::board.cells();
   std::vector<Step> want(static_cast<std::size_t>(steps));
   for (Step& step : want) {
     hazo::transExtended();
-    std::memcpy(step.m, m, sizeof step.m);
+    step.m = hazo::board.cells();
     step.census = census();
   }
   for (common::StepKernel kernel : kernelsHere()) {
     SCOPED_TRACE(common::stepKernelName(kernel));
-    hazo::useStepKernel(kernel);
-    std::memcpy(m, start, sizeof start);
-    hazo::boardChanged();
+    hazo::board.useStepKernel(kernel);
+    hazo::board.assign(start.data());
     for (int step = 0; step < steps; step++) {
       SCOPED_TRACE(testing::Message() << "step " << step);
       hazo::trans();
-      ASSERT_EQ(std::memcmp(m, want[static_cast<std::size_t>(step)].m, sizeof m), 0);
+      ASSERT_TRUE(sameBits(hazo::board.cells(), want[static_cast<std::size_t>(step)].m));
       ASSERT_TRUE(census() == want[static_cast<std::size_t>(step)].census);
       ASSERT_TRUE(marksMatchTheBoard());
     }
@@ -198,11 +206,10 @@ TEST_F(FastPath, OneDegreeAtEachEdgeOfTheRange) {
         fillBoard(random);
         m[0][0] = c.v;
         m[31][17] = c.v;
-        hazo::boardChanged();
-        EXPECT_EQ(common::exactInDouble(c.v), c.exact);
+                EXPECT_EQ(common::exactInDouble(c.v), c.exact);
         EXPECT_EQ(common::exactInFixed(c.v), c.fixed);
-        EXPECT_EQ((hazo::inexact[0] & 1) == 0, c.exact);
-        EXPECT_EQ((hazo::unfixed[0] & 1) == 0, c.fixed);
+        EXPECT_EQ(!hazo::board.markedInexact(0, 0), c.exact);
+        EXPECT_EQ(!hazo::board.markedUnfixed(0, 0), c.fixed);
         expectSameSteps(6);
       }
     }
@@ -234,25 +241,22 @@ TEST_F(FastPath, FixedPointSumsRoundAsTheDefinition) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << "cyclic " << cyclic << ", " << c.ones << " + " << c.frac / u << "u");
       common::cyclic = static_cast<std::int16_t>(cyclic);
-      std::memset(m, 0, sizeof m);
+      hazo::board.clear();
       const float around[3][3] = {{20.0f, c.frac, 1.0f},
                                   {-20.0f, 0.25f, c.ones >= 2 ? 1.0f : 0.0f},
                                   {c.ones >= 3 ? 1.0f : 0.0f, 0.0f, 0.0f}};
       for (int i = 0; i < 3; i++)
         for (int j = 0; j < 3; j++) m[19 + i][9 + j] = around[i][j];
-      hazo::boardChanged();
-      ASSERT_TRUE(allFixed());
-      float start[hazo::MAXX][hazo::MAXY];
-      std::memcpy(start, m, sizeof start);
+            ASSERT_TRUE(allFixed());
+      const std::vector<float> start = hazo::board.cells();
       for (common::StepKernel kernel : kernelsHere()) {
         SCOPED_TRACE(common::stepKernelName(kernel));
-        hazo::useStepKernel(kernel);
-        std::memcpy(m, start, sizeof start);
-        hazo::boardChanged();
+        hazo::board.useStepKernel(kernel);
+        hazo::board.assign(start.data());
         hazo::trans();
         EXPECT_EQ(m[20][10], c.degree);
       }
-      std::memcpy(m, start, sizeof start);
+      hazo::board.assign(start.data());
       expectSameSteps(4);
     }
   }
@@ -280,9 +284,7 @@ TEST_F(FastPath, UnfixedDegreesLeaveAFixedBoardPartWayThroughARun) {
         const int y = count <= 40 ? (k / 8) * 6 + 1 : static_cast<int>(random() % hazo::MAXY);
         m[x][y] = static_cast<float>(random() % 49 + 1) * 0.01f;
       }
-      hazo::boardChanged();
-      int before = 0;
-      for (std::uint32_t marks : hazo::unfixed) before += std::popcount(marks);
+            const int before = markedCells(false);
       EXPECT_GT(before, 0);
       expectSameSteps(30);
     }
@@ -301,21 +303,19 @@ TEST_F(FastPath, SumsBeyondDoubleComeFromTheDefinition) {
     const float around[3][3] = {{0x1p21f, 1.5f, 0x1p-40f}, {1, 0, 0}, {0x1p-23f, 0, -0x1p21f}};
     for (common::StepKernel kernel : kernelsHere()) {
       SCOPED_TRACE(common::stepKernelName(kernel));
-      hazo::useStepKernel(kernel);
+      hazo::board.useStepKernel(kernel);
       tools::srand(3);
       hazo::fill(40, 30);
       for (int i = 0; i < 3; i++)
         for (int j = 0; j < 3; j++) m[19 + i][9 + j] = around[i][j];
-      hazo::boardChanged();
-      hazo::trans();
+            hazo::trans();
       EXPECT_EQ(m[20][10], 0.5f + 0x1p-22f);
     }
     tools::srand(3);
     hazo::fill(40, 30);
     for (int i = 0; i < 3; i++)
       for (int j = 0; j < 3; j++) m[19 + i][9 + j] = around[i][j];
-    hazo::boardChanged();
-    expectSameSteps(8);
+        expectSameSteps(8);
   }
 }
 
@@ -333,11 +333,9 @@ TEST_F(FastPath, InexactDegreesLeaveTheBoardPartWayThroughARun) {
       const int x = static_cast<int>(random() % hazo::MAXX), y = static_cast<int>(random() % hazo::MAXY);
       m[x][y] = k % 3 == 0 ? 1e-30f : k % 3 == 1 ? 100.0f : 0.5f + 0x1p-30f * 0.75f;
     }
-    hazo::boardChanged();
-    int before = 0, after = 0;
-    for (std::uint32_t marks : hazo::inexact) before += std::popcount(marks);
+        const int before = markedCells(true);
     expectSameSteps(30);
-    for (std::uint32_t marks : hazo::inexact) after += std::popcount(marks);
+    const int after = markedCells(true);
     EXPECT_GT(before, 0);
     EXPECT_LT(after, before);
   }
@@ -352,14 +350,10 @@ TEST_F(FastPath, InexactDegreesLeaveTheBoardPartWayThroughARun) {
 TEST_F(FastPath, ExtendedMixGivesTheX87CensusAndBoard) {
   const std::string dir = FIXTURES_DIR "/hazocell/";
   ASSERT_EQ(hazo::batchLoad((dir + "extended_mix.txt").c_str()), 0);
-  const auto someInexact = [] {
-    std::uint32_t any = 0;
-    for (std::uint32_t marks : hazo::inexact) any |= marks;
-    return any != 0;
-  };
+  const auto someInexact = [] { return markedCells(true) != 0; };
   EXPECT_EQ(testing_support::extendedSteps(hazo::batchProgram, 60, someInexact, hazo::trans),
             testing_support::fileText(dir + "extended_mix.csv"));
-  EXPECT_EQ(testing_support::digest(m, sizeof m), 0x0956dfbab356de77u);
+  EXPECT_EQ(testing_support::digest(hazo::board.cells().data(), sizeof(float) * hazo::board.cells().size()), 0x0956dfbab356de77u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "hazocell/board.h"
+#include "hazocell/screens.h"
 #include "common/run.h"
 #include "tests/support/run_state.h"
 #include "tests/support/script.h"
@@ -21,10 +22,8 @@ class HazoTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing_support::resetRunState();
-    std::memset(hazo::m, 0, sizeof hazo::m);
-    std::memset(hazo::n, 0, sizeof hazo::n);
-    hazo::boardChanged();
-    hazo::s1 = hazo::s2 = hazo::s3 = hazo::s4 = 0;
+    hazo::board.reset(hazo::MAXX, hazo::MAXY, hazo::Rule{});
+    hazo::board.useThreads(1);
     tools::useInput(&script);
   }
   void TearDown() override {
@@ -39,7 +38,7 @@ inline std::map<std::pair<int, int>, float> nonzeroCells() {
   std::map<std::pair<int, int>, float> cells;
   for (int x = 0; x < hazo::MAXX; x++)
     for (int y = 0; y < hazo::MAXY; y++)
-      if (hazo::m[x][y] != 0.0f) cells[{x, y}] = hazo::m[x][y];
+      if (hazo::board.at(x, y) != 0.0f) cells[{x, y}] = hazo::board.at(x, y);
   return cells;
 }
 

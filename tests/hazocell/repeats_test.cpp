@@ -22,7 +22,7 @@ std::uint64_t oneOf64(const void* board, std::size_t bytes) { return common::boa
 struct Outcome {
   std::optional<common::Repeat> repeat;
   float board[hazo::MAXX][hazo::MAXY];
-  std::int16_t census[4];
+  std::int64_t census[4];
 };
 
 class Repeats : public hazo_test::HazoTest {
@@ -30,8 +30,7 @@ class Repeats : public hazo_test::HazoTest {
   // Steps the board in m `steps` times, watched by a finder with this hash (none: not
   // watched), and keeps the repeat, the last board and its census.
   Outcome run(const float (&start)[hazo::MAXX][hazo::MAXY], int steps, common::RepeatFinder::Hash hash) {
-    std::memcpy(hazo::m, start, sizeof hazo::m);
-    hazo::boardChanged();
+    hazo::board.assign(&start[0][0]);
     Outcome o{};
     std::optional<common::RepeatFinder> finder;
     if (hash) finder.emplace(hazo::program, hazo::batchProgram, hash);
@@ -40,7 +39,7 @@ class Repeats : public hazo_test::HazoTest {
       if (finder) finder->see(gen);
     }
     if (finder) o.repeat = finder->found();
-    std::memcpy(o.board, hazo::m, sizeof o.board);
+    std::memcpy(o.board, hazo::board.cells().data(), sizeof o.board);
     hazo::census(o.census);
     return o;
   }
@@ -78,7 +77,7 @@ TEST_F(Repeats, FirstRepeatAndPeriod) {
        [](auto& b) {
          tools::srand(3);
          hazo::fill(35, 40);
-         std::memcpy(b, hazo::m, sizeof b);
+         std::memcpy(b, hazo::board.cells().data(), sizeof b);
        },
        1000, 0, 0},
   };

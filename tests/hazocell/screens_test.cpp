@@ -154,16 +154,6 @@ TEST_F(Screens, StatisticsScreen) {
   }
 }
 
-// The palette clears whatever the halo holds back to +0.0.
-TEST_F(Screens, IniPaletteClearsTheHalo) {
-  for (int x = 0; x <= 64; x++) hazo::n[x][32] = 1;
-  for (int y = 0; y <= 32; y++) hazo::n[64][y] = -0.0f;
-  openGraphics();
-  auto positiveZero = [](float v) { return v == 0 && !std::signbit(v); };
-  for (int x = 0; x <= 64; x++) EXPECT_TRUE(positiveZero(hazo::n[x][32])) << x;
-  for (int y = 0; y <= 32; y++) EXPECT_TRUE(positiveZero(hazo::n[64][y])) << y;
-}
-
 // The ISO C sample generator and random(n), computed here on their own.
 struct Generator {
   std::uint32_t next;

@@ -1,0 +1,246 @@
+// The step of a board of any size under any rule of the family, one band of columns at a
+// time, written once in loops that the compiler turns into the vector unit's lanes and
+// built for each vector unit: sweep_avx512.cpp, sweep_avx2.cpp and sweep_portable.cpp
+// include it (board.cpp says why its sums give the defined bits). Everything here is
+// local to the including file.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "common/bit_cast.h"
+#include "common/extended.h"
+#include "common/graded_rule.h"
+#include "hazocell/sweep.h"
+
+namespace hazo {
+namespace {
+
+// The largest float below 256/9: 9 times a degree of at most this magnitude is below 256.
+constexpr std::uint32_t kBelowBoundBits = 0x41E38E38u;
+
+// A degree's class from its bits: 0 when common::exactInFixed takes it (0, or finite,
+// below 256/9 in magnitude and a whole multiple of 2^-23), 1 when only
+// common::exactInDouble does (a multiple of 2^-45), else 2. A normal float is its 24-bit
+// significand times 2^(e - 150) for the biased exponent e (a subnormal: times 2^-149), so
+// it is a multiple of 2^-k when the significand's low 150 - k - e bits are 0.
+CELLS_INLINE std::uint8_t degreeClass(float v) {
+  const std::uint32_t a = common::bitCast<std::uint32_t>(v) & 0x7fffffffu;
+  const std::int32_t e = static_cast<std::int32_t>(a >> 23);
+  const std::uint32_t significand = (a & 0x7fffffu) | (e != 0 ? 0x800000u : 0u);
+  const std::int32_t eb = e < 1 ? 1 : e;
+  const std::int32_t fixedShift = std::min(std::max(127 - eb, 0), 31);
+  const std::int32_t exactShift = std::min(std::max(105 - eb, 0), 31);
+  const bool bounded = a <= kBelowBoundBits;
+  const bool fixed = a == 0 || (bounded && (significand & ((1u << fixedShift) - 1u)) == 0);
+  const bool exact = a == 0 || (bounded && (significand & ((1u << exactShift) - 1u)) == 0);
+  return static_cast<std::uint8_t>(2 - fixed - exact);
+}
+
+// One column's old degrees and classes with a row above the first and below the last
+// (across the edge with wrap, else 0): index y + 1 for row y.
+struct OldColumn {
+  std::vector<float> v;
+  std::vector<std::uint8_t> c;
+};
+
+void takeColumn(const float* from, const std::uint8_t* classes, int h, bool wrap, OldColumn& to) {
+  if (from == nullptr) {
+    std::fill(to.v.begin(), to.v.end(), 0.0f);
+    std::fill(to.c.begin(), to.c.end(), std::uint8_t{0});
+    return;
+  }
+  std::memcpy(to.v.data() + 1, from, sizeof(float) * static_cast<std::size_t>(h));
+  std::memcpy(to.c.data() + 1, classes, static_cast<std::size_t>(h));
+  to.v[0] = wrap ? from[h - 1] : 0.0f;
+  to.v[h + 1] = wrap ? from[0] : 0.0f;
+  to.c[0] = wrap ? classes[h - 1] : 0;
+  to.c[h + 1] = wrap ? classes[0] : 0;
+}
+
+// The pairs P (row above plus row below) and triples T (P plus the row) of a column in a
+// sum format E: int32 counts of 2^-23 for fixed degrees, double for exact ones.
+template <typename E>
+CELLS_INLINE E scaledOf(float v) {
+  if constexpr (sizeof(E) == 4)
+    return static_cast<E>(v * 0x1p23f);  // exact for a fixed degree, in range
+  else
+    return static_cast<E>(v);
+}
+
+template <typename E>
+void pairsAndTriples(const OldColumn& col, int h, std::vector<E>& scaled, std::vector<E>& p, std::vector<E>& t) {
+  const float* v = col.v.data();
+  E* s = scaled.data();
+  for (int y = 0; y < h + 2; y++) s[y] = scaledOf<E>(v[y]);
+  E* pp = p.data();
+  E* tt = t.data();
+  for (int y = 0; y < h; y++) {
+    const E pair = s[y] + s[y + 2];
+    pp[y] = pair;
+    tt[y] = pair + s[y + 1];
+  }
+}
+
+// The column's sums from the triples of its neighbour columns and its own pairs, each
+// rounded once to float.
+template <typename E>
+void sumsOf(const E* left, const E* right, const E* pair, int h, float* sums) {
+  for (int y = 0; y < h; y++) {
+    const E s = left[y] + right[y] + pair[y];
+    if constexpr (sizeof(E) == 4)
+      sums[y] = static_cast<float>(static_cast<std::int32_t>(s)) * 0x1p-23f;
+    else
+      sums[y] = static_cast<float>(s);
+  }
+}
+
+// The defined sum of row y of the column between l and r, as around adds it: the fixed
+// order, a 64-bit significand, one rounding.
+float definedSum(const OldColumn& l, const OldColumn& c, const OldColumn& r, int y) {
+  const float* a = l.v.data() + y;
+  const float* b = c.v.data() + y;
+  const float* d = r.v.data() + y;
+  common::Extended t = a[0];
+  t += a[1];
+  t += a[2];
+  t += b[0];
+  t += b[2];
+  t += d[0];
+  t += d[1];
+  t += d[2];
+  return static_cast<float>(t);
+}
+
+// The rule, census and classes of one column from its sums: out gets the new degrees.
+template <bool kMayBeNaN, bool kUnitWidths>
+void ruleColumn(const Rule& rule, const float* sums, const float* old, int h, float* out, std::uint8_t* classes,
+                std::uint8_t& columnClass, Census& census) {
+  const common::RuleLanes<float> lanes(rule.breaks);
+  const float live = rule.live;
+  std::int32_t ones = 0, zeros = 0, halves = 0;
+  std::uint8_t highest = 0;
+  for (int y = 0; y < h; y++) {
+    const float x = old[y];
+    float r;
+    bool assigns;
+    common::lifeShaped<kMayBeNaN, kUnitWidths, !kUnitWidths>(lanes, x >= live, sums[y], x, r, assigns);
+    out[y] = r;
+    ones += r == 1.0f;
+    zeros += r == 0.0f;
+    halves += r >= 0.5f;
+    const std::uint8_t k = degreeClass(r);
+    classes[y] = k;
+    highest = std::max(highest, k);
+  }
+  columnClass = highest;
+  census.s1 += ones;
+  census.s2 += zeros;
+  census.s3 += halves - ones;
+  census.s4 += h - zeros - halves;
+}
+
+// Scratch of one band's sweep, kept per thread between steps.
+struct AnyScratch {
+  OldColumn old[3];
+  std::vector<std::int32_t> scaledI, pI[3], tI[3];
+  std::vector<double> scaledD, pD[3], tD[3];
+  std::vector<float> sums;
+  void size(int h) {
+    const std::size_t padded = static_cast<std::size_t>(h) + 2;
+    for (auto& o : old) {
+      o.v.resize(padded);
+      o.c.resize(padded);
+    }
+    scaledI.resize(padded);
+    scaledD.resize(padded);
+    for (int k = 0; k < 3; k++) {
+      pI[k].resize(static_cast<std::size_t>(h));
+      tI[k].resize(static_cast<std::size_t>(h));
+      pD[k].resize(static_cast<std::size_t>(h));
+      tD[k].resize(static_cast<std::size_t>(h));
+    }
+    sums.resize(static_cast<std::size_t>(h));
+  }
+};
+
+// The band's columns c0 .. c1-1, in place. The old degrees of the previous, current and
+// next columns are kept aside (the current one is overwritten when its rule is done); the
+// pairs and triples roll along with them in the format of the run of columns they serve,
+// and are formed afresh where the format changes. A column's format is the highest class
+// among its neighbour columns' cells before the step: fixed point where all are fixed,
+// double else, and with class 2 the defined sums for the cells whose neighbourhood holds
+// one.
+void anyStep(const AnySweep& b, const Band& band, Census& census) {
+  thread_local AnyScratch s;
+  const int h = b.h;
+  s.size(h);
+  const auto columnAt = [&](int c) -> const float* {
+    if (c == band.c0 - 1) return band.left;
+    if (c == band.c1) return band.right;
+    return b.cells + static_cast<std::size_t>(c) * h;
+  };
+  const auto classesAt = [&](int c) -> const std::uint8_t* {
+    if (c == band.c0 - 1) return band.leftClasses;
+    if (c == band.c1) return band.rightClasses;
+    return b.classes + static_cast<std::size_t>(c) * h;
+  };
+  const auto oldClassOf = [&](int c) -> int {
+    if (c < 0) c = b.wrap ? b.w - 1 : -1;
+    if (c >= b.w) c = b.wrap ? 0 : -1;
+    return c < 0 ? 0 : b.oldColumnClass[c];
+  };
+  int prev = 0, here = 1, next = 2;
+  takeColumn(columnAt(band.c0 - 1), classesAt(band.c0 - 1), h, b.wrap, s.old[prev]);
+  takeColumn(columnAt(band.c0), classesAt(band.c0), h, b.wrap, s.old[here]);
+  int format = -1;  // of the pairs and triples of prev and here: 0 fixed, 1 double
+  const bool unit = b.rule.breaks.unitWidths();
+  for (int c = band.c0; c < band.c1; c++) {
+    takeColumn(columnAt(c + 1), classesAt(c + 1), h, b.wrap, s.old[next]);
+    const int route = std::max({oldClassOf(c - 1), oldClassOf(c), oldClassOf(c + 1)});
+    const int want = route == 0 ? 0 : 1;
+    if (want == 0) {
+      if (format != 0) {
+        pairsAndTriples(s.old[prev], h, s.scaledI, s.pI[prev], s.tI[prev]);
+        pairsAndTriples(s.old[here], h, s.scaledI, s.pI[here], s.tI[here]);
+      }
+      pairsAndTriples(s.old[next], h, s.scaledI, s.pI[next], s.tI[next]);
+      sumsOf(s.tI[prev].data(), s.tI[next].data(), s.pI[here].data(), h, s.sums.data());
+    } else {
+      if (format != 1) {
+        pairsAndTriples(s.old[prev], h, s.scaledD, s.pD[prev], s.tD[prev]);
+        pairsAndTriples(s.old[here], h, s.scaledD, s.pD[here], s.tD[here]);
+      }
+      pairsAndTriples(s.old[next], h, s.scaledD, s.pD[next], s.tD[next]);
+      sumsOf(s.tD[prev].data(), s.tD[next].data(), s.pD[here].data(), h, s.sums.data());
+    }
+    format = want;
+    if (route == 2) {
+      const std::uint8_t* l = s.old[prev].c.data();
+      const std::uint8_t* m = s.old[here].c.data();
+      const std::uint8_t* r = s.old[next].c.data();
+      for (int y = 0; y < h; y++) {
+        const int k = std::max({l[y], l[y + 1], l[y + 2], m[y], m[y + 1], m[y + 2], r[y], r[y + 1], r[y + 2]});
+        if (k == 2) s.sums[static_cast<std::size_t>(y)] = definedSum(s.old[prev], s.old[here], s.old[next], y);
+      }
+    }
+    float* out = b.cells + static_cast<std::size_t>(c) * h;
+    std::uint8_t* classes = b.classes + static_cast<std::size_t>(c) * h;
+    const float* old = s.old[here].v.data() + 1;
+    if (route == 2)
+      unit ? ruleColumn<true, true>(b.rule, s.sums.data(), old, h, out, classes, b.columnClass[c], census)
+           : ruleColumn<true, false>(b.rule, s.sums.data(), old, h, out, classes, b.columnClass[c], census);
+    else
+      unit ? ruleColumn<false, true>(b.rule, s.sums.data(), old, h, out, classes, b.columnClass[c], census)
+           : ruleColumn<false, false>(b.rule, s.sums.data(), old, h, out, classes, b.columnClass[c], census);
+    const int spent = prev;
+    prev = here;
+    here = next;
+    next = spent;
+  }
+}
+
+}  // namespace
+}  // namespace hazo
