@@ -312,7 +312,9 @@ int programMain(int argc, char** argv, const Program& program, const BatchProgra
   int signal = 0;
   if (!options.help && !options.version && parsed.error.empty()) parsed.error = overwritesPattern(options);
   if (options.help) {
-    std::fputs(usage(program.name, hasViews).c_str(), stdout);
+    // Through writeOut, which keeps the reason of a failed write for the report at the end
+    // (the help is longer than the stream's buffer, so the first write already fails).
+    writeOut(usage(program.name, hasViews));
   } else if (!parsed.error.empty()) {
     std::fprintf(stderr, "%s: %s\n", program.name, tools::shownName(parsed.error).c_str());
     std::fputs(usage(program.name, hasViews).c_str(), stderr);
@@ -321,7 +323,14 @@ int programMain(int argc, char** argv, const Program& program, const BatchProgra
     std::printf("%s\n", version);
   } else {
     try {
-      code = options.batch ? runBatch(options, program, batch) : runMenu(options, program);
+      // The board's size, rule and threads, before anything is loaded or filled.
+      const std::string refused = batch.shape ? batch.shape(options) : std::string();
+      if (!refused.empty()) {
+        complain(program, refused);
+        code = 2;
+      } else {
+        code = options.batch ? runBatch(options, program, batch) : runMenu(options, program);
+      }
     } catch (const tools::ProgramExit& exit) {
       code = exit.code;
       signal = exit.signal;

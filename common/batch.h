@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <string>
 
 #include "common/options.h"
 #include "common/run.h"
@@ -44,6 +45,9 @@ struct BatchProgram {
   int degreesPerCell = 1;
   // The charts of --plot: a panel for each four census columns, their titles split by |.
   const char* censusPanels = nullptr;
+  // Makes the board as the command line says (--size, --rule, --live, --threads) before
+  // the first load or fill; a text saying why it cannot, or empty.
+  std::string (*shape)(const Options& options) = nullptr;
 };
 
 // Writes one census row, "gen,c1,c2,...", and a newline, formatted without printf and

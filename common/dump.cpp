@@ -16,8 +16,6 @@ namespace common {
 
 namespace {
 
-constexpr int kColumns = 64, kRows = 32;
-
 // A dump's rows are short ("63,31,0.100000001,0.899999976"). A longer line keeps this
 // many bytes and is read on to its end, so that a file of any size, however long its
 // lines, is read within this room.
@@ -66,12 +64,16 @@ bool readDegree(const std::string& field, float& value) {
 }
 
 // Why a row cannot be stored, or "" with the cell and its degrees filled in.
-std::string rowProblem(const BatchProgram& batch, const std::string& line, int& x, int& y, float (&degrees)[2]) {
+std::string rowProblem(const Program& program, const BatchProgram& batch, const std::string& line, int& x, int& y,
+                       float (&degrees)[2]) {
+  const int columns = program.columns(), rows = program.rows();
   const std::vector<std::string> fields = split(line, ',');
   if (fields.size() != static_cast<std::size_t>(2 + batch.degreesPerCell))
     return "\"" + printable(line.substr(0, 60).c_str()) + "\": expected " + batch.dumpHeader;
-  if (!readCoordinate(fields[0], kColumns, x)) return "x \"" + printable(fields[0].c_str()) + "\" is not 0..63";
-  if (!readCoordinate(fields[1], kRows, y)) return "y \"" + printable(fields[1].c_str()) + "\" is not 0..31";
+  if (!readCoordinate(fields[0], columns, x))
+    return "x \"" + printable(fields[0].c_str()) + "\" is not 0.." + std::to_string(columns - 1);
+  if (!readCoordinate(fields[1], rows, y))
+    return "y \"" + printable(fields[1].c_str()) + "\" is not 0.." + std::to_string(rows - 1);
   for (int k = 0; k < batch.degreesPerCell; ++k)
     if (!readDegree(fields[2 + k], degrees[k]))
       return "degree \"" + printable(fields[2 + k].c_str()) + "\" is not a finite 32-bit number";
@@ -104,7 +106,7 @@ int loadDump(const Program& program, const BatchProgram& batch, const std::strin
     int x = 0, y = 0;
     float degrees[2] = {};
     const std::string problem = cut ? "longer than " + std::to_string(kRowRoom) + " characters"
-                                    : rowProblem(batch, line, x, y, degrees);
+                                    : rowProblem(program, batch, line, x, y, degrees);
     if (!problem.empty()) {
       batch.clearBoard();
       complain(program, tools::shownName(path) + " line " + std::to_string(number) + ": " + problem + "; the board is refused");

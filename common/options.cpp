@@ -4,6 +4,8 @@
 #include "common/options.h"
 
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +28,9 @@ enum class Kind {
   fileOf,       // a file name ending in one of words (".png")
   percentages,  // PCT,PCT1, each 0..100
   range,        // A..B, each 0..max, A <= B
+  size,         // WxH, each 1..kMaxSide, at most kMaxCells in all
+  breakpoints,  // B1,B2,B3,B4 (vekcell: L1,..,L4/D1,..,D4), finite and increasing
+  real,         // a finite number, read as a 32-bit float
 };
 
 // What a row's check made of the value: the number (for a choice, the index of the
@@ -35,6 +40,7 @@ struct Value {
   std::string text;
   std::pair<int, int> pair;
   std::pair<std::uint64_t, std::uint64_t> range;
+  std::vector<float> reals;
 };
 
 // One option. modes: where it has an effect; in any other mode it is refused, since it
@@ -83,6 +89,31 @@ const Row kRows[] = {
      .words = {"on", "off"},
      .store = [](Options& o, const Value& v) { o.cyclic = v.number == 0 ? 1 : 0; },
      .help = "wrap-around edges at the start (default on)"},
+    {.name = "--size",
+     .kind = Kind::size,
+     .value = "WxH",
+     .store = [](Options& o, const Value& v) { o.size = v.pair; },
+     .help = "a board of W columns and H rows (default 64x32); a run shows\n"
+             "it whole, with smaller cells when it is larger"},
+    {.name = "--rule",
+     .kind = Kind::breakpoints,
+     .value = "RULE",
+     .store = [](Options& o, const Value& v) { o.rule = v.reals; },
+     .help = "the rule's breakpoints B1,B2,B3,B4 (default 1,2,3,4; vekcell:\n"
+             "L1,L2,L3,L4/D1,D2,D3,D4, default 1,2,3,4/4,5,6,7), increasing"},
+    {.name = "--live",
+     .kind = Kind::real,
+     .value = "T",
+     .store = [](Options& o, const Value& v) { o.live = v.reals[0]; },
+     .help = "the live line: live when the old degree is at least T (default\n"
+             "0.5; vekcell: when the old life degree is above T, default 0)"},
+    {.name = "--threads",
+     .kind = Kind::count,
+     .value = "N",
+     .max = 1024,
+     .store = [](Options& o, const Value& v) { o.threads = static_cast<int>(v.number); },
+     .help = "threads for the step of a large board (default 0: one per\n"
+             "processor; a board of 64 x 32 steps on one)"},
     {.name = "--display",
      .kind = Kind::choice,
      .value = "MODE",
@@ -241,6 +272,36 @@ bool parseCount(const std::string& text, std::uint64_t max, std::uint64_t& value
   return true;
 }
 
+// A number as a 32-bit float, rounded to nearest, the whole text and finite.
+bool parseReal(const std::string& text, float& value) {
+  if (text.empty() || text.front() == '+') return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+}
+
+// Comma-separated groups of four finite increasing numbers, groups split by '/'.
+bool parseBreakpoints(const std::string& text, std::size_t groups, std::vector<float>& values) {
+  values.clear();
+  std::size_t start = 0;
+  for (std::size_t g = 0; g < groups; g++) {
+    const std::size_t slash = g + 1 < groups ? text.find('/', start) : text.size();
+    if (slash == std::string::npos) return false;
+    const std::string group = text.substr(start, slash - start);
+    std::size_t at = 0;
+    for (int k = 0; k < 4; k++) {
+      const std::size_t comma = k < 3 ? group.find(',', at) : group.size();
+      if (comma == std::string::npos) return false;
+      float v = 0;
+      if (!parseReal(group.substr(at, comma - at), v)) return false;
+      if (k > 0 && !(values.back() < v)) return false;
+      values.push_back(v);
+      at = comma + 1;
+    }
+    start = slash + 1;
+  }
+  return true;
+}
+
 std::string expected(const std::string& option, const std::string& what, const std::string& got) {
   return option + ": expected " + what + ", got \"" + got + "\"";
 }
@@ -258,7 +319,7 @@ std::string wordList(const Row& row, const char* comma, const char* last) {
 }
 
 // Checks the value given to a row; an error message, or empty with value filled in.
-std::string check(const Row& row, const std::string& name, const std::string& text, Value& value) {
+std::string check(const Row& row, const std::string& name, const std::string& text, bool hasViews, Value& value) {
   value.text = text;
   switch (row.kind) {
     case Kind::answer:
@@ -292,6 +353,30 @@ std::string check(const Row& row, const std::string& name, const std::string& te
         return expected(name, "A..B with 0 <= A <= B <= " + std::to_string(row.max), text);
       return {};
     }
+    case Kind::size: {
+      const std::size_t x = text.find('x');
+      std::uint64_t w = 0, h = 0;
+      if (x == std::string::npos || !parseCount(text.substr(0, x), kMaxSide, w) ||
+          !parseCount(text.substr(x + 1), kMaxSide, h) || w == 0 || h == 0 ||
+          static_cast<long long>(w * h) > kMaxCells)
+        return expected(name,
+                        "WxH with W and H in 1.." + std::to_string(kMaxSide) + " and at most " +
+                            std::to_string(kMaxCells) + " cells",
+                        text);
+      value.pair = {static_cast<int>(w), static_cast<int>(h)};
+      return {};
+    }
+    case Kind::breakpoints:
+      if (!parseBreakpoints(text, hasViews ? 2 : 1, value.reals))
+        return expected(name,
+                        hasViews ? "L1,L2,L3,L4/D1,D2,D3,D4, each four finite and increasing"
+                                 : "B1,B2,B3,B4, finite and increasing",
+                        text);
+      return {};
+    case Kind::real:
+      value.reals.assign(1, 0.0f);
+      if (!parseReal(text, value.reals[0])) return expected(name, "a finite number", text);
+      return {};
     case Kind::percentages: {
       std::size_t comma = text.find(',');
       std::uint64_t pct = 0, pct1 = 0;
@@ -387,7 +472,7 @@ ParseResult parseOptions(const std::vector<std::string>& args, bool hasViews) {
       }
     }
     Value value;
-    error = check(*row, name, text, value);
+    error = check(*row, name, text, hasViews, value);
     if (!error.empty()) break;
     seen[index] = true;
     row->store(o, value);

@@ -14,6 +14,12 @@ struct Options {
   bool version = false;
   std::optional<std::uint32_t> seed;
   std::int16_t cyclic = 1;
+  // The board: its size, the rule's breakpoints (4 values; vekcell 8, life then death),
+  // the live line, and the threads of a step on a large board (0: one per processor).
+  std::optional<std::pair<int, int>> size;  // W, H
+  std::optional<std::vector<float>> rule;
+  std::optional<float> live;
+  int threads = 0;
   // Batch mode
   bool batch = false;
   std::optional<std::int32_t> generations;
@@ -35,6 +41,10 @@ struct Options {
 
   bool operator==(const Options&) const = default;
 };
+
+// The largest board: columns and rows each, and cells in all.
+constexpr int kMaxSide = 16384;
+constexpr long long kMaxCells = 1LL << 26;
 
 struct ParseResult {
   Options options;

@@ -44,8 +44,12 @@ struct Program {
   // A board laid out as m is, as a pattern file of the program's own format; inexact
   // counts the degrees that its 9 characters cannot hold exactly.
   std::string (*patternText)(const void* board, int& inexact) = nullptr;
-  // The bytes of a pattern file that loading reads, 0 for no limit.
-  std::size_t patternRoom = 0;
+  // The bytes of a pattern file that loading reads, 0 for no limit (it grows with the
+  // board).
+  std::size_t (*patternRoom)() = nullptr;
+  // The board's columns and rows as they stand.
+  int (*columns)() = nullptr;
+  int (*rows)() = nullptr;
   // The view shown, for the status ("projection view"), or null.
   const char* (*view)() = nullptr;
 };

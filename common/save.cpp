@@ -93,12 +93,12 @@ std::string degreeText(float v, bool& exact) {
   return nearest;
 }
 
-std::string patternRecords(int count, const std::function<bool(int x, int y, float* degrees)>& cell,
-                           int& inexact) {
+std::string patternRecords(int columns, int rows, int count,
+                           const std::function<bool(int x, int y, float* degrees)>& cell, int& inexact) {
   std::string text;
   inexact = 0;
-  for (int x = 0; x < 64; x++) {
-    for (int y = 0; y < 32; y++) {
+  for (int x = 0; x < columns; x++) {
+    for (int y = 0; y < rows; y++) {
       float degrees[2];
       if (!cell(x, y, degrees)) continue;
       text += std::to_string(x) + "\n" + std::to_string(y) + "\n";
@@ -132,9 +132,10 @@ std::string patternNote(const Program& program, const std::string& text, int ine
   if (inexact > 0)
     note = std::to_string(inexact) + (inexact == 1 ? " degree" : " degrees") + " not exact in " +
            std::to_string(kDegreeRoom) + " characters";
-  if (program.patternRoom > 0 && text.size() > program.patternRoom)
-    note += std::string(note.empty() ? "" : ", ") + std::to_string(text.size()) +
-            " bytes, more than the " + std::to_string(program.patternRoom) + " that loading reads";
+  const std::size_t room = program.patternRoom ? program.patternRoom() : 0;
+  if (room > 0 && text.size() > room)
+    note += std::string(note.empty() ? "" : ", ") + std::to_string(text.size()) + " bytes, more than the " +
+            std::to_string(room) + " that loading reads";
   return note;
 }
 

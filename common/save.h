@@ -18,11 +18,11 @@ constexpr std::size_t kDegreeRoom = 9;
 // to v, and exact is set to false. Never an upper-case E, which ends a pattern.
 std::string degreeText(float v, bool& exact);
 
-// The records of a pattern file, x outer and y inner over the 64 x 32 board, then the end
+// The records of a pattern file, x outer and y inner over the board, then the end
 // mark. cell(x, y, degrees) puts the cell's count degrees into degrees, and says false
 // for a cell that loads as it is without a record. inexact counts the degrees written
 // not exactly.
-std::string patternRecords(int count, const std::function<bool(int x, int y, float* degrees)>& cell,
+std::string patternRecords(int columns, int rows, int count, const std::function<bool(int x, int y, float* degrees)>& cell,
                            int& inexact);
 
 // Writes the board as a pattern file to path, replacing it. False, with why set, when it

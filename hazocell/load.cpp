@@ -2,12 +2,14 @@
 // three-line records (x, y, degree) ended by E, and its batch form.
 #include "hazocell/load.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "hazocell/board.h"
 #include "common/pattern_file.h"
@@ -23,8 +25,11 @@ common::FileName filename;
 namespace {
 
 // The data of one file after carriage returns are dropped and up to a byte 26: at most
-// kDataRoom bytes. cut is set when more data followed.
-char cad[kDataRoom];
+// dataRoom() bytes. cut is set when more data followed.
+std::vector<char> cad;
+
+// The characters of a coordinate field: 2, or as many as the largest coordinate needs.
+int coordinateRoom(int cells) { return std::max(2, static_cast<int>(std::to_string(cells - 1).size())); }
 
 struct Data {
   int len = 0;
@@ -45,6 +50,8 @@ struct Field {
 // (standard input, a file of carriage returns) looks for signals as it goes.
 bool readData(std::FILE* f, Data& data) {
   char chunk[4096];
+  const int room = static_cast<int>(dataRoom());
+  cad.clear();
   for (;;) {
     tools::checkSignal();
     std::size_t got = std::fread(chunk, 1, sizeof chunk, f);
@@ -52,11 +59,12 @@ bool readData(std::FILE* f, Data& data) {
       char c = chunk[i];
       if (c == '\r') continue;
       if (c == common::kCtrlZ) return true;
-      if (data.len == kDataRoom) {
+      if (data.len == room) {
         data.cut = true;
         return true;
       }
-      cad[data.len++] = c;
+      cad.push_back(c);
+      data.len++;
     }
     if (got < sizeof chunk) {
       if (!std::ferror(f)) return true;
@@ -89,12 +97,12 @@ std::string recordProblem(const Field (&fields)[3], int x, int y, const char* de
     if (f.seen > f.room)
       return "line " + std::to_string(f.line) + ": " + f.label + " is longer than " +
              std::to_string(f.room) + " characters";
-  if (x < 0 || x >= MAXX)
+  if (x < 0 || x >= board.width())
     return "line " + std::to_string(fields[0].line) + ": x " + std::to_string(x) +
-           " is off the board (0.." + std::to_string(MAXX - 1) + ")";
-  if (y < 0 || y >= MAXY)
+           " is off the board (0.." + std::to_string(board.width() - 1) + ")";
+  if (y < 0 || y >= board.height())
     return "line " + std::to_string(fields[1].line) + ": y " + std::to_string(y) +
-           " is off the board (0.." + std::to_string(MAXY - 1) + ")";
+           " is off the board (0.." + std::to_string(board.height() - 1) + ")";
   // Below this magnitude a double rounds to a finite float (FLT_MAX plus half its ulp,
   // where ties go to the even infinity); testing first keeps the conversion defined.
   double d = std::strtod(degree, nullptr);
@@ -134,7 +142,9 @@ void readRecords(const std::string& name, const Data& data, bool toErr) {
   bool flag = true;
   bool ended = false;  // the data ran out before an E
   while (flag) {
-    Field fields[3] = {{"x", 2, {}, 0, 0}, {"y", 2, {}, 0, 0}, {"degree", 9, {}, 0, 0}};
+    Field fields[3] = {{"x", coordinateRoom(board.width()), {}, 0, 0},
+                       {"y", coordinateRoom(board.height()), {}, 0, 0},
+                       {"degree", 9, {}, 0, 0}};
     for (Field& f : fields) {
       f.line = lines.lineAt(pos);
       int k = 0;
@@ -173,7 +183,7 @@ void readRecords(const std::string& name, const Data& data, bool toErr) {
   if (ended) {
     if (data.cut)
       common::complain(program, std::string(name) + ": the data is cut at " +
-                                    std::to_string(kDataRoom) +
+                                    std::to_string(dataRoom()) +
                                     " bytes before the end mark E; the records before it are used");
     else
       common::complain(program, std::string(name) +
@@ -207,6 +217,14 @@ int readPattern(const char* name, bool batch) {
 }
 
 }  // namespace
+
+std::size_t dataRoom() {
+  const int w = board.width(), h = board.height();
+  if (w <= 100 && h <= 100) return kDataRoom;
+  // Room for a record of every cell, its fields as long as they may be, and the E.
+  const std::size_t record = static_cast<std::size_t>(coordinateRoom(w) + coordinateRoom(h) + 9 + 3);
+  return std::max<std::size_t>(kDataRoom, static_cast<std::size_t>(w) * h * record + 2);
+}
 
 int loadFile(const char* name) { return readPattern(name, false); }
 

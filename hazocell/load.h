@@ -2,6 +2,8 @@
 // three-line records (x, y, degree) ended by E, and its batch form.
 #pragma once
 
+#include <cstddef>
+
 #include "common/run.h"
 
 namespace hazo {
@@ -11,7 +13,11 @@ extern common::FileName filename;
 
 // Of the data (carriage returns dropped, a byte 26 ending it) at most this many bytes
 // are read.
+// The bytes of a pattern file that the reader takes: 20000 on a board of at most 100
+// columns and rows (whose coordinates take 2 characters), else room for a record of
+// every cell.
 constexpr int kDataRoom = 20000;
+std::size_t dataRoom();
 
 // Clears m, then fills it from the pattern file name, echoing every record on standard
 // output. 0 when the file was read; 1, after "The file doesn't exist" and a key wait,

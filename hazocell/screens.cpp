@@ -14,6 +14,7 @@
 #include "hazocell/load.h"
 #include "hazocell/texts.h"
 #include "common/save.h"
+#include "common/threads.h"
 #include "common/vectors.h"
 #include "tools.h"
 
@@ -148,15 +149,30 @@ void writeDump(std::FILE* out) {
 void drawFrame(bool) { drawBoard(); }
 
 std::string patternText(const void* boardBytes, int& inexact) {
-  const auto& cells = *static_cast<const float(*)[MAXX][MAXY]>(boardBytes);
+  const auto* cells = static_cast<const float*>(boardBytes);
+  const int rows = board.height();
   // A cell that no record names loads as +0; -0 is written, so that it comes back.
   return common::patternRecords(
-      1,
+      board.width(), rows, 1,
       [&](int x, int y, float* degrees) {
-        degrees[0] = cells[x][y];
+        degrees[0] = cells[static_cast<std::size_t>(x) * rows + y];
         return !(degrees[0] == 0.0f && !std::signbit(degrees[0]));
       },
       inexact);
+}
+
+std::string shape(const common::Options& options) {
+  const int w = options.size ? options.size->first : MAXX;
+  const int h = options.size ? options.size->second : MAXY;
+  Rule rule;
+  if (options.rule) {
+    const std::vector<float>& b = *options.rule;
+    rule.breaks = common::Breakpoints{b[0], b[1], b[2], b[3]};
+  }
+  if (options.live) rule.live = *options.live;
+  board.reset(w, h, rule);
+  board.useThreads(options.threads == 0 ? common::processorCount() : options.threads);
+  return {};
 }
 
 const common::Program program = {
@@ -174,7 +190,9 @@ const common::Program program = {
     .board = []() -> void* { return const_cast<float*>(board.cells().data()); },
     .boardBytes = []() -> std::size_t { return sizeof(float) * board.cells().size(); },
     .patternText = patternText,
-    .patternRoom = kDataRoom,
+    .patternRoom = dataRoom,
+    .columns = [] { return board.width(); },
+    .rows = [] { return board.height(); },
     .view = nullptr,
 };
 
@@ -195,6 +213,7 @@ const common::BatchProgram batchProgram = {
     .boardChanged = [] { board.assign(std::vector<float>(board.cells()).data()); },
     .degreesPerCell = 1,
     .censusPanels = "cells by degree",
+    .shape = shape,
 };
 
 }  // namespace hazo

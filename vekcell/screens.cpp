@@ -204,7 +204,7 @@ std::string patternText(const void* board, int& inexact) {
   const auto& cells = *static_cast<const bdlv(*)[MAXX][MAXY]>(board);
   // A cell that no record names loads as (+0, 1).
   return common::patternRecords(
-      2,
+      MAXX, MAXY, 2,
       [&](int x, int y, float* degrees) {
         const bdlv c = cells[x][y];
         degrees[0] = c.l;
@@ -248,7 +248,9 @@ const common::Program program = {
     .board = []() -> void* { return &m; },
     .boardBytes = []() -> std::size_t { return sizeof m; },
     .patternText = patternText,
-    .patternRoom = 0,
+    .patternRoom = nullptr,
+    .columns = [] { return MAXX; },
+    .rows = [] { return MAXY; },
     .view = view,
 };
 

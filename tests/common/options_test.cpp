@@ -144,11 +144,43 @@ TEST(Options, RefusesMalformedAndContradictoryLines) {
                  {"--batch --generations 1 --plot chart.pdf", "--plot: expected a file name ending in .png or .svg"},
                  {"--batch --generations 1 --plot .png", "--plot: expected a file name"},
                  {"--save a.txt", "--save: only with --batch"},
+                 {"--size 0x32", "--size: expected WxH with W and H in 1..16384"},
+                 {"--size 16385x1", "--size"},
+                 {"--size 16384x16384", "at most 67108864 cells"},
+                 {"--size 64", "--size"},
+                 {"--size 64x32x2", "--size"},
+                 {"--rule 1,2,3", "--rule: expected B1,B2,B3,B4, finite and increasing"},
+                 {"--rule 1,2,2,4", "--rule"},
+                 {"--rule 1,2,3,inf", "--rule"},
+                 {"--rule 1,2,3,nan", "--rule"},
+                 {"--rule 1,2,3,4,5", "--rule"},
+                 {"--rule 1,2,3,4/4,5,6,7", "--rule"},
+                 {"--rule 1e39,2e39,3e39,4e39", "--rule"},
+                 {"--live 0.5x", "--live: expected a finite number"},
+                 {"--live inf", "--live"},
+                 {"--threads 1025", "--threads: expected 0..1024"},
                  {"--summary", "--summary: only with --batch"}}) {
     SCOPED_TRACE(c.line);
     auto r = parseOptions(words(c.line), false);
     EXPECT_NE(r.error.find(c.mentions), std::string::npos) << r.error;
   }
+}
+
+// The board's options: a size, breakpoints read as 32-bit floats (vekcell's in two
+// groups), a live line and threads, in both modes.
+TEST(Options, BoardSizeRuleAndLiveLine) {
+  auto r = parseOptions(words("--batch --generations 1 --size 1x16384 --rule -1,0.1,2.5e0,4 --live -0.25 --threads 3"),
+                        false);
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.options.size, std::make_pair(1, 16384));
+  EXPECT_EQ(r.options.rule, (std::vector<float>{-1, 0.1f, 2.5f, 4}));
+  EXPECT_EQ(r.options.live, -0.25f);
+  EXPECT_EQ(r.options.threads, 3);
+  auto v = parseOptions(words("--size 100x37 --rule 1,2,3,4/4,5.5,6,7.5"), true);
+  ASSERT_EQ(v.error, "");
+  EXPECT_EQ(v.options.rule, (std::vector<float>{1, 2, 3, 4, 4, 5.5f, 6, 7.5f}));
+  EXPECT_NE(parseOptions(words("--rule 1,2,3,4"), true).error.find("L1,L2,L3,L4/D1,D2,D3,D4"), std::string::npos);
+  EXPECT_NE(parseOptions(words("--rule 1,2,3,4/4,5,5,7"), true).error, "");
 }
 
 TEST(Options, UsageDescribesEveryOption) {

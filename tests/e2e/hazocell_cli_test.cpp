@@ -2,7 +2,9 @@
 // mode with its CSV, and the report when no display can open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/process.h"
 
@@ -210,4 +212,41 @@ TEST(HazocellStartUp, LoadsTheWindowsLibrariesOnlyForAWindow) {
     EXPECT_EQ(o.exitCode, 0);
     EXPECT_EQ(o.err.find("libSDL2") != std::string::npos, c.window) << o.err.substr(0, 2000);
   }
+}
+
+// A board of another size or rule in batch mode: --size 64x32 and the default rule given
+// by name are the default board exactly; a larger board's dump and pattern file name its
+// cells with as many characters as its coordinates need, and are read back (the dump bit
+// for bit; the pattern file holds 9 characters a degree).
+TEST(HazocellBatch, OtherSizesAndRules) {
+  const std::vector<std::string> run = {"--batch", "--generations", "30", "--random", "35,40", "--seed", "3"};
+  const auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = run;
+    args.insert(args.end(), more.begin(), more.end());
+    return e2e::run(hazocell(args), "");
+  };
+  const auto plain = with({});
+  ASSERT_EQ(plain.exitCode, 0);
+  EXPECT_EQ(with({"--size", "64x32", "--rule", "1,2,3,4", "--live", "0.5", "--threads", "4"}).out, plain.out);
+  EXPECT_NE(with({"--rule", "0.5,2,3,4.5"}).out, plain.out);
+  EXPECT_NE(with({"--live", "0.4"}).out, plain.out);
+
+  const std::string dir = testing::TempDir();
+  const std::string dump = dir + "/big.csv", saved = dir + "/big.txt";
+  const auto big = with({"--size", "150x120", "--dump", dump, "--save", saved});
+  ASSERT_EQ(big.exitCode, 0) << big.err;
+  EXPECT_EQ(std::count(big.out.begin(), big.out.end(), '\n'), 31);
+  const auto back = [&](const std::string& file) {
+    return e2e::run(hazocell({"--batch", "--generations", "0", "--size", "150x120", "--load", file, "--dump", "-"}), "");
+  };
+  const auto fromDump = back(dump);
+  ASSERT_EQ(fromDump.exitCode, 0) << fromDump.err;
+  EXPECT_EQ(fromDump.out.substr(fromDump.out.find("x,y,v")), e2e::readFile(dump));
+  const auto fromPattern = back(saved);
+  EXPECT_EQ(fromPattern.exitCode, 0);
+  EXPECT_EQ(fromPattern.err.find("record skipped"), std::string::npos);
+  EXPECT_NE(fromPattern.err.find("x:149 y:119 v:"), std::string::npos);
+  // The same file on the default board names cells off it.
+  const auto off = e2e::run(hazocell({"--batch", "--generations", "0", "--load", saved}), "");
+  EXPECT_NE(off.err.find("longer than 2 characters"), std::string::npos);
 }
