@@ -170,6 +170,9 @@ std::string shape(const common::Options& options) {
     rule.breaks = common::Breakpoints{b[0], b[1], b[2], b[3]};
   }
   if (options.live) rule.live = *options.live;
+  // The frame draws the 64 x 32 page; other sizes step in batch mode without frames.
+  if ((w != MAXX || h != MAXY) && (!options.batch || !options.record.empty()))
+    return "--size: a board other than 64x32 is shown by no display yet; batch mode without --record takes it";
   board.reset(w, h, rule);
   board.useThreads(options.threads == 0 ? common::processorCount() : options.threads);
   return {};
