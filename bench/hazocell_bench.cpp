@@ -235,3 +235,34 @@ void BM_HazoRecord(benchmark::State& state) {
 BENCHMARK(BM_HazoRecord)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+// The step per cell at sizes from 64 x 32 to 4096 x 4096 with the default rule, on one
+// thread and on eight, stepping on from a random board (35,40) after 30 generations: the
+// figure is the time of one step over the cells (items per second: cells a second).
+// rule 1 takes unequal widths (0.5,2,3,4.5) instead.
+void BM_HazoSize(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  const int threads = static_cast<int>(state.range(2));
+  hazo::Rule rule;
+  if (state.range(3) == 1) rule.breaks = common::Breakpoints{0.5f, 2, 3, 4.5f};
+  static hazo::Board b;
+  b.reset(w, h, rule);
+  b.useThreads(threads);
+  tools::srand(7);
+  b.fill(35, 40);
+  for (int k = 0; k < 30; k++) b.trans();
+  for (auto _ : state) b.trans();
+  state.SetItemsProcessed(state.iterations() * w * h);
+}
+BENCHMARK(BM_HazoSize)
+    ->ArgNames({"w", "h", "threads", "rule"})
+    ->Args({64, 32, 1, 0})
+    ->Args({256, 128, 1, 0})
+    ->Args({1024, 512, 1, 0})
+    ->Args({2048, 2048, 1, 0})
+    ->Args({2048, 2048, 8, 0})
+    ->Args({4096, 4096, 1, 0})
+    ->Args({4096, 4096, 8, 0})
+    ->Args({64, 32, 1, 1})
+    ->Args({1024, 512, 1, 1})
+    ->Unit(benchmark::kMicrosecond);

@@ -21,6 +21,14 @@ struct Breakpoints {
   // Every width exactly 1: a piece is then its difference alone, with no quotient (and
   // the difference of two distinct floats is never 0, so no piece underflows).
   bool unitWidths() const { return w1() == 1.0f && w2() == 1.0f && w3() == 1.0f; }
+  // Whether every degree the rule assigns is 0, 1 or a difference v - k or k - v of a
+  // float sum v and a whole number k in [1, 28], v inside a piece of width 1: such a
+  // difference lies in (0, 1) and is a multiple of v's unit, at least 2^-23 since v >= 1,
+  // so it is a whole multiple of 2^-23 below 256/9, which the fixed-point sums take.
+  bool assignsFixed() const {
+    const auto whole = [](float b) { return b == std::floor(b); };
+    return unitWidths() && whole(b1) && b1 >= 1 && b4 <= 28;
+  }
   // Finite and strictly increasing.
   bool valid() const {
     return std::isfinite(b1) && std::isfinite(b4) && b1 < b2 && b2 < b3 && b3 < b4;

@@ -46,6 +46,7 @@ Board& Board::operator=(const Board& o) {
   std::copy(std::begin(o.unfixed_), std::end(o.unfixed_), unfixed_);
   classes_ = o.classes_;
   columnClass_ = o.columnClass_;
+  columnUnfixed_ = o.columnUnfixed_;
   return *this;
 }
 
@@ -60,9 +61,11 @@ void Board::reset(int width, int height, Rule rule) {
   if (compact_) {
     classes_.clear();
     columnClass_.clear();
+    columnUnfixed_.clear();
   } else {
     classes_.assign(cells, 0);
     columnClass_.assign(static_cast<std::size_t>(w_), 0);
+    columnUnfixed_.assign(static_cast<std::size_t>(w_), 0);
   }
   census = Census{};
   markAll();
@@ -243,12 +246,15 @@ void Board::markAll() {
   }
   for (int x = 0; x < w_; x++) {
     std::uint8_t highest = 0;
+    std::int32_t unfixed = 0;
     for (int y = 0; y < h_; y++) {
       const std::uint8_t k = degreeClassOf(at(x, y));
       classes_[index(x, y)] = k;
       highest = std::max(highest, k);
+      unfixed += k != 0;
     }
     columnClass_[static_cast<std::size_t>(x)] = highest;
+    columnUnfixed_[static_cast<std::size_t>(x)] = unfixed;
   }
 }
 
@@ -261,7 +267,9 @@ void Board::markCell(int x, int y) {
     return;
   }
   const std::uint8_t k = degreeClassOf(v);
-  classes_[index(x, y)] = k;
+  std::uint8_t& was = classes_[index(x, y)];
+  columnUnfixed_[static_cast<std::size_t>(x)] += (k != 0) - (was != 0);
+  was = k;
   columnClass_[static_cast<std::size_t>(x)] = std::max(columnClass_[static_cast<std::size_t>(x)], k);
 }
 
@@ -367,7 +375,17 @@ void Board::transCompact() {
 void Board::transAny() {
   const AnyStep step = anyStepOf(kernel_);
   const std::vector<std::uint8_t> oldColumnClass = columnClass_;
-  AnySweep sweep{cells_.data(), classes_.data(), columnClass_.data(), oldColumnClass.data(), w_, h_, wrap, rule_};
+  const std::vector<std::int32_t> oldColumnUnfixed = columnUnfixed_;
+  AnySweep sweep{cells_.data(),
+                 classes_.data(),
+                 columnClass_.data(),
+                 oldColumnClass.data(),
+                 columnUnfixed_.data(),
+                 oldColumnUnfixed.data(),
+                 w_,
+                 h_,
+                 wrap,
+                 rule_};
   const std::size_t cells = cells_.size();
   const int bands = cells >= kThreadsFrom && threads_ > 1 ? std::min(threads_ * 2, w_) : 1;
   // The columns beside each band as they were: the neighbouring band overwrites them.

@@ -160,6 +160,7 @@ class Board {
   // the next step recounts it).
   std::vector<std::uint8_t> classes_;
   std::vector<std::uint8_t> columnClass_;
+  std::vector<std::int32_t> columnUnfixed_;  // the cells of each column whose class is not 0
 };
 
 // The program's board: 64 x 32 with the default rule unless the command line says

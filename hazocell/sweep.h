@@ -31,6 +31,8 @@ struct AnySweep {
   std::uint8_t* classes;
   std::uint8_t* columnClass;
   const std::uint8_t* oldColumnClass;  // the classes of every column before the step
+  std::int32_t* columnUnfixed;         // the cells of each column whose class is not 0
+  const std::int32_t* oldColumnUnfixed;
   int w, h;
   bool wrap;
   Rule rule;

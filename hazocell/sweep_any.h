@@ -13,6 +13,7 @@
 #include "common/bit_cast.h"
 #include "common/extended.h"
 #include "common/graded_rule.h"
+#include "common/kernel_vectors.h"
 #include "hazocell/sweep.h"
 
 namespace hazo {
@@ -64,10 +65,17 @@ void takeColumn(const float* from, const std::uint8_t* classes, int h, bool wrap
 // sum format E: int32 counts of 2^-23 for fixed degrees, double for exact ones.
 template <typename E>
 CELLS_INLINE E scaledOf(float v) {
-  if constexpr (sizeof(E) == 4)
-    return static_cast<E>(v * 0x1p23f);  // exact for a fixed degree, in range
-  else
+  if constexpr (sizeof(E) == 4) {
+    // Exact for a fixed degree. Another (a column whose few unfixed cells take their sums
+    // one by one) gives a number the step does not use, held to the integers' range first
+    // so that the conversion stays defined (a NaN to the lower end).
+    float f = v * 0x1p23f;
+    f = f > -0x1p30f ? f : -0x1p30f;
+    f = f < 0x1p30f ? f : 0x1p30f;
+    return static_cast<E>(f);
+  } else {
     return static_cast<E>(v);
+  }
 }
 
 template <typename E>
@@ -114,32 +122,151 @@ float definedSum(const OldColumn& l, const OldColumn& c, const OldColumn& r, int
   return static_cast<float>(t);
 }
 
+#if CELLS_KERNEL_VECTORS
+// degreeClass on N lanes at once, the same bits: the shifts are the lanes' own.
+template <int N>
+CELLS_INLINE typename common::Lanes<N>::I degreeClassLanes(const typename common::Lanes<N>::F& v) {
+  using L = common::Lanes<N>;
+  using U = typename L::U;
+  using I = typename L::I;
+  U bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  const U a = bits & 0x7fffffffu;
+  const I e = (I)(a >> 23);
+  const U significand = (a & 0x7fffffu) | ((U)(e != 0) & 0x800000u);
+  const I eb = e < 1 ? I{} + 1 : e;
+  I fixedShift = 127 - eb, exactShift = 105 - eb;
+  fixedShift = fixedShift < 0 ? I{} : fixedShift > 31 ? I{} + 31 : fixedShift;
+  exactShift = exactShift < 0 ? I{} : exactShift > 31 ? I{} + 31 : exactShift;
+  const I zero = (I)(a == 0u);
+  const I bounded = (I)(a <= kBelowBoundBits);
+  const U one = U{} + 1u;
+  const I fixed = zero | (bounded & (I)((significand & ((one << (U)fixedShift) - one)) == 0u));
+  const I exact = zero | (bounded & (I)((significand & ((one << (U)exactShift) - one)) == 0u));
+  return 2 + fixed + exact;  // the masks are -1 where they hold
+}
+#endif
+
+// The sum of row y of the column between l and r in double, for a neighbourhood of exact
+// degrees (whose partial sums are all exact, in any order).
+float doubleSumAt(const OldColumn& l, const OldColumn& c, const OldColumn& r, int y) {
+  const float* a = l.v.data() + y;
+  const float* b = c.v.data() + y;
+  const float* d = r.v.data() + y;
+  const double t = (static_cast<double>(a[0]) + a[1] + a[2]) + (static_cast<double>(b[0]) + b[2]) +
+                   (static_cast<double>(d[0]) + d[1] + d[2]);
+  return static_cast<float>(t);
+}
+
+// need[y] for each row of the column between l and r: the highest class in the
+// neighbourhood of (c, y).
+void neighbourhoodClasses(const OldColumn& l, const OldColumn& c, const OldColumn& r, int h, std::uint8_t* rowMax,
+                          std::uint8_t* need) {
+  const std::uint8_t* a = l.c.data();
+  const std::uint8_t* b = c.c.data();
+  const std::uint8_t* d = r.c.data();
+  for (int y = 0; y < h + 2; y++) rowMax[y] = std::max(std::max(a[y], b[y]), d[y]);
+  for (int y = 0; y < h; y++) need[y] = std::max(std::max(rowMax[y], rowMax[y + 1]), rowMax[y + 2]);
+}
+
 // The rule, census and classes of one column from its sums: out gets the new degrees.
-template <bool kMayBeNaN, bool kUnitWidths>
-void ruleColumn(const Rule& rule, const float* sums, const float* old, int h, float* out, std::uint8_t* classes,
-                std::uint8_t& columnClass, Census& census) {
-  const common::RuleLanes<float> lanes(rule.breaks);
-  const float live = rule.live;
-  std::int32_t ones = 0, zeros = 0, halves = 0;
+// N lanes at a time (N = 1: one cell at a time), the rows past the last whole vector one
+// by one.
+//
+// kAssignsFixed (common::Breakpoints::assignsFixed): every degree the rule assigns is of
+// class 0, so a cell keeps its old class (oldClasses) unless the rule assigned it, and a
+// column whose cells were all fixed (wasFixed) stays so without a look at its degrees.
+template <int N, bool kMayBeNaN, bool kUnitWidths, bool kAssignsFixed>
+void ruleColumn(const Rule& rule, const float* sums, const float* old, const std::uint8_t* oldClasses, bool wasFixed,
+                int h, float* out, std::uint8_t* classes, std::uint8_t& columnClass, std::int32_t& columnUnfixed,
+                Census& census) {
+  std::int64_t ones = 0, zeros = 0, halves = 0, unfixed = 0;
   std::uint8_t highest = 0;
-  for (int y = 0; y < h; y++) {
+  int y = 0;
+#if CELLS_KERNEL_VECTORS
+  if constexpr (N > 1) {
+    using L = common::Lanes<N>;
+    using F = typename L::F;
+    using I = typename L::I;
+    const common::RuleLanes<F> lanes(rule.breaks);
+    const F live = F{} + rule.live;
+    I tally[4] = {}, top = {};
+    for (; y + N <= h; y += N) {
+      F v, x;
+      std::memcpy(&v, sums + y, sizeof v);
+      std::memcpy(&x, old + y, sizeof x);
+      F r;
+      I assigns;
+      common::lifeShaped<kMayBeNaN, kUnitWidths, !kUnitWidths>(lanes, (I)(x >= live), v, x, r, assigns);
+      std::memcpy(out + y, &r, sizeof r);
+      tally[0] -= r == 1.0f;
+      tally[1] -= r == 0.0f;
+      tally[2] -= r >= 0.5f;
+      if constexpr (kAssignsFixed) {
+        if (wasFixed) continue;
+        const std::uint32_t assigned = common::laneBits<N>(assigns);
+        for (int j = 0; j < N; j++) {
+          const std::uint8_t k = assigned >> j & 1 ? 0 : oldClasses[y + j];
+          classes[y + j] = k;
+          highest = std::max(highest, k);
+          unfixed += k != 0;
+        }
+      } else {
+        const I k = degreeClassLanes<N>(r);
+        top = k > top ? k : top;
+        tally[3] -= k != 0;
+        // Nearly always every lane is 0 (fixed): one store of zeros then, else lane by
+        // lane (the vector units have no one-instruction narrowing of 32-bit lanes to
+        // bytes).
+        if (common::laneBits<N>(k != 0) == 0) {
+          std::memset(classes + y, 0, N);
+        } else {
+          for (int j = 0; j < N; j++) classes[y + j] = static_cast<std::uint8_t>(k[j]);
+        }
+      }
+    }
+    for (int j = 0; j < N; j++) {
+      ones += tally[0][j];
+      zeros += tally[1][j];
+      halves += tally[2][j];
+      unfixed += tally[3][j];
+      highest = std::max(highest, static_cast<std::uint8_t>(top[j]));
+    }
+  }
+#endif
+  const common::RuleLanes<float> lanes(rule.breaks);
+  for (; y < h; y++) {
     const float x = old[y];
     float r;
     bool assigns;
-    common::lifeShaped<kMayBeNaN, kUnitWidths, !kUnitWidths>(lanes, x >= live, sums[y], x, r, assigns);
+    common::lifeShaped<kMayBeNaN, kUnitWidths, !kUnitWidths>(lanes, x >= rule.live, sums[y], x, r, assigns);
     out[y] = r;
     ones += r == 1.0f;
     zeros += r == 0.0f;
     halves += r >= 0.5f;
-    const std::uint8_t k = degreeClass(r);
+    if (kAssignsFixed && wasFixed) continue;
+    const std::uint8_t k = kAssignsFixed ? (assigns ? 0 : oldClasses[y]) : degreeClass(r);
     classes[y] = k;
     highest = std::max(highest, k);
+    unfixed += k != 0;
   }
+  if (kAssignsFixed && wasFixed) std::memset(classes, 0, static_cast<std::size_t>(h));
   columnClass = highest;
+  columnUnfixed = static_cast<std::int32_t>(unfixed);
   census.s1 += ones;
   census.s2 += zeros;
   census.s3 += halves - ones;
   census.s4 += h - zeros - halves;
+}
+
+// The build of ruleColumn for a route and rule.
+using RuleColumn = void (*)(const Rule&, const float*, const float*, const std::uint8_t*, bool, int, float*,
+                            std::uint8_t*, std::uint8_t&, std::int32_t&, Census&);
+template <int N>
+RuleColumn ruleColumnOf(bool mayBeNaN, bool unit, bool assignsFixed) {
+  if (assignsFixed) return mayBeNaN ? ruleColumn<N, true, true, true> : ruleColumn<N, false, true, true>;
+  if (unit) return mayBeNaN ? ruleColumn<N, true, true, false> : ruleColumn<N, false, true, false>;
+  return mayBeNaN ? ruleColumn<N, true, false, false> : ruleColumn<N, false, false, false>;
 }
 
 // Scratch of one band's sweep, kept per thread between steps.
@@ -148,6 +275,7 @@ struct AnyScratch {
   std::vector<std::int32_t> scaledI, pI[3], tI[3];
   std::vector<double> scaledD, pD[3], tD[3];
   std::vector<float> sums;
+  std::vector<std::uint8_t> rowMax, need;
   void size(int h) {
     const std::size_t padded = static_cast<std::size_t>(h) + 2;
     for (auto& o : old) {
@@ -163,16 +291,20 @@ struct AnyScratch {
       tD[k].resize(static_cast<std::size_t>(h));
     }
     sums.resize(static_cast<std::size_t>(h));
+    rowMax.resize(padded);
+    need.resize(static_cast<std::size_t>(h));
   }
 };
 
 // The band's columns c0 .. c1-1, in place. The old degrees of the previous, current and
 // next columns are kept aside (the current one is overwritten when its rule is done); the
 // pairs and triples roll along with them in the format of the run of columns they serve,
-// and are formed afresh where the format changes. A column's format is the highest class
-// among its neighbour columns' cells before the step: fixed point where all are fixed,
-// double else, and with class 2 the defined sums for the cells whose neighbourhood holds
-// one.
+// and are formed afresh where the format changes. A column's route comes from its
+// neighbour columns' cells before the step: fixed point where all are fixed; fixed point
+// too where only a few are not, with the sums of the cells beside those formed one by one
+// (in double, or as defined beside a degree of class 2); else double, with the defined
+// sums beside the degrees of class 2.
+template <int N>
 void anyStep(const AnySweep& b, const Band& band, Census& census) {
   thread_local AnyScratch s;
   const int h = b.h;
@@ -187,20 +319,26 @@ void anyStep(const AnySweep& b, const Band& band, Census& census) {
     if (c == band.c1) return band.rightClasses;
     return b.classes + static_cast<std::size_t>(c) * h;
   };
-  const auto oldClassOf = [&](int c) -> int {
-    if (c < 0) c = b.wrap ? b.w - 1 : -1;
-    if (c >= b.w) c = b.wrap ? 0 : -1;
-    return c < 0 ? 0 : b.oldColumnClass[c];
+  // A column's old class and count of unfixed cells; 0 for the zeros past an edge.
+  const auto wrapped = [&](int c) {
+    if (c < 0) return b.wrap ? b.w - 1 : -1;
+    if (c >= b.w) return b.wrap ? 0 : -1;
+    return c;
   };
+  const auto oldClassOf = [&](int c) -> int { return wrapped(c) < 0 ? 0 : b.oldColumnClass[wrapped(c)]; };
+  const auto oldUnfixedOf = [&](int c) -> long { return wrapped(c) < 0 ? 0 : b.oldColumnUnfixed[wrapped(c)]; };
   int prev = 0, here = 1, next = 2;
   takeColumn(columnAt(band.c0 - 1), classesAt(band.c0 - 1), h, b.wrap, s.old[prev]);
   takeColumn(columnAt(band.c0), classesAt(band.c0), h, b.wrap, s.old[here]);
   int format = -1;  // of the pairs and triples of prev and here: 0 fixed, 1 double
-  const bool unit = b.rule.breaks.unitWidths();
+  const bool unit = b.rule.breaks.unitWidths(), assignsFixed = b.rule.breaks.assignsFixed();
   for (int c = band.c0; c < band.c1; c++) {
     takeColumn(columnAt(c + 1), classesAt(c + 1), h, b.wrap, s.old[next]);
     const int route = std::max({oldClassOf(c - 1), oldClassOf(c), oldClassOf(c + 1)});
-    const int want = route == 0 ? 0 : 1;
+    // Each unfixed cell puts at most three cells of this column beside it.
+    const long beside = 3 * (oldUnfixedOf(c - 1) + oldUnfixedOf(c) + oldUnfixedOf(c + 1));
+    const bool oneByOne = route > 0 && beside * 8 <= h;
+    const int want = route == 0 || oneByOne ? 0 : 1;
     if (want == 0) {
       if (format != 0) {
         pairsAndTriples(s.old[prev], h, s.scaledI, s.pI[prev], s.tI[prev]);
@@ -217,24 +355,23 @@ void anyStep(const AnySweep& b, const Band& band, Census& census) {
       sumsOf(s.tD[prev].data(), s.tD[next].data(), s.pD[here].data(), h, s.sums.data());
     }
     format = want;
-    if (route == 2) {
-      const std::uint8_t* l = s.old[prev].c.data();
-      const std::uint8_t* m = s.old[here].c.data();
-      const std::uint8_t* r = s.old[next].c.data();
+    if (route > 0 && (oneByOne || route == 2)) {
+      neighbourhoodClasses(s.old[prev], s.old[here], s.old[next], h, s.rowMax.data(), s.need.data());
+      const int least = oneByOne ? 1 : 2;  // the class whose neighbourhoods the sweep's sums miss
       for (int y = 0; y < h; y++) {
-        const int k = std::max({l[y], l[y + 1], l[y + 2], m[y], m[y + 1], m[y + 2], r[y], r[y + 1], r[y + 2]});
-        if (k == 2) s.sums[static_cast<std::size_t>(y)] = definedSum(s.old[prev], s.old[here], s.old[next], y);
+        const int k = s.need[static_cast<std::size_t>(y)];
+        if (k < least) continue;
+        s.sums[static_cast<std::size_t>(y)] = k == 2 ? definedSum(s.old[prev], s.old[here], s.old[next], y)
+                                                     : doubleSumAt(s.old[prev], s.old[here], s.old[next], y);
       }
     }
     float* out = b.cells + static_cast<std::size_t>(c) * h;
     std::uint8_t* classes = b.classes + static_cast<std::size_t>(c) * h;
     const float* old = s.old[here].v.data() + 1;
-    if (route == 2)
-      unit ? ruleColumn<true, true>(b.rule, s.sums.data(), old, h, out, classes, b.columnClass[c], census)
-           : ruleColumn<true, false>(b.rule, s.sums.data(), old, h, out, classes, b.columnClass[c], census);
-    else
-      unit ? ruleColumn<false, true>(b.rule, s.sums.data(), old, h, out, classes, b.columnClass[c], census)
-           : ruleColumn<false, false>(b.rule, s.sums.data(), old, h, out, classes, b.columnClass[c], census);
+    const std::uint8_t* oldClasses = s.old[here].c.data() + 1;
+    const bool wasFixed = oldClassOf(c) == 0;
+    ruleColumnOf<N>(route == 2, unit, assignsFixed)(b.rule, s.sums.data(), old, oldClasses, wasFixed, h, out, classes,
+                                                    b.columnClass[c], b.columnUnfixed[c], census);
     const int spent = prev;
     prev = here;
     here = next;

@@ -17,6 +17,12 @@ void sweepPortable(CompactSweep& b, bool fixed, bool wrap, const std::uint32_t* 
 }
 #endif
 
-void anyStepPortable(const AnySweep& b, const Band& band, Census& census) { anyStep(b, band, census); }
+void anyStepPortable(const AnySweep& b, const Band& band, Census& census) {
+#if CELLS_KERNEL_VECTORS
+  anyStep<4>(b, band, census);
+#else
+  anyStep<1>(b, band, census);
+#endif
+}
 
 }  // namespace hazo
