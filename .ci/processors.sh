@@ -23,7 +23,7 @@ cmake --build "$portable" -j"$jobs" --target hazocell vekcell common_tests hazoc
 
 # The units whose numbers differ between processors if anything does. (Under qemu the
 # tests of the run loop and screens are left out: they only slow it down.)
-units='^(Board|FastPath|Load|VekBoard|VekFastPath|VekLoad|ColourIndex|PortableExtended)\.'
+units='^(Board|FastPath|AnyBoard|Load|VekBoard|VekFastPath|VekAnyBoard|VekLoad|ColourIndex|PortableExtended)\.'
 ctest --test-dir "$arm" --output-on-failure -j"$jobs" -R "$units"
 ctest --test-dir "$portable" --output-on-failure -j"$jobs" -R "$units"
 
@@ -39,6 +39,10 @@ for p in hazocell vekcell; do
     cases+=("$p --cyclic $cyclic --load tests/fixtures/$p/extended_mix.txt --generations 300")
   done
 done
+# Boards of other sizes and rules, and a large one on threads.
+cases+=("hazocell --size 100x37 --rule 0.5,2,3,4.5 --live 0.4 --random 35,40 --seed 1 --generations 300")
+cases+=("hazocell --size 1x40 --cyclic off --random 60,40 --seed 2 --generations 100")
+cases+=("hazocell --size 257x130 --threads 4 --rule 2,3,4,5 --random 45,30 --seed 3 --generations 100")
 for f in patterns/*.txt; do
   case "$(basename "$f")" in v*) p=vekcell ;; *) p=hazocell ;; esac
   cases+=("$p --load $f --generations 500")

@@ -20,6 +20,9 @@ const randomCases = [
   ['--random', '90,0', '--seed', '11'],
   ['--random', '100,100', '--seed', '2', '--cyclic', 'off'],
   ['--random', '45,50', '--seed', '4294967295'],
+  // Another size and rule: the band step of any board, and its threads on the native side.
+  ['--random', '35,40', '--seed', '3', '--size', '100x37', '--threads', '4', '--rule',
+   program === 'vekcell' ? '1,2,3,4/4,5.5,6,7.5' : '0.5,2,3,4.5'],
 ];
 
 function run(command, args, cwd) {
