@@ -65,7 +65,7 @@ void markedNeighbourhoods(const std::uint32_t* marks, int columns, bool wrap, st
 #if CELLS_KERNEL_VECTORS
 // A vector unit's registers as N lanes of floats (F), or half as many floats (H),
 // doubles (D) or 64-bit masks (L), N 32-bit masks (I) or unsigned integers (U, whose
-// sums wrap), 2N 16-bit integers (W) and N bytes (B); a comparison gives -1 where it holds. (Spelled out for each N: GCC drops a vector size that depends on N.)
+// sums wrap), 2N 16-bit integers (W), N bytes (B) and the 4N bytes of a vector (Q); a comparison gives -1 where it holds. (Spelled out for each N: GCC drops a vector size that depends on N.)
 template <int N>
 struct Lanes;
 #define CELLS_LANES(N)                                           \
@@ -79,6 +79,7 @@ struct Lanes;
     using U = std::uint32_t __attribute__((vector_size(4 * N))); \
     using W = std::int16_t __attribute__((vector_size(4 * N)));  \
     using B = std::uint8_t __attribute__((vector_size(N)));      \
+    using Q = std::uint8_t __attribute__((vector_size(4 * N)));  \
   };
 CELLS_LANES(4)
 CELLS_LANES(8)

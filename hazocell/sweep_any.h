@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "common/bit_cast.h"
@@ -169,6 +170,16 @@ void neighbourhoodClasses(const OldColumn& l, const OldColumn& c, const OldColum
   for (int y = 0; y < h; y++) need[y] = std::max(std::max(rowMax[y], rowMax[y + 1]), rowMax[y + 2]);
 }
 
+#if CELLS_KERNEL_VECTORS
+// The low byte of each 32-bit lane (classes 0..2), one shuffle of the vector's bytes.
+template <int N, std::size_t... K>
+CELLS_INLINE typename common::Lanes<N>::B lowBytes(const typename common::Lanes<N>::I& k, std::index_sequence<K...>) {
+  typename common::Lanes<N>::Q q;
+  std::memcpy(&q, &k, sizeof q);
+  return __builtin_shufflevector(q, q, (4 * K)...);
+}
+#endif
+
 // The rule, census and classes of one column from its sums: out gets the new degrees.
 // N lanes at a time (N = 1: one cell at a time), the rows past the last whole vector one
 // by one.
@@ -215,14 +226,8 @@ void ruleColumn(const Rule& rule, const float* sums, const float* old, const std
         const I k = degreeClassLanes<N>(r);
         top = k > top ? k : top;
         tally[3] -= k != 0;
-        // Nearly always every lane is 0 (fixed): one store of zeros then, else lane by
-        // lane (the vector units have no one-instruction narrowing of 32-bit lanes to
-        // bytes).
-        if (common::laneBits<N>(k != 0) == 0) {
-          std::memset(classes + y, 0, N);
-        } else {
-          for (int j = 0; j < N; j++) classes[y + j] = static_cast<std::uint8_t>(k[j]);
-        }
+        const typename L::B packed = lowBytes<N>(k, std::make_index_sequence<N>{});
+        std::memcpy(classes + y, &packed, sizeof packed);
       }
     }
     for (int j = 0; j < N; j++) {
