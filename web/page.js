@@ -298,7 +298,8 @@ function loadFactory(name) {
 
 // ---- Starting, switching and starting again ----
 
-let current = PROGRAMS[params.get('program')] ? params.get('program') : 'hazocell';
+// Only the programs' own names: an inherited property such as constructor is none.
+let current = Object.hasOwn(PROGRAMS, params.get('program')) ? params.get('program') : 'hazocell';
 let session = null;
 let next = null;  // the program to start once the running one has ended
 

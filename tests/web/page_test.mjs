@@ -247,6 +247,24 @@ const scenarios = {
     assert.deepEqual(page.problems, []);
   },
 
+  // The program named in the page's address; any other name starts hazocell, also one
+  // that every object has (constructor, __proto__).
+  async address(browser, site) {
+    const cases = [['?program=vekcell', 'Wellcome to VEK Life!', 'vekcell'],
+                   ['?program=constructor', 'Wellcome to Hazo Life!', 'hazocell'],
+                   ['?program=__proto__', 'Wellcome to Hazo Life!', 'hazocell'],
+                   ['?program=toString', 'Wellcome to Hazo Life!', 'hazocell'],
+                   ['?program=nothing', 'Wellcome to Hazo Life!', 'hazocell']];
+    for (const [query, welcome, program] of cases) {
+      const page = await openPage(browser, site, query);
+      await waitForText(page, welcome);
+      const pressed = await page.$eval('#programs button[aria-pressed="true"]', (b) => b.dataset.program);
+      assert.equal(pressed, program, query);
+      assert.deepEqual(page.problems, [], query);
+      await page.close();
+    }
+  },
+
   // A pattern file of the user's own, dropped on the page, runs under its own name; one
   // picked with a name the menu cannot take gets a note.
   async userFiles(browser, site) {
