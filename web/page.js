@@ -37,19 +37,39 @@ const encoder = new TextEncoder();
 
 // ---- Pattern files of the user's, kept for every start of either program ----
 
+// The programs' working folder, of their own: the examples are embedded there (web.cmake)
+// and the user's files written there, so that no name of the user's (tmp, dev, home ...)
+// meets a folder of the runtime's.
+const FOLDER = '/files';
+
 const userFiles = new Map();
 
 function listFiles(name) {
-  const names = [...PROGRAMS[name].examples, ...userFiles.keys()];
-  document.getElementById('files').textContent = names.join(', ');
+  const names = new Set([...PROGRAMS[name].examples, ...userFiles.keys()]);
+  document.getElementById('files').textContent = [...names].join(', ');
+}
+
+// Writes a file into a program's folder, replacing one of that name; the reason when
+// its file system refuses it.
+function writeUserFile(fs, name, bytes) {
+  try {
+    fs.writeFile(`${FOLDER}/${name}`, bytes);
+    return null;
+  } catch (error) {
+    return error.code || error.message || String(error);
+  }
 }
 
 async function addFiles(files) {
   const notes = [];
   for (const file of files) {
     const bytes = new Uint8Array(await file.arrayBuffer());
+    const refused = session ? session.addFile(file.name, bytes) : null;
+    if (refused) {
+      notes.push(`${file.name}: cannot be added (${refused})`);
+      continue;
+    }
     userFiles.set(file.name, bytes);
-    if (session) session.addFile(file.name, bytes);
     if (file.name.length > MAX_NAME || /\s/.test(file.name)) {
       notes.push(`${file.name}: the menu takes a name of at most ${MAX_NAME} characters without blanks; rename the file to load it`);
     }
@@ -253,8 +273,9 @@ class Session {
     this.wake();
   }
 
+  // Null when the file is there for the program (or will be at its start).
   addFile(name, bytes) {
-    if (this.module) this.module.FS.writeFile(name, bytes);
+    return this.module ? writeUserFile(this.module.FS, name, bytes) : null;
   }
 
   end(message) {
@@ -270,9 +291,15 @@ class Session {
     this.module = await factory({
       arguments: args,
       cellsPage: this.hooks(),
+      // The folder before the examples are embedded into it, the user's files after them,
+      // so that one of an example's name replaces it, as it did when it was added.
       preRun: [(module) => {
-        for (const [name, bytes] of userFiles) module.FS.writeFile(name, bytes);
+        module.FS.mkdirTree(FOLDER);
+        module.FS.chdir(FOLDER);
       }],
+      onRuntimeInitialized() {
+        for (const [name, bytes] of userFiles) writeUserFile(this.FS, name, bytes);
+      },
       print: (text) => terminal.write(`${text}\r\n`),
       printErr: (text) => terminal.write(`${text}\r\n`),
       onExit: (code) => this.end(code === 0 ? `${this.name} has ended.`

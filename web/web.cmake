@@ -31,7 +31,8 @@ set(cells_node_link_options
   -fexceptions -sENVIRONMENT=node -sNODERAWFS=1 -sSINGLE_FILE=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1)
 
 # add_web_programs(NAME MAIN PATTERNS file...): NAME's page module, whose in-memory file
-# system holds the named files of patterns/ under their short names, and NAME-batch.js.
+# system holds the named files of patterns/ under their short names in /files (the
+# folder page.js makes the working one), and NAME-batch.js.
 function(add_web_programs name main)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "PATTERNS")
   set_property(GLOBAL PROPERTY cells_${name}_patterns ${arg_PATTERNS})
@@ -44,7 +45,7 @@ function(add_web_programs name main)
   set(embedded)
   foreach(pattern ${arg_PATTERNS})
     set(file ${PROJECT_SOURCE_DIR}/patterns/${pattern})
-    list(APPEND embedded "SHELL:--embed-file ${file}@/${pattern}")
+    list(APPEND embedded "SHELL:--embed-file ${file}@/files/${pattern}")
     set_property(TARGET ${name}_page APPEND PROPERTY LINK_DEPENDS ${file})
   endforeach()
   target_link_options(${name}_page PRIVATE ${cells_page_link_options} -sEXPORT_NAME=create${first}${rest} ${embedded})

@@ -5,7 +5,8 @@
 //
 // Without Chromium the test is skipped (exit code 77), except in CI.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromiumPath, launch, serve } from './browser.mjs';
 import { decodePng } from './png.mjs';
@@ -118,13 +119,26 @@ async function canvasOpen(page) {
   return page.$eval('#screen', (canvas) => canvas.classList.contains('open'));
 }
 
-async function dropFile(page, name, bytes) {
-  await page.evaluate((fileName, content) => {
+// Drops the files, given as [name, bytes], on the page in one drop.
+async function dropFiles(page, files) {
+  await page.evaluate((list) => {
     const transfer = new DataTransfer();
-    transfer.items.add(new File([new Uint8Array(content)], fileName));
+    for (const [fileName, content] of list) transfer.items.add(new File([new Uint8Array(content)], fileName));
     document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-  }, name, [...bytes]);
-  await page.waitForFunction((n) => document.getElementById('files').textContent.includes(n), {}, name);
+  }, files.map(([name, bytes]) => [name, [...bytes]]));
+  const last = files[files.length - 1][0];
+  await page.waitForFunction((n) => document.getElementById('files').textContent.includes(n), {}, last);
+}
+
+const dropFile = (page, name, bytes) => dropFiles(page, [[name, bytes]]);
+
+async function endAndStartAgain(page, welcome) {
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !document.getElementById('screen').classList.contains('open'));
+  await type(page, '0');
+  await page.waitForSelector('#ended:not([hidden])');
+  await page.keyboard.press('Enter');
+  await waitForText(page, welcome);
 }
 
 // The frames of a GIF, counted block by block.
@@ -265,21 +279,39 @@ const scenarios = {
     }
   },
 
-  // A pattern file of the user's own, dropped on the page, runs under its own name; one
-  // picked with a name the menu cannot take gets a note.
+  // Pattern files of the user's own, dropped on the page, run under their own names, in
+  // this start and the next, whatever the names (the runtime's folders, an example's);
+  // one picked with a name the menu cannot take gets a note.
   async userFiles(browser, site) {
     const page = await openPage(browser, site);
-    // still.txt: a block of 1, a cell of 0.2 and a cell of 0.4, none of them changing.
-    await dropFile(page, 'still.txt', readFileSync(join(fixturesDir, 'e2e', 'still.txt')));
-    await type(page, '1still.txt\r');
+    // still.txt: a block of 1, a cell of 0.2 and a cell of 0.4, none of them changing; each
+    // file adds a block of its own, from (44 + 3 i, 25) for the i-th name.
+    const still = readFileSync(join(fixturesDir, 'e2e', 'still.txt'), 'latin1').replace(/E\n$/, '');
+    const names = ['tmp', 'dev', 'proc', 'home', 'glider.txt', 'still.txt'];
+    const block = (i) => [0, 1].flatMap((dx) => [25, 26].map((y) => [44 + 3 * i + dx, y]));
+    const record = ([x, y]) => `${x}\n${y}\n1\n`;
+    await dropFiles(page, names.map((name, i) => [name, Buffer.from(`${still}${block(i).map(record).join('')}E\n`)]));
+    assert.equal(await page.$eval('#file-note', (e) => e.textContent), '');
+    const listed = await page.$eval('#files', (e) => e.textContent.split(', '));
+    for (const name of names) assert.equal(listed.filter((n) => n === name).length, 1, `${name} listed once`);
     const cells = [[10, 10, 15], [11, 11, 15], [30, 5, 3], [40, 20, 6], [0, 0, 0], [20, 20, 0]];
-    const shot = await captureWhen(page, showsCells(cells), 'the dropped still pattern');
-    expectCells(shot, cells);
-    expectCrisp(shot, 95, 95, 30);
+    for (const [name, again] of [['still.txt', false], ['tmp', true], ['glider.txt', true]]) {
+      if (again) await endAndStartAgain(page, 'Wellcome to Hazo Life!');
+      await type(page, `1${name}\r`);
+      const own = names.map((n, i) => [...block(i)[0], n === name ? 15 : 0]);
+      const shot = await captureWhen(page, showsCells([...cells, ...own]), `the dropped still pattern ${name}`);
+      if (name === 'still.txt') expectCrisp(shot, 95, 95, 30);
+    }
 
-    const input = await page.$('#picker');
-    await input.uploadFile(join(fixturesDir, 'e2e', 'still.txt'));
-    await page.waitForFunction(() => document.getElementById('files').textContent.split('still.txt').length === 2);
+    // A picked file joins the list; a name the menu cannot take gets a note.
+    const folder = mkdtempSync(join(tmpdir(), 'cells-page-'));
+    try {
+      writeFileSync(join(folder, 'picked.txt'), '1\n1\n1\nE\n');
+      await (await page.$('#picker')).uploadFile(join(folder, 'picked.txt'));
+      await page.waitForFunction(() => document.getElementById('files').textContent.includes('picked.txt'));
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
     await dropFile(page, 'a pattern with blanks.txt', Buffer.from('1\n1\n1\nE\n'));
     const note = await page.$eval('#file-note', (e) => e.textContent);
     assert.match(note, /a pattern with blanks\.txt: .*rename the file/);
