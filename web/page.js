@@ -60,6 +60,12 @@ function writeUserFile(fs, name, bytes) {
   }
 }
 
+// Whether the menu's load entry takes the name as it is typed: counted in characters
+// (code points, as the programs count them), and no blank where the programs end a word.
+function menuTakes(name) {
+  return [...name].length <= MAX_NAME && !/[ \t\r\n\v\f]/.test(name);
+}
+
 async function addFiles(files) {
   const notes = [];
   for (const file of files) {
@@ -70,7 +76,7 @@ async function addFiles(files) {
       continue;
     }
     userFiles.set(file.name, bytes);
-    if (file.name.length > MAX_NAME || /\s/.test(file.name)) {
+    if (!menuTakes(file.name)) {
       notes.push(`${file.name}: the menu takes a name of at most ${MAX_NAME} characters without blanks; rename the file to load it`);
     }
   }

@@ -312,9 +312,20 @@ const scenarios = {
     } finally {
       rmSync(folder, { recursive: true, force: true });
     }
-    await dropFile(page, 'a pattern with blanks.txt', Buffer.from('1\n1\n1\nE\n'));
-    const note = await page.$eval('#file-note', (e) => e.textContent);
-    assert.match(note, /a pattern with blanks\.txt: .*rename the file/);
+    // Names are counted in characters, as the menu counts them, and blanks are those that
+    // end a typed word.
+    const cases = [['a pattern with blanks.txt', true], ['tab\tname', true], ['twelve_chars', true],
+                   ['\u{1F600}'.repeat(5) + '.txt', false], ['\u00e9'.repeat(11), false], ['no\u00a0break', false]];
+    for (const [name, noted] of cases) {
+      await dropFile(page, name, Buffer.from('1\n1\n1\nE\n'));
+      const note = await page.$eval('#file-note', (e) => e.textContent);
+      assert.equal(note.includes('rename the file'), noted, `${JSON.stringify(name)}: "${note}"`);
+    }
+    const emoji = '\u{1F600}'.repeat(5) + '.txt';
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !document.getElementById('screen').classList.contains('open'));
+    await type(page, `1${emoji}\r`);
+    await waitForText(page, 'x:1 y:1 v:1');
     assert.deepEqual(page.problems, []);
   },
 
