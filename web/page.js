@@ -98,32 +98,50 @@ document.addEventListener('drop', (event) => {
 
 // ---- GIF recording of the pages shown ----
 
+// A recording ends by itself before its GIF would pass this size (a busy board at 60
+// frames a second adds about 1 MB a second), since it is held in memory until offered.
+// Tests set window.cellsRecordLimit, in bytes, to reach it soon.
+const RECORD_LIMIT_MB = 100;
+
 // Each frame is held until the next one comes, since its delay is the time until then, on
 // a timeline in whole centiseconds that does not drift. Viewers show delays under 2 cs
-// slower than asked, so a frame that would be shown for less is replaced by the next.
+// slower than asked, so a frame that would be shown for less is replaced by the next, and
+// a page like the one held only lengthens its time, up to the longest delay a GIF holds.
 class Recording {
-  constructor() {
+  constructor(limit) {
     this.gif = GIFEncoder();
+    this.limit = limit;
     this.held = null;
     this.startMs = null;
     this.writtenCs = 0;
     this.count = 0;
+    this.largest = 0;
   }
 
+  // False when the recording is full: it has kept what it could and must be finished.
   add(page, colours, atMs) {
     if (this.startMs === null) this.startMs = atMs;
-    if (this.held && this.csAt(atMs) - this.writtenCs >= 2) this.writeHeld(atMs);
     const palette = [];
     for (let i = 0; i < 16; i++) palette.push([colours[3 * i], colours[3 * i + 1], colours[3 * i + 2]]);
+    if (this.held && this.csAt(atMs) - this.writtenCs < 60000 && sameFrame(this.held, page, palette)) return true;
+    if (this.held && this.csAt(atMs) - this.writtenCs >= 2) {
+      // Room for the frame held and the one that would then be held: a frame is never
+      // much larger than the largest so far.
+      if (this.gif.bytesView().length + 2 * this.largest + 1 > this.limit) return false;
+      this.writeHeld(atMs);
+    }
     this.held = { index: page.slice(), palette };
+    return true;
   }
 
   csAt(ms) { return Math.round((ms - this.startMs) / 10); }
 
   writeHeld(untilMs) {
     const delayCs = Math.max(2, this.csAt(untilMs) - this.writtenCs);
+    const before = this.gif.bytesView().length;
     this.gif.writeFrame(this.held.index, WIDTH, HEIGHT,
                         { palette: this.held.palette, delay: delayCs * 10, repeat: 0 });
+    this.largest = Math.max(this.largest, this.gif.bytesView().length - before);
     this.writtenCs += delayCs;
     this.count++;
   }
@@ -131,31 +149,52 @@ class Recording {
   finish(atMs) {
     if (this.held) this.writeHeld(atMs);
     this.gif.finish();
-    return this.count ? new Blob([this.gif.bytes()], { type: 'image/gif' }) : null;
+    return this.count ? new Blob([this.gif.bytesView()], { type: 'image/gif' }) : null;
   }
+}
+
+function sameFrame(held, page, palette) {
+  for (let i = 0; i < 16; i++) {
+    for (let c = 0; c < 3; c++) if (held.palette[i][c] !== palette[i][c]) return false;
+  }
+  const a = held.index, b = page;
+  for (let k = 0; k < a.length; k++) if (a[k] !== b[k]) return false;
+  return true;
 }
 
 let recording = null;
 
-function stopRecording() {
+// Offers what was recorded; why says what ended the recording when it was not the button.
+function stopRecording(why = '') {
   if (!recording) return;
   const blob = recording.finish(performance.now());
   recording = null;
   recordButton.textContent = 'Record GIF';
+  document.getElementById('record-note').textContent = why;
   if (!blob) return;
   if (download.href) URL.revokeObjectURL(download.href);
   download.href = URL.createObjectURL(blob);
   download.download = `${current}.gif`;
-  download.textContent = `Download ${current}.gif (${Math.ceil(blob.size / 1024)} KB)`;
+  download.textContent = `Download ${current}.gif (${sizeText(blob.size)})`;
   download.hidden = false;
+}
+
+const sizeText = (bytes) => (bytes >= 1024 * 1024 ? `${Math.round(bytes / (1024 * 1024))} MB`
+                                                  : `${Math.ceil(bytes / 1024)} KB`);
+
+function recordPage(page, colours, atMs) {
+  if (recording && !recording.add(page, colours, atMs)) {
+    stopRecording(`The recording stopped at its limit of ${sizeText(recording.limit)}.`);
+  }
 }
 
 recordButton.addEventListener('click', () => {
   if (recording) {
     stopRecording();
   } else {
-    recording = new Recording();
+    recording = new Recording(window.cellsRecordLimit || RECORD_LIMIT_MB * 1024 * 1024);
     recordButton.textContent = 'Stop recording';
+    document.getElementById('record-note').textContent = '';
   }
   terminal.focus();
 });
@@ -212,7 +251,7 @@ class Session {
         const start = performance.now();
         context.putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length),
                                            WIDTH, HEIGHT), 0, 0);
-        if (recording) recording.add(page, colours, start);
+        recordPage(page, colours, start);
         if (this.resumedMs !== null && timing.frames.length < 100000) {
           const end = performance.now();
           timing.frames.push(end - this.resumedMs);

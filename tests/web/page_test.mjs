@@ -18,8 +18,10 @@ const to8bit = (v) => Math.round((v * 255) / 63);
 const ramp = (i) => [to8bit(i), 0, to8bit(4 * i + 3)];
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-async function openPage(browser, site, query = '') {
+// before runs in the page ahead of its scripts.
+async function openPage(browser, site, query = '', before = null, ...args) {
   const page = await browser.newPage();
+  if (before) await page.evaluateOnNewDocument(before, ...args);
   page.problems = [];
   page.on('pageerror', (error) => page.problems.push(error.message));
   await page.setViewport({ width: 1400, height: 1000, deviceScaleFactor: 1 });
@@ -139,6 +141,16 @@ async function endAndStartAgain(page, welcome) {
   await page.waitForSelector('#ended:not([hidden])');
   await page.keyboard.press('Enter');
   await waitForText(page, welcome);
+}
+
+// The GIF the page offers for download under the name.
+async function offeredGif(page, name) {
+  await page.waitForSelector('#download:not([hidden])');
+  assert.equal(await page.$eval('#download', (a) => a.download), name);
+  return Buffer.from(await page.$eval('#download', async (a) => {
+    const data = new Uint8Array(await (await fetch(a.href)).arrayBuffer());
+    return [...data];
+  }));
 }
 
 // The frames of a GIF, counted block by block.
@@ -329,7 +341,8 @@ const scenarios = {
     assert.deepEqual(page.problems, []);
   },
 
-  // Record, a run, stop: a GIF of the frames shown is offered for download.
+  // Record, a run, stop: a GIF of the frames shown is offered for download. A still board
+  // adds no frames; a recording that reaches its limit stops by itself and says so.
   async recording(browser, site) {
     const page = await openPage(browser, site);
     await page.click('#record');
@@ -337,17 +350,35 @@ const scenarios = {
     await waitForText(page, 'x:6 y:5 v:1');
     await sleep(1500);
     await page.click('#record');
-    await page.waitForSelector('#download:not([hidden])');
-    assert.equal(await page.$eval('#download', (a) => a.download), 'hazocell.gif');
-    const bytes = Buffer.from(await page.$eval('#download', async (a) => {
-      const data = new Uint8Array(await (await fetch(a.href)).arrayBuffer());
-      return [...data];
-    }));
-    const gif = gifFrames(bytes);
+    let gif = gifFrames(await offeredGif(page, 'hazocell.gif'));
     assert.equal(gif.width, 640);
     assert.equal(gif.height, 350);
     assert.ok(gif.frames >= 10, `${gif.frames} frames`);
+
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !document.getElementById('screen').classList.contains('open'));
+    await dropFile(page, 'still.txt', readFileSync(join(fixturesDir, 'e2e', 'still.txt')));
+    await page.click('#record');
+    await type(page, '1still.txt\r');
+    await waitForText(page, 'x:40 y:20 v:0.4');
+    await sleep(1500);
+    await page.click('#record');
+    gif = gifFrames(await offeredGif(page, 'hazocell.gif'));
+    assert.ok(gif.frames <= 3, `a still board in ${gif.frames} frames`);
+    assert.equal(await page.$eval('#record-note', (e) => e.textContent), '');
     assert.deepEqual(page.problems, []);
+
+    const limit = 300 * 1024;
+    const small = await openPage(browser, site, '', (bytes) => { window.cellsRecordLimit = bytes; }, limit);
+    await small.click('#record');
+    await type(small, '250 50\r');
+    await small.waitForFunction(() => document.getElementById('record-note').textContent !== '', { timeout: 20000 });
+    assert.equal(await small.$eval('#record-note', (e) => e.textContent), 'The recording stopped at its limit of 300 KB.');
+    assert.equal(await small.$eval('#record', (e) => e.textContent), 'Record GIF');
+    const bytes = await offeredGif(small, 'hazocell.gif');
+    assert.ok(bytes.length <= limit, `${bytes.length} bytes`);
+    assert.ok(gifFrames(bytes).frames >= 2);
+    assert.deepEqual(small.problems, []);
   },
 };
 
