@@ -7,7 +7,7 @@
 #   make test           the whole suite under ctest
 #   make build          only install and build
 #   make web            the web page in build-web/web/ (serve it, e.g. with
-#                       python3 -m http.server -d build-web/web)
+#                       python3 -m http.server -b 127.0.0.1 -d build-web/web)
 #   make test-web       the web page's tests, against the native build too
 BUILD ?= build
 JOBS ?= $(shell nproc)
