@@ -10,11 +10,11 @@ const HEIGHT = 350;
 // The longest name the menu's load entry takes.
 const MAX_NAME = 11;
 
+// examples: the files of patterns/ that the build put in the program's folder, read from
+// there at its first start.
 const PROGRAMS = {
-  hazocell: { factory: 'createHazocell', examples: ['blinker.txt', 'decay.txt', 'glider.txt', 'graded.txt'],
-              example: 'glider.txt', views: false },
-  vekcell: { factory: 'createVekcell', examples: ['vblink.txt', 'vbloom.txt', 'vglider.txt', 'vhalf.txt'],
-             example: 'vglider.txt', views: true },
+  hazocell: { factory: 'createHazocell', examples: [], example: 'glider.txt', views: false },
+  vekcell: { factory: 'createVekcell', examples: [], example: 'vglider.txt', views: true },
 };
 
 const params = new URLSearchParams(location.search);
@@ -44,9 +44,45 @@ const FOLDER = '/files';
 
 const userFiles = new Map();
 
+// The files a program finds in its folder: its examples, then the user's, those that w
+// wrote as links to download them.
 function listFiles(name) {
+  const list = document.getElementById('files');
   const names = new Set([...PROGRAMS[name].examples, ...userFiles.keys()]);
-  document.getElementById('files').textContent = [...names].join(', ');
+  list.replaceChildren();
+  for (const fileName of names) {
+    if (list.childNodes.length) list.append(', ');
+    const url = offered.get(fileName);
+    if (!url) {
+      list.append(fileName);
+      continue;
+    }
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = fileName;
+    link.title = `Download ${fileName}`;
+    link.textContent = fileName;
+    list.append(link);
+  }
+}
+
+// The files that the run key w wrote, by name: the address of each one's download.
+const offered = new Map();
+
+// A file that w has written: it joins the user's files, for every later start too, and is
+// offered for download.
+function offerFile(name, bytes) {
+  userFiles.set(name, bytes.slice());
+  if (offered.has(name)) URL.revokeObjectURL(offered.get(name));
+  offered.set(name, URL.createObjectURL(new Blob([bytes], { type: 'text/plain' })));
+  listFiles(current);
+}
+
+// A file of the user's that replaces one w wrote is the user's own again.
+function forgetOffered(name) {
+  if (!offered.has(name)) return;
+  URL.revokeObjectURL(offered.get(name));
+  offered.delete(name);
 }
 
 // Writes a file into a program's folder, replacing one of that name; the reason when
@@ -76,6 +112,7 @@ async function addFiles(files) {
       continue;
     }
     userFiles.set(file.name, bytes);
+    forgetOffered(file.name);
     if (!menuTakes(file.name)) {
       notes.push(`${file.name}: the menu takes a name of at most ${MAX_NAME} characters without blanks; rename the file to load it`);
     }
@@ -199,6 +236,26 @@ recordButton.addEventListener('click', () => {
   terminal.focus();
 });
 
+// ---- The status line under the canvas ----
+
+const statusLine = document.getElementById('status');
+
+// The program's line about the run (program, generation, pace, wrap-around, view, held,
+// what w did, and whatever else the program puts there), as the window's title shows it;
+// the tab shows it too while the run goes.
+function showStatus(text) {
+  statusLine.textContent = text;
+  document.title = text;
+}
+
+// Graphics mode begins or ends: between runs the last line stays, dimmed with the canvas,
+// and the tab names the program.
+function statusOpen(open) {
+  if (open) statusLine.textContent = '';
+  statusLine.classList.toggle('open', open);
+  if (!open) document.title = current;
+}
+
 // ---- One start of a program ----
 
 function scaleCanvas() {
@@ -245,8 +302,14 @@ class Session {
       openCanvas: (fps) => {
         this.fps = fps;
         canvas.classList.add('open');
+        statusOpen(true);
       },
-      closeCanvas: () => canvas.classList.remove('open'),
+      closeCanvas: () => {
+        canvas.classList.remove('open');
+        statusOpen(false);
+      },
+      status: showStatus,
+      offerFile,
       show: (rgba, page, colours) => {
         const start = performance.now();
         context.putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length),
@@ -328,10 +391,12 @@ class Session {
     this.alive = false;
     clearTimeout(this.timer);
     canvas.classList.remove('open');
+    statusOpen(false);
     this.onEnd(message);
   }
 
   async start(args) {
+    const program = PROGRAMS[this.name];
     const factory = await loadFactory(this.name);
     this.module = await factory({
       arguments: args,
@@ -343,7 +408,11 @@ class Session {
         module.FS.chdir(FOLDER);
       }],
       onRuntimeInitialized() {
+        if (!program.examples.length) {
+          program.examples = this.FS.readdir(FOLDER).filter((n) => n !== '.' && n !== '..').sort();
+        }
         for (const [name, bytes] of userFiles) writeUserFile(this.FS, name, bytes);
+        listFiles(current);
       },
       print: (text) => terminal.write(`${text}\r\n`),
       printErr: (text) => terminal.write(`${text}\r\n`),

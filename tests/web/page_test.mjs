@@ -341,6 +341,60 @@ const scenarios = {
     assert.deepEqual(page.problems, []);
   },
 
+  // The status line under the canvas comes from the program, as the window's title: the
+  // generation, pace, wrap-around, view, held and what w did. w's file joins the list, is
+  // offered for download and holds the board on screen.
+  async statusAndWrite(browser, site) {
+    const page = await openPage(browser, site);
+    const status = () => page.$eval('#status', (e) => e.textContent);
+    const waitForStatus = async (pattern) => {
+      try {
+        await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('status').textContent),
+                                   { timeout: 8000, polling: 50 }, pattern.source);
+      } catch {
+        assert.fail(`the status never matched ${pattern}; it shows "${await status()}"`);
+      }
+      return status();
+    };
+    assert.equal(await status(), '');
+    await dropFile(page, 'still.txt', readFileSync(join(fixturesDir, 'e2e', 'still.txt')));
+    await type(page, '3');
+    await waitForText(page, '3) Cyclic (Off)');
+    await type(page, '1still.txt\r');
+    await waitForStatus(/^Hazo Game of Life \| generation [1-9]\d* \| 60 fps \| wrap-around off$/);
+    const [title, line] = await page.evaluate(() => [document.title, document.getElementById('status').textContent]);
+    assert.equal(title, line, 'the tab shows the status');
+
+    await type(page, ' ');
+    const held = await waitForStatus(/ \| held$/);
+    const gen = held.match(/generation (\d+)/)[1];
+    // - slows the pace one step below the display's 60.
+    await type(page, '-');
+    await waitForStatus(new RegExp(`^Hazo Game of Life \\| generation ${gen} \\| (?!60 )\\d+ fps \\| wrap-around off \\| held$`));
+    await type(page, 'w');
+    await waitForStatus(new RegExp(` \\| (?!60 )\\d+ fps \\| wrap-around off \\| held \\| wrote hazocell-${gen}\\.txt$`));
+    const name = `hazocell-${gen}.txt`;
+    const link = await page.waitForSelector(`#files a[download="${name}"]`);
+    assert.equal(await link.evaluate((a) => a.textContent), name);
+    const text = await link.evaluate(async (a) => (await fetch(a.href)).text());
+    assert.equal(text, '10\n10\n1\n10\n11\n1\n11\n10\n1\n11\n11\n1\n30\n5\n.2\n40\n20\n.4\nE\n');
+
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !document.getElementById('status').classList.contains('open'));
+    assert.equal(await page.title(), 'hazocell');
+    assert.match(await status(), /^Hazo Game of Life \| generation \d+ /, 'the last status stays between runs');
+
+    // vekcell names its view; w's file stays in the list for the other program too.
+    await page.click('#programs button[data-program="vekcell"]');
+    await waitForText(page, 'Wellcome to VEK Life!');
+    await page.waitForSelector(`#files a[download="${name}"]`);
+    await type(page, '1vglider.txt\r');
+    await waitForStatus(/^VEK Game of Life \| generation \d+ \| 60 fps \| wrap-around on \| projection view$/);
+    await type(page, 'v');
+    await waitForStatus(/ \| component view$/);
+    assert.deepEqual(page.problems, []);
+  },
+
   // Record, a run, stop: a GIF of the frames shown is offered for download. A still board
   // adds no frames; a recording that reaches its limit stops by itself and says so.
   async recording(browser, site) {
