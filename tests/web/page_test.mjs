@@ -5,7 +5,7 @@
 //
 // Without Chromium the test is skipped (exit code 77), except in CI.
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromiumPath, launch, serve } from './browser.mjs';
@@ -270,6 +270,33 @@ const scenarios = {
     await page.focus('.xterm-helper-textarea');
     await page.keyboard.press('Escape');
     await page.waitForSelector('#ended:not([hidden])');
+    assert.deepEqual(page.problems, []);
+  },
+
+  // Each program lists the files of patterns/ as its examples, but those that the README's
+  // table of examples gives to the other program; each can be loaded from the menu.
+  async examples(browser, site) {
+    const top = join(fixturesDir, '..', '..');
+    const owners = new Map();
+    for (const [, file, owner] of readFileSync(join(top, 'README.md'), 'utf8')
+      .matchAll(/^\| `([^`]+)` \| (hazocell|vekcell) \|/gm)) owners.set(file, owner);
+    const files = readdirSync(join(top, 'patterns')).sort();
+    const page = await openPage(browser, site);
+    for (const [program, welcome] of [['hazocell', 'Wellcome to Hazo Life!'], ['vekcell', 'Wellcome to VEK Life!']]) {
+      await page.click(`#programs button[data-program="${program}"]`);
+      await waitForText(page, welcome);
+      const expected = files.filter((file) => (owners.get(file) || program) === program);
+      await page.waitForFunction((n) => document.getElementById('files').textContent.split(', ').length === n,
+                                 {}, expected.length);
+      assert.deepEqual(await page.$eval('#files', (e) => e.textContent.split(', ')), expected, program);
+      for (const file of expected) {
+        await type(page, `1${file}\r`);
+        await page.waitForFunction(() => document.getElementById('screen').classList.contains('open'));
+        await page.keyboard.press('Escape');
+        await page.waitForFunction(() => !document.getElementById('screen').classList.contains('open'));
+        await waitForText(page, '0) Exit');
+      }
+    }
     assert.deepEqual(page.problems, []);
   },
 
