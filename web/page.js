@@ -236,6 +236,85 @@ recordButton.addEventListener('click', () => {
   terminal.focus();
 });
 
+// ---- The help: the README's tables of keys, which the build puts beside the page ----
+
+// The tables of a Markdown text whose header begins with Key, Mouse or Button, each with
+// the title of the section it stands in, as { title, rows: [[first cell, second], ...] }.
+function keyTables(markdown) {
+  const tables = [];
+  let title = '';
+  let table = null;
+  const lines = markdown.split('\n');
+  for (let i = 0; i < lines.length; i++) {
+    const line = lines[i].trim();
+    const heading = line.match(/^#+\s+(.*)$/);
+    if (heading) title = heading[1];
+    if (!line.startsWith('|')) {
+      table = null;
+      continue;
+    }
+    const cells = line.replace(/^\||\|$/g, '').split(/(?<!\\)\|/).map((cell) => cell.trim().replace(/\\\|/g, '|'));
+    if (!table) {
+      if (/^(Keys?|Mouse|Button)\b/i.test(cells[0]) && /^\|[-:| ]+\|$/.test((lines[i + 1] || '').trim())) {
+        table = { title, rows: [] };
+        tables.push(table);
+        i++;  // the rule under the header
+      }
+      continue;
+    }
+    table.rows.push(cells);
+  }
+  return tables;
+}
+
+// A cell's Markdown as nodes: `code` as kbd (keys) or code, the rest as text.
+function inlineNodes(text, codeTag) {
+  return text.split('`').map((part, i) => {
+    if (i % 2 === 0) return document.createTextNode(part);
+    const element = document.createElement(codeTag);
+    element.textContent = part;
+    return element;
+  });
+}
+
+// One table of the help. What the README says for its own readers stays out: the mark of
+// an extension (* ), a pointer to the text around ("(see below)"); a row for one program
+// alone ("(`vekcell`) ...") is marked for it.
+function helpTable({ title, rows }) {
+  const section = document.createElement('section');
+  const heading = document.createElement('h2');
+  heading.textContent = title;
+  const table = document.createElement('table');
+  for (const [keys, what = ''] of rows) {
+    const row = table.insertRow();
+    let text = what.replace(/^\*\s+/, '').replace(/\s*\(see (below|above)\)/g, '');
+    const only = text.match(/^\(`(\w+)`\)\s+/);
+    if (only && PROGRAMS[only[1]]) {
+      row.dataset.program = only[1];
+      text = text.slice(only[0].length);
+    }
+    row.insertCell().append(...inlineNodes(keys, 'kbd'));
+    row.insertCell().append(...inlineNodes(text, 'code'));
+  }
+  section.append(heading, table);
+  return section;
+}
+
+async function loadHelp() {
+  const response = await fetch('README.md');
+  if (!response.ok) return;
+  const keys = document.getElementById('keys');
+  keys.append(...keyTables(await response.text()).map(helpTable));
+  keys.hidden = false;
+  showHelpFor(current);
+}
+
+// The rows for one program alone show while it is the one on the page.
+function showHelpFor(name) {
+  for (const row of document.querySelectorAll('#keys tr[data-program]')) row.hidden = row.dataset.program !== name;
+}
+
+
 // ---- The status line under the canvas ----
 
 const statusLine = document.getElementById('status');
@@ -458,7 +537,7 @@ function showProgram(name) {
     button.setAttribute('aria-pressed', String(button.dataset.program === name));
   }
   document.getElementById('example').textContent = PROGRAMS[name].example;
-  document.getElementById('view-key').hidden = !PROGRAMS[name].views;
+  showHelpFor(name);
   listFiles(name);
   document.title = name;
 }
@@ -508,4 +587,5 @@ for (const button of document.querySelectorAll('#programs button')) {
 document.getElementById('restart').addEventListener('click', () => start(current));
 canvas.addEventListener('click', () => terminal.focus());
 
+loadHelp().catch(() => {});
 start(current);

@@ -300,6 +300,32 @@ const scenarios = {
     assert.deepEqual(page.problems, []);
   },
 
+  // The help lists every row of the README's tables of the menu's and the run's keys, the
+  // rows for vekcell alone only while vekcell is on the page.
+  async help(browser, site) {
+    const readme = readFileSync(join(fixturesDir, '..', '..', 'README.md'), 'utf8');
+    const rows = [];
+    for (const title of ['The menu', 'During a run']) {
+      const section = readme.split(`\n## ${title}\n`)[1].split('\n## ')[0];
+      for (const line of section.split('\n')) {
+        const cells = line.match(/^\| (.+?) \| (.+) \|$/);
+        if (cells && cells[1] !== 'Key') rows.push({ keys: cells[1].replaceAll('`', ''), vekcell: cells[2].startsWith('(`vekcell`)') });
+      }
+    }
+    assert.ok(rows.some((row) => row.keys === 'p') && rows.some((row) => row.keys === '1'), 'the README has key tables');
+    const page = await openPage(browser, site);
+    const shown = () => page.$$eval('#keys tr:not([hidden])', (trs) => trs.map((tr) => tr.cells[0].textContent));
+    await page.waitForSelector('#keys:not([hidden])');
+    assert.deepEqual(await shown(), rows.filter((row) => !row.vekcell).map((row) => row.keys), 'hazocell');
+    await page.click('#programs button[data-program="vekcell"]');
+    await waitForText(page, 'Wellcome to VEK Life!');
+    assert.deepEqual(await shown(), rows.map((row) => row.keys), 'vekcell');
+    const run = await page.$$eval('#keys tr', (trs) => trs.map((tr) => tr.cells[1].textContent));
+    assert.ok(run.includes('switches between the projection view and the component view'), 'v without its program mark');
+    assert.ok(run.includes('holds the run at the frame on screen, and lets it go on'), 'Space without the extension mark');
+    assert.deepEqual(page.problems, []);
+  },
+
   // The program named in the page's address; any other name starts hazocell, also one
   // that every object has (constructor, __proto__).
   async address(browser, site) {
