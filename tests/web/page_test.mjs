@@ -448,8 +448,23 @@ const scenarios = {
     assert.deepEqual(page.problems, []);
   },
 
+  // A recording that reaches its limit stops by itself, says so and offers what it has.
+  async recordingLimit(browser, site) {
+    const limit = 300 * 1024;
+    const page = await openPage(browser, site, '', (bytes) => { window.cellsRecordLimit = bytes; }, limit);
+    await page.click('#record');
+    await type(page, '250 50\r');
+    await page.waitForFunction(() => document.getElementById('record-note').textContent !== '', { timeout: 20000 });
+    assert.equal(await page.$eval('#record-note', (e) => e.textContent), 'The recording stopped at its limit of 300 KB.');
+    assert.equal(await page.$eval('#record', (e) => e.textContent), 'Record GIF');
+    const bytes = await offeredGif(page, 'hazocell.gif');
+    assert.ok(bytes.length <= limit, `${bytes.length} bytes`);
+    assert.ok(gifFrames(bytes).frames >= 2);
+    assert.deepEqual(page.problems, []);
+  },
+
   // Record, a run, stop: a GIF of the frames shown is offered for download. A still board
-  // adds no frames; a recording that reaches its limit stops by itself and says so.
+  // adds no frames.
   async recording(browser, site) {
     const page = await openPage(browser, site);
     await page.click('#record');
@@ -474,18 +489,6 @@ const scenarios = {
     assert.ok(gif.frames <= 3, `a still board in ${gif.frames} frames`);
     assert.equal(await page.$eval('#record-note', (e) => e.textContent), '');
     assert.deepEqual(page.problems, []);
-
-    const limit = 300 * 1024;
-    const small = await openPage(browser, site, '', (bytes) => { window.cellsRecordLimit = bytes; }, limit);
-    await small.click('#record');
-    await type(small, '250 50\r');
-    await small.waitForFunction(() => document.getElementById('record-note').textContent !== '', { timeout: 20000 });
-    assert.equal(await small.$eval('#record-note', (e) => e.textContent), 'The recording stopped at its limit of 300 KB.');
-    assert.equal(await small.$eval('#record', (e) => e.textContent), 'Record GIF');
-    const bytes = await offeredGif(small, 'hazocell.gif');
-    assert.ok(bytes.length <= limit, `${bytes.length} bytes`);
-    assert.ok(gifFrames(bytes).frames >= 2);
-    assert.deepEqual(small.problems, []);
   },
 };
 
