@@ -5,9 +5,9 @@
 #   make run            hazocell on patterns/glider.txt (PATTERN=... for another)
 #   make run-vekcell    vekcell on patterns/vglider.txt (VPATTERN=...)
 #   make test           the whole suite under ctest
-#   make build          only install and build
+#   make build          only install and build (everything, the tests if configured)
 #   make web            the web page in build-web/web/ (serve it, e.g. with
-#                       python3 -m http.server -d build-web/web)
+#                       python3 -m http.server -b 127.0.0.1 -d build-web/web)
 #   make test-web       the web page's tests, against the native build too
 BUILD ?= build
 JOBS ?= $(shell nproc)
@@ -16,7 +16,7 @@ VPATTERN ?= patterns/vglider.txt
 
 WEB_BUILD ?= build-web
 
-.PHONY: build run run-vekcell test deps-run deps-test web test-web
+.PHONY: configure build run run-vekcell test deps-run deps-test web test-web
 # One apt-get at a time, and the build before the tests, under make -j too.
 .NOTPARALLEL:
 
@@ -27,14 +27,20 @@ deps-test:
 	scripts/install-deps.sh test
 
 # Configuring again is cheap and picks up a library installed since.
-build: deps-run
+configure: deps-run
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS)
+
+build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
-run: build
+# Only the program that runs: with GoogleTest installed, the whole build would compile
+# the test suite and the benchmarks too.
+run: configure
+	cmake --build $(BUILD) -j$(JOBS) --target hazocell
 	./$(BUILD)/hazocell $(PATTERN)
 
-run-vekcell: build
+run-vekcell: configure
+	cmake --build $(BUILD) -j$(JOBS) --target vekcell
 	./$(BUILD)/vekcell $(VPATTERN)
 
 # The tests are asked for by name: a build made before GoogleTest was installed has

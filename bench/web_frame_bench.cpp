@@ -43,29 +43,20 @@ double perFrame(Frame frame) {
   return best;
 }
 
-// The busy board and the marks of its degrees that trans keeps, put back together.
-void putBackHazo(const float (&board)[hazo::MAXX][hazo::MAXY], const std::uint32_t (&marks)[2][hazo::MAXX]) {
-  std::memcpy(hazo::m, board, sizeof board);
-  std::memcpy(hazo::inexact, marks[0], sizeof marks[0]);
-  std::memcpy(hazo::unfixed, marks[1], sizeof marks[1]);
-}
-
 void hazoFrame() {
-  static float busy[hazo::MAXX][hazo::MAXY];
-  static std::uint32_t marks[2][hazo::MAXX];
+  // The busy board, put back whole (with the marks of its degrees) before each step.
+  static hazo::Board busy;
   tools::srand(2024);
   hazo::fill(60, 33);
-  std::memcpy(busy, hazo::m, sizeof busy);
-  std::memcpy(marks[0], hazo::inexact, sizeof marks[0]);
-  std::memcpy(marks[1], hazo::unfixed, sizeof marks[1]);
+  busy = hazo::board;
   openHeadless(hazo::iniPalette);
   double paint = perFrame([] { hazo::paint(); });
   double trans = perFrame([] {
-    putBackHazo(busy, marks);
+    hazo::board = busy;
     hazo::trans();
   });
   double us = perFrame([] {
-    putBackHazo(busy, marks);
+    hazo::board = busy;
     hazo::paint();
     hazo::trans();
   });

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -275,8 +276,42 @@ bool parseCount(const std::string& text, std::uint64_t max, std::uint64_t& value
 // A number as a 32-bit float, rounded to nearest, the whole text and finite.
 bool parseReal(const std::string& text, float& value) {
   if (text.empty() || text.front() == '+') return false;
+#if defined(__cpp_lib_to_chars)
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+#else
+  // A library without from_chars for floats (the WebAssembly build's): the same texts,
+  // [-]digits[.digits][e[+-]digits] with a digit before the exponent, and strtof, which
+  // rounds to float once as from_chars does. A text that is not zero but reads as 0 is
+  // out of range, as from_chars says; a subnormal result stays.
+  std::size_t i = text.front() == '-' ? 1 : 0;
+  bool digits = false, nonzero = false;
+  for (bool point = false; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      digits = true;
+      nonzero = nonzero || c != '0';
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!digits) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    std::size_t j = i + 1;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+    const std::size_t first = j;
+    while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
+    if (j == first) return false;
+    i = j;
+  }
+  if (i != text.size()) return false;
+  const float v = std::strtof(text.c_str(), nullptr);
+  if (!std::isfinite(v) || (v == 0 && nonzero)) return false;
+  value = v;
+  return true;
+#endif
 }
 
 // Comma-separated groups of four finite increasing numbers, groups split by '/'.

@@ -168,6 +168,7 @@ std::string saveNewPattern(const Program& program, const void* board, std::int32
     if (!out) {
       why = std::strerror(errno);
     } else if (writeAndClose(out, text, why)) {
+      tools::offerFile(name);
       const std::string note = patternNote(program, text, inexact);
       return "wrote " + name + (note.empty() ? "" : " (" + note + ")");
     }

@@ -120,6 +120,10 @@ class Screen {
   // A line about the run, shown beside the picture and never in it: the window's title,
   // or the row under the picture in a terminal that has one. Recordings never see it.
   virtual void status(const std::string&) {}
+  // The program has just written this file for the user (the run key w), by a path the
+  // program's file functions open: a display that keeps files apart from the user's own
+  // (the web page) lists it and offers it for download. The others leave it.
+  virtual void offerFile(const std::string&) {}
 };
 
 // Makes a screen for initgraph, or returns null and sets why.

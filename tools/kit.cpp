@@ -130,4 +130,8 @@ void setStatus(const std::string& text) {
   if (Screen* screen = currentScreen()) screen->status(text);
 }
 
+void offerFile(const std::string& path) {
+  if (Screen* screen = currentScreen()) screen->offerFile(path);
+}
+
 }  // namespace tools

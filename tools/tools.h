@@ -236,6 +236,9 @@ int kbhitPaced();
 // Shows a line about the run beside the picture (see Screen::status); nothing while no
 // display is open.
 void setStatus(const std::string& text);
+// Hands the display a file just written for the user, a whole file that stays as it is
+// (see Screen::offerFile); nothing while no display is open.
+void offerFile(const std::string& path);
 }  // namespace tools
 
 // ---- Worker processes (console/workers.cpp) -----------------------------------------

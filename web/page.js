@@ -10,11 +10,11 @@ const HEIGHT = 350;
 // The longest name the menu's load entry takes.
 const MAX_NAME = 11;
 
+// examples: the files of patterns/ that the build put in the program's folder, read from
+// there at its first start.
 const PROGRAMS = {
-  hazocell: { factory: 'createHazocell', examples: ['blinker.txt', 'decay.txt', 'glider.txt', 'graded.txt'],
-              example: 'glider.txt', views: false },
-  vekcell: { factory: 'createVekcell', examples: ['vblink.txt', 'vbloom.txt', 'vglider.txt', 'vhalf.txt'],
-             example: 'vglider.txt', views: true },
+  hazocell: { factory: 'createHazocell', examples: [], example: 'glider.txt', views: false },
+  vekcell: { factory: 'createVekcell', examples: [], example: 'vglider.txt', views: true },
 };
 
 const params = new URLSearchParams(location.search);
@@ -37,20 +37,83 @@ const encoder = new TextEncoder();
 
 // ---- Pattern files of the user's, kept for every start of either program ----
 
+// The programs' working folder, of their own: the examples are embedded there (web.cmake)
+// and the user's files written there, so that no name of the user's (tmp, dev, home ...)
+// meets a folder of the runtime's.
+const FOLDER = '/files';
+
 const userFiles = new Map();
 
+// The files a program finds in its folder: its examples, then the user's, those that w
+// wrote as links to download them.
 function listFiles(name) {
-  const names = [...PROGRAMS[name].examples, ...userFiles.keys()];
-  document.getElementById('files').textContent = names.join(', ');
+  const list = document.getElementById('files');
+  const names = new Set([...PROGRAMS[name].examples, ...userFiles.keys()]);
+  list.replaceChildren();
+  for (const fileName of names) {
+    if (list.childNodes.length) list.append(', ');
+    const url = offered.get(fileName);
+    if (!url) {
+      list.append(fileName);
+      continue;
+    }
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = fileName;
+    link.title = `Download ${fileName}`;
+    link.textContent = fileName;
+    list.append(link);
+  }
+}
+
+// The files that the run key w wrote, by name: the address of each one's download.
+const offered = new Map();
+
+// A file that w has written: it joins the user's files, for every later start too, and is
+// offered for download.
+function offerFile(name, bytes) {
+  userFiles.set(name, bytes.slice());
+  if (offered.has(name)) URL.revokeObjectURL(offered.get(name));
+  offered.set(name, URL.createObjectURL(new Blob([bytes], { type: 'text/plain' })));
+  listFiles(current);
+}
+
+// A file of the user's that replaces one w wrote is the user's own again.
+function forgetOffered(name) {
+  if (!offered.has(name)) return;
+  URL.revokeObjectURL(offered.get(name));
+  offered.delete(name);
+}
+
+// Writes a file into a program's folder, replacing one of that name; the reason when
+// its file system refuses it.
+function writeUserFile(fs, name, bytes) {
+  try {
+    fs.writeFile(`${FOLDER}/${name}`, bytes);
+    return null;
+  } catch (error) {
+    return error.code || error.message || String(error);
+  }
+}
+
+// Whether the menu's load entry takes the name as it is typed: counted in characters
+// (code points, as the programs count them), and no blank where the programs end a word.
+function menuTakes(name) {
+  return [...name].length <= MAX_NAME && !/[ \t\r\n\v\f]/.test(name);
 }
 
 async function addFiles(files) {
   const notes = [];
   for (const file of files) {
     const bytes = new Uint8Array(await file.arrayBuffer());
+    const refused = session ? session.addFile(file.name, bytes) : null;
+    if (refused) {
+      notes.push(`${file.name}: cannot be added (${refused})`);
+      continue;
+    }
     userFiles.set(file.name, bytes);
-    if (session) session.addFile(file.name, bytes);
-    if (file.name.length > MAX_NAME || /\s/.test(file.name)) {
+    forgetOffered(file.name);
+    if (!menuTakes(file.name)) {
       notes.push(`${file.name}: the menu takes a name of at most ${MAX_NAME} characters without blanks; rename the file to load it`);
     }
   }
@@ -72,32 +135,50 @@ document.addEventListener('drop', (event) => {
 
 // ---- GIF recording of the pages shown ----
 
+// A recording ends by itself before its GIF would pass this size (a busy board at 60
+// frames a second adds about 1 MB a second), since it is held in memory until offered.
+// Tests set window.cellsRecordLimit, in bytes, to reach it soon.
+const RECORD_LIMIT_MB = 100;
+
 // Each frame is held until the next one comes, since its delay is the time until then, on
 // a timeline in whole centiseconds that does not drift. Viewers show delays under 2 cs
-// slower than asked, so a frame that would be shown for less is replaced by the next.
+// slower than asked, so a frame that would be shown for less is replaced by the next, and
+// a page like the one held only lengthens its time, up to the longest delay a GIF holds.
 class Recording {
-  constructor() {
+  constructor(limit) {
     this.gif = GIFEncoder();
+    this.limit = limit;
     this.held = null;
     this.startMs = null;
     this.writtenCs = 0;
     this.count = 0;
+    this.largest = 0;
   }
 
+  // False when the recording is full: it has kept what it could and must be finished.
   add(page, colours, atMs) {
     if (this.startMs === null) this.startMs = atMs;
-    if (this.held && this.csAt(atMs) - this.writtenCs >= 2) this.writeHeld(atMs);
     const palette = [];
     for (let i = 0; i < 16; i++) palette.push([colours[3 * i], colours[3 * i + 1], colours[3 * i + 2]]);
+    if (this.held && this.csAt(atMs) - this.writtenCs < 60000 && sameFrame(this.held, page, palette)) return true;
+    if (this.held && this.csAt(atMs) - this.writtenCs >= 2) {
+      // Room for the frame held and the one that would then be held: a frame is never
+      // much larger than the largest so far.
+      if (this.gif.bytesView().length + 2 * this.largest + 1 > this.limit) return false;
+      this.writeHeld(atMs);
+    }
     this.held = { index: page.slice(), palette };
+    return true;
   }
 
   csAt(ms) { return Math.round((ms - this.startMs) / 10); }
 
   writeHeld(untilMs) {
     const delayCs = Math.max(2, this.csAt(untilMs) - this.writtenCs);
+    const before = this.gif.bytesView().length;
     this.gif.writeFrame(this.held.index, WIDTH, HEIGHT,
                         { palette: this.held.palette, delay: delayCs * 10, repeat: 0 });
+    this.largest = Math.max(this.largest, this.gif.bytesView().length - before);
     this.writtenCs += delayCs;
     this.count++;
   }
@@ -105,34 +186,154 @@ class Recording {
   finish(atMs) {
     if (this.held) this.writeHeld(atMs);
     this.gif.finish();
-    return this.count ? new Blob([this.gif.bytes()], { type: 'image/gif' }) : null;
+    return this.count ? new Blob([this.gif.bytesView()], { type: 'image/gif' }) : null;
   }
+}
+
+function sameFrame(held, page, palette) {
+  for (let i = 0; i < 16; i++) {
+    for (let c = 0; c < 3; c++) if (held.palette[i][c] !== palette[i][c]) return false;
+  }
+  const a = held.index, b = page;
+  for (let k = 0; k < a.length; k++) if (a[k] !== b[k]) return false;
+  return true;
 }
 
 let recording = null;
 
-function stopRecording() {
+// Offers what was recorded; why says what ended the recording when it was not the button.
+function stopRecording(why = '') {
   if (!recording) return;
   const blob = recording.finish(performance.now());
   recording = null;
   recordButton.textContent = 'Record GIF';
+  document.getElementById('record-note').textContent = why;
   if (!blob) return;
   if (download.href) URL.revokeObjectURL(download.href);
   download.href = URL.createObjectURL(blob);
   download.download = `${current}.gif`;
-  download.textContent = `Download ${current}.gif (${Math.ceil(blob.size / 1024)} KB)`;
+  download.textContent = `Download ${current}.gif (${sizeText(blob.size)})`;
   download.hidden = false;
+}
+
+const sizeText = (bytes) => (bytes >= 1024 * 1024 ? `${Math.round(bytes / (1024 * 1024))} MB`
+                                                  : `${Math.ceil(bytes / 1024)} KB`);
+
+function recordPage(page, colours, atMs) {
+  if (recording && !recording.add(page, colours, atMs)) {
+    stopRecording(`The recording stopped at its limit of ${sizeText(recording.limit)}.`);
+  }
 }
 
 recordButton.addEventListener('click', () => {
   if (recording) {
     stopRecording();
   } else {
-    recording = new Recording();
+    recording = new Recording(window.cellsRecordLimit || RECORD_LIMIT_MB * 1024 * 1024);
     recordButton.textContent = 'Stop recording';
+    document.getElementById('record-note').textContent = '';
   }
   terminal.focus();
 });
+
+// ---- The help: the README's tables of keys, which the build puts beside the page ----
+
+// The tables of a Markdown text whose header begins with Key, Mouse or Button, each with
+// the title of the section it stands in, as { title, rows: [[first cell, second], ...] }.
+function keyTables(markdown) {
+  const tables = [];
+  let title = '';
+  let table = null;
+  const lines = markdown.split('\n');
+  for (let i = 0; i < lines.length; i++) {
+    const line = lines[i].trim();
+    const heading = line.match(/^#+\s+(.*)$/);
+    if (heading) title = heading[1];
+    if (!line.startsWith('|')) {
+      table = null;
+      continue;
+    }
+    const cells = line.replace(/^\||\|$/g, '').split(/(?<!\\)\|/).map((cell) => cell.trim().replace(/\\\|/g, '|'));
+    if (!table) {
+      if (/^(Keys?|Mouse|Button)\b/i.test(cells[0]) && /^\|[-:| ]+\|$/.test((lines[i + 1] || '').trim())) {
+        table = { title, rows: [] };
+        tables.push(table);
+        i++;  // the rule under the header
+      }
+      continue;
+    }
+    table.rows.push(cells);
+  }
+  return tables;
+}
+
+// A cell's Markdown as nodes: `code` as kbd (keys) or code, the rest as text.
+function inlineNodes(text, codeTag) {
+  return text.split('`').map((part, i) => {
+    if (i % 2 === 0) return document.createTextNode(part);
+    const element = document.createElement(codeTag);
+    element.textContent = part;
+    return element;
+  });
+}
+
+// One table of the help. What the README says for its own readers stays out: the mark of
+// an extension (* ), a pointer to the text around ("(see below)"); a row for one program
+// alone ("(`vekcell`) ...") is marked for it.
+function helpTable({ title, rows }) {
+  const section = document.createElement('section');
+  const heading = document.createElement('h2');
+  heading.textContent = title;
+  const table = document.createElement('table');
+  for (const [keys, what = ''] of rows) {
+    const row = table.insertRow();
+    let text = what.replace(/^\*\s+/, '').replace(/\s*\(see (below|above)\)/g, '');
+    const only = text.match(/^\(`(\w+)`\)\s+/);
+    if (only && PROGRAMS[only[1]]) {
+      row.dataset.program = only[1];
+      text = text.slice(only[0].length);
+    }
+    row.insertCell().append(...inlineNodes(keys, 'kbd'));
+    row.insertCell().append(...inlineNodes(text, 'code'));
+  }
+  section.append(heading, table);
+  return section;
+}
+
+async function loadHelp() {
+  const response = await fetch('README.md');
+  if (!response.ok) return;
+  const keys = document.getElementById('keys');
+  keys.append(...keyTables(await response.text()).map(helpTable));
+  keys.hidden = false;
+  showHelpFor(current);
+}
+
+// The rows for one program alone show while it is the one on the page.
+function showHelpFor(name) {
+  for (const row of document.querySelectorAll('#keys tr[data-program]')) row.hidden = row.dataset.program !== name;
+}
+
+
+// ---- The status line under the canvas ----
+
+const statusLine = document.getElementById('status');
+
+// The program's line about the run (program, generation, pace, wrap-around, view, held,
+// what w did, and whatever else the program puts there), as the window's title shows it;
+// the tab shows it too while the run goes.
+function showStatus(text) {
+  statusLine.textContent = text;
+  document.title = text;
+}
+
+// Graphics mode begins or ends: between runs the last line stays, dimmed with the canvas,
+// and the tab names the program.
+function statusOpen(open) {
+  if (open) statusLine.textContent = '';
+  statusLine.classList.toggle('open', open);
+  if (!open) document.title = current;
+}
 
 // ---- One start of a program ----
 
@@ -180,13 +381,19 @@ class Session {
       openCanvas: (fps) => {
         this.fps = fps;
         canvas.classList.add('open');
+        statusOpen(true);
       },
-      closeCanvas: () => canvas.classList.remove('open'),
+      closeCanvas: () => {
+        canvas.classList.remove('open');
+        statusOpen(false);
+      },
+      status: showStatus,
+      offerFile,
       show: (rgba, page, colours) => {
         const start = performance.now();
         context.putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length),
                                            WIDTH, HEIGHT), 0, 0);
-        if (recording) recording.add(page, colours, start);
+        recordPage(page, colours, start);
         if (this.resumedMs !== null && timing.frames.length < 100000) {
           const end = performance.now();
           timing.frames.push(end - this.resumedMs);
@@ -253,8 +460,9 @@ class Session {
     this.wake();
   }
 
+  // Null when the file is there for the program (or will be at its start).
   addFile(name, bytes) {
-    if (this.module) this.module.FS.writeFile(name, bytes);
+    return this.module ? writeUserFile(this.module.FS, name, bytes) : null;
   }
 
   end(message) {
@@ -262,17 +470,29 @@ class Session {
     this.alive = false;
     clearTimeout(this.timer);
     canvas.classList.remove('open');
+    statusOpen(false);
     this.onEnd(message);
   }
 
   async start(args) {
+    const program = PROGRAMS[this.name];
     const factory = await loadFactory(this.name);
     this.module = await factory({
       arguments: args,
       cellsPage: this.hooks(),
+      // The folder before the examples are embedded into it, the user's files after them,
+      // so that one of an example's name replaces it, as it did when it was added.
       preRun: [(module) => {
-        for (const [name, bytes] of userFiles) module.FS.writeFile(name, bytes);
+        module.FS.mkdirTree(FOLDER);
+        module.FS.chdir(FOLDER);
       }],
+      onRuntimeInitialized() {
+        if (!program.examples.length) {
+          program.examples = this.FS.readdir(FOLDER).filter((n) => n !== '.' && n !== '..').sort();
+        }
+        for (const [name, bytes] of userFiles) writeUserFile(this.FS, name, bytes);
+        listFiles(current);
+      },
       print: (text) => terminal.write(`${text}\r\n`),
       printErr: (text) => terminal.write(`${text}\r\n`),
       onExit: (code) => this.end(code === 0 ? `${this.name} has ended.`
@@ -298,7 +518,8 @@ function loadFactory(name) {
 
 // ---- Starting, switching and starting again ----
 
-let current = PROGRAMS[params.get('program')] ? params.get('program') : 'hazocell';
+// Only the programs' own names: an inherited property such as constructor is none.
+let current = Object.hasOwn(PROGRAMS, params.get('program')) ? params.get('program') : 'hazocell';
 let session = null;
 let next = null;  // the program to start once the running one has ended
 
@@ -316,7 +537,7 @@ function showProgram(name) {
     button.setAttribute('aria-pressed', String(button.dataset.program === name));
   }
   document.getElementById('example').textContent = PROGRAMS[name].example;
-  document.getElementById('view-key').hidden = !PROGRAMS[name].views;
+  showHelpFor(name);
   listFiles(name);
   document.title = name;
 }
@@ -366,4 +587,5 @@ for (const button of document.querySelectorAll('#programs button')) {
 document.getElementById('restart').addEventListener('click', () => start(current));
 canvas.addEventListener('click', () => terminal.focus());
 
+loadHelp().catch(() => {});
 start(current);

@@ -30,11 +30,35 @@ set(cells_page_link_options
 set(cells_node_link_options
   -fexceptions -sENVIRONMENT=node -sNODERAWFS=1 -sSINGLE_FILE=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1)
 
-# add_web_programs(NAME MAIN PATTERNS file...): NAME's page module, whose in-memory file
-# system holds the named files of patterns/ under their short names, and NAME-batch.js.
+# The example patterns of program NAME, into OUT: every file of patterns/, except those
+# that the README's table of example patterns (| `file` | program | ...) gives to the
+# other program alone.
+function(cells_examples name out)
+  set(readme ${PROJECT_SOURCE_DIR}/README.md)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${readme})
+  file(STRINGS ${readme} rows REGEX "^\\| `[^`]+` \\| (hazocell|vekcell) \\|")
+  file(GLOB files RELATIVE ${PROJECT_SOURCE_DIR}/patterns CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/patterns/*)
+  set(examples)
+  foreach(file ${files})
+    set(owner ${name})
+    foreach(row ${rows})
+      if(row MATCHES "^\\| `([^`]+)` \\| ([a-z]+) \\|" AND CMAKE_MATCH_1 STREQUAL file)
+        set(owner ${CMAKE_MATCH_2})
+      endif()
+    endforeach()
+    if(owner STREQUAL name)
+      list(APPEND examples ${file})
+    endif()
+  endforeach()
+  set(${out} ${examples} PARENT_SCOPE)
+endfunction()
+
+# add_web_programs(NAME MAIN): NAME's page module, whose in-memory file system holds its
+# examples of patterns/ under their short names in /files (the folder page.js makes the
+# working one), and NAME-batch.js.
 function(add_web_programs name main)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "PATTERNS")
-  set_property(GLOBAL PROPERTY cells_${name}_patterns ${arg_PATTERNS})
+  cells_examples(${name} examples)
+  set_property(GLOBAL PROPERTY cells_${name}_patterns ${examples})
   string(SUBSTRING ${name} 0 1 first)
   string(TOUPPER ${first} first)
   string(SUBSTRING ${name} 1 -1 rest)
@@ -42,9 +66,9 @@ function(add_web_programs name main)
   add_executable(${name}_page ${main})
   target_link_libraries(${name}_page PRIVATE ${name}_core tools_console_page tools_display_web)
   set(embedded)
-  foreach(pattern ${arg_PATTERNS})
+  foreach(pattern ${examples})
     set(file ${PROJECT_SOURCE_DIR}/patterns/${pattern})
-    list(APPEND embedded "SHELL:--embed-file ${file}@/${pattern}")
+    list(APPEND embedded "SHELL:--embed-file ${file}@/files/${pattern}")
     set_property(TARGET ${name}_page APPEND PROPERTY LINK_DEPENDS ${file})
   endforeach()
   target_link_options(${name}_page PRIVATE ${cells_page_link_options} -sEXPORT_NAME=create${first}${rest} ${embedded})

@@ -129,6 +129,7 @@ TEST_F(WriteBoard, WritesTheFrameOnScreenUnderANewName) {
   std::stringstream kept;
   kept << std::ifstream("hazocell-1-2.txt").rdbuf();
   EXPECT_EQ(kept.str(), "keep");
+  EXPECT_THAT(display.offered, testing::ElementsAre("hazocell-1.txt", "hazocell-1-3.txt"));
 
   std::stringstream text;
   text << std::ifstream("hazocell-1.txt").rdbuf();
@@ -164,6 +165,7 @@ TEST_F(WriteBoard, FolderThatCannotBeWrittenIsSaid) {
   run();
   EXPECT_EQ(err, "hazocell: hazocell-0.txt: cannot write the board: Permission denied\n");
   EXPECT_THAT(display.statuses, testing::Contains(HasSubstr("| cannot write hazocell-0.txt: Permission denied")));
+  EXPECT_THAT(display.offered, testing::IsEmpty());
   EXPECT_EQ(common::gen, 2);
 }
 

@@ -79,12 +79,12 @@ struct ShownFrame {
   tools::Registers registers;
 };
 
-// It also keeps every status line and every pace it was given.
+// It also keeps every status line, every pace and every file offered it was given.
 class RecordingScreen : public tools::Screen {
  public:
   explicit RecordingScreen(std::vector<ShownFrame>* frames, std::vector<std::string>* statuses = nullptr,
-                           std::vector<int>* paces = nullptr)
-      : frames_(frames), statuses_(statuses), paces_(paces) {}
+                           std::vector<int>* paces = nullptr, std::vector<std::string>* offered = nullptr)
+      : frames_(frames), statuses_(statuses), paces_(paces), offered_(offered) {}
   void show(const tools::Page& page, const tools::Palette& palette,
             const tools::Registers& registers) override {
     frames_->push_back(ShownFrame{page, palette, registers});
@@ -96,11 +96,15 @@ class RecordingScreen : public tools::Screen {
   void setPace(int fps) override {
     if (paces_) paces_->push_back(fps);
   }
+  void offerFile(const std::string& path) override {
+    if (offered_) offered_->push_back(path);
+  }
 
  private:
   std::vector<ShownFrame>* frames_;
   std::vector<std::string>* statuses_;
   std::vector<int>* paces_;
+  std::vector<std::string>* offered_;
 };
 
 // Installs a RecordingScreen factory for the test's lifetime; frames collects the shows
@@ -110,13 +114,14 @@ class RecordingDisplay {
   RecordingDisplay() {
     tools::useScreenFactory([this](const tools::DisplaySettings&, std::string&) {
       ++opened;
-      return std::make_unique<RecordingScreen>(&frames, &statuses, &paces);
+      return std::make_unique<RecordingScreen>(&frames, &statuses, &paces, &offered);
     });
   }
   ~RecordingDisplay() { tools::useScreenFactory({}); }
   std::vector<ShownFrame> frames;
   std::vector<std::string> statuses;
   std::vector<int> paces;
+  std::vector<std::string> offered;
   int opened = 0;
 };
 

@@ -40,8 +40,19 @@ function firstDifference(a, b) {
   return 'same lines, different bytes';
 }
 
+// Each program's own rule and live line, whose numbers the two builds read with different
+// libraries: a plain one, a subnormal one, and texts refused (out of range, hexadecimal,
+// blank, an exponent without digits) with the same message.
+const ruleCases = {
+  hazocell: [['--rule', '1,2.5,3.0625,4.25', '--live', '0.45'], ['--rule', '-1e-40,2,3,4'],
+             ['--rule', '1e-50,2,3,4'], ['--rule', '1,2,3,0x10'], ['--live', ' 1'], ['--live', '1e'],
+             ['--live', '3.4028236e38'], ['--live', '.5e-0']],
+  vekcell: [['--rule', '1,2.5,3,4/4,5.5,6.125,7', '--live', '0.25'], ['--rule', '1e-50,2,3,4/4,5,6,7'],
+            ['--live', '1.e-1'], ['--live', 'inf']],
+}[program].map((args) => ['--random', '35,40', '--seed', '3', ...args]);
+
 const cases = [
-  ...randomCases.map((args) => ({ name: args.join(' '), args, cwd: process.cwd() })),
+  ...[...randomCases, ...ruleCases].map((args) => ({ name: args.join(' '), args, cwd: process.cwd() })),
   ...files.map((file) => ({ name: basename(file), args: ['--load', basename(file)], cwd: dirname(file) })),
 ];
 

@@ -5,7 +5,8 @@
 //
 // Without Chromium the test is skipped (exit code 77), except in CI.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromiumPath, launch, serve } from './browser.mjs';
 import { decodePng } from './png.mjs';
@@ -17,8 +18,10 @@ const to8bit = (v) => Math.round((v * 255) / 63);
 const ramp = (i) => [to8bit(i), 0, to8bit(4 * i + 3)];
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-async function openPage(browser, site, query = '') {
+// before runs in the page ahead of its scripts.
+async function openPage(browser, site, query = '', before = null, ...args) {
   const page = await browser.newPage();
+  if (before) await page.evaluateOnNewDocument(before, ...args);
   page.problems = [];
   page.on('pageerror', (error) => page.problems.push(error.message));
   await page.setViewport({ width: 1400, height: 1000, deviceScaleFactor: 1 });
@@ -118,13 +121,36 @@ async function canvasOpen(page) {
   return page.$eval('#screen', (canvas) => canvas.classList.contains('open'));
 }
 
-async function dropFile(page, name, bytes) {
-  await page.evaluate((fileName, content) => {
+// Drops the files, given as [name, bytes], on the page in one drop.
+async function dropFiles(page, files) {
+  await page.evaluate((list) => {
     const transfer = new DataTransfer();
-    transfer.items.add(new File([new Uint8Array(content)], fileName));
+    for (const [fileName, content] of list) transfer.items.add(new File([new Uint8Array(content)], fileName));
     document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-  }, name, [...bytes]);
-  await page.waitForFunction((n) => document.getElementById('files').textContent.includes(n), {}, name);
+  }, files.map(([name, bytes]) => [name, [...bytes]]));
+  const last = files[files.length - 1][0];
+  await page.waitForFunction((n) => document.getElementById('files').textContent.includes(n), {}, last);
+}
+
+const dropFile = (page, name, bytes) => dropFiles(page, [[name, bytes]]);
+
+async function endAndStartAgain(page, welcome) {
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !document.getElementById('screen').classList.contains('open'));
+  await type(page, '0');
+  await page.waitForSelector('#ended:not([hidden])');
+  await page.keyboard.press('Enter');
+  await waitForText(page, welcome);
+}
+
+// The GIF the page offers for download under the name.
+async function offeredGif(page, name) {
+  await page.waitForSelector('#download:not([hidden])');
+  assert.equal(await page.$eval('#download', (a) => a.download), name);
+  return Buffer.from(await page.$eval('#download', async (a) => {
+    const data = new Uint8Array(await (await fetch(a.href)).arrayBuffer());
+    return [...data];
+  }));
 }
 
 // The frames of a GIF, counted block by block.
@@ -247,28 +273,198 @@ const scenarios = {
     assert.deepEqual(page.problems, []);
   },
 
-  // A pattern file of the user's own, dropped on the page, runs under its own name; one
-  // picked with a name the menu cannot take gets a note.
-  async userFiles(browser, site) {
+  // Each program lists the files of patterns/ as its examples, but those that the README's
+  // table of examples gives to the other program; each can be loaded from the menu.
+  async examples(browser, site) {
+    const top = join(fixturesDir, '..', '..');
+    const owners = new Map();
+    for (const [, file, owner] of readFileSync(join(top, 'README.md'), 'utf8')
+      .matchAll(/^\| `([^`]+)` \| (hazocell|vekcell) \|/gm)) owners.set(file, owner);
+    const files = readdirSync(join(top, 'patterns')).sort();
     const page = await openPage(browser, site);
-    // still.txt: a block of 1, a cell of 0.2 and a cell of 0.4, none of them changing.
-    await dropFile(page, 'still.txt', readFileSync(join(fixturesDir, 'e2e', 'still.txt')));
-    await type(page, '1still.txt\r');
-    const cells = [[10, 10, 15], [11, 11, 15], [30, 5, 3], [40, 20, 6], [0, 0, 0], [20, 20, 0]];
-    const shot = await captureWhen(page, showsCells(cells), 'the dropped still pattern');
-    expectCells(shot, cells);
-    expectCrisp(shot, 95, 95, 30);
-
-    const input = await page.$('#picker');
-    await input.uploadFile(join(fixturesDir, 'e2e', 'still.txt'));
-    await page.waitForFunction(() => document.getElementById('files').textContent.split('still.txt').length === 2);
-    await dropFile(page, 'a pattern with blanks.txt', Buffer.from('1\n1\n1\nE\n'));
-    const note = await page.$eval('#file-note', (e) => e.textContent);
-    assert.match(note, /a pattern with blanks\.txt: .*rename the file/);
+    for (const [program, welcome] of [['hazocell', 'Wellcome to Hazo Life!'], ['vekcell', 'Wellcome to VEK Life!']]) {
+      await page.click(`#programs button[data-program="${program}"]`);
+      await waitForText(page, welcome);
+      const expected = files.filter((file) => (owners.get(file) || program) === program);
+      await page.waitForFunction((n) => document.getElementById('files').textContent.split(', ').length === n,
+                                 {}, expected.length);
+      assert.deepEqual(await page.$eval('#files', (e) => e.textContent.split(', ')), expected, program);
+      for (const file of expected) {
+        await type(page, `1${file}\r`);
+        await page.waitForFunction(() => document.getElementById('screen').classList.contains('open'));
+        await page.keyboard.press('Escape');
+        await page.waitForFunction(() => !document.getElementById('screen').classList.contains('open'));
+        await waitForText(page, '0) Exit');
+      }
+    }
     assert.deepEqual(page.problems, []);
   },
 
-  // Record, a run, stop: a GIF of the frames shown is offered for download.
+  // The help lists every row of the README's tables of the menu's and the run's keys, the
+  // rows for vekcell alone only while vekcell is on the page.
+  async help(browser, site) {
+    const readme = readFileSync(join(fixturesDir, '..', '..', 'README.md'), 'utf8');
+    const rows = [];
+    for (const title of ['The menu', 'During a run']) {
+      const section = readme.split(`\n## ${title}\n`)[1].split('\n## ')[0];
+      for (const line of section.split('\n')) {
+        const cells = line.match(/^\| (.+?) \| (.+) \|$/);
+        if (cells && cells[1] !== 'Key') rows.push({ keys: cells[1].replaceAll('`', ''), vekcell: cells[2].startsWith('(`vekcell`)') });
+      }
+    }
+    assert.ok(rows.some((row) => row.keys === 'p') && rows.some((row) => row.keys === '1'), 'the README has key tables');
+    const page = await openPage(browser, site);
+    const shown = () => page.$$eval('#keys tr:not([hidden])', (trs) => trs.map((tr) => tr.cells[0].textContent));
+    await page.waitForSelector('#keys:not([hidden])');
+    assert.deepEqual(await shown(), rows.filter((row) => !row.vekcell).map((row) => row.keys), 'hazocell');
+    await page.click('#programs button[data-program="vekcell"]');
+    await waitForText(page, 'Wellcome to VEK Life!');
+    assert.deepEqual(await shown(), rows.map((row) => row.keys), 'vekcell');
+    const run = await page.$$eval('#keys tr', (trs) => trs.map((tr) => tr.cells[1].textContent));
+    assert.ok(run.includes('switches between the projection view and the component view'), 'v without its program mark');
+    assert.ok(run.includes('holds the run at the frame on screen, and lets it go on'), 'Space without the extension mark');
+    assert.deepEqual(page.problems, []);
+  },
+
+  // The program named in the page's address; any other name starts hazocell, also one
+  // that every object has (constructor, __proto__).
+  async address(browser, site) {
+    const cases = [['?program=vekcell', 'Wellcome to VEK Life!', 'vekcell'],
+                   ['?program=constructor', 'Wellcome to Hazo Life!', 'hazocell'],
+                   ['?program=__proto__', 'Wellcome to Hazo Life!', 'hazocell'],
+                   ['?program=toString', 'Wellcome to Hazo Life!', 'hazocell'],
+                   ['?program=nothing', 'Wellcome to Hazo Life!', 'hazocell']];
+    for (const [query, welcome, program] of cases) {
+      const page = await openPage(browser, site, query);
+      await waitForText(page, welcome);
+      const pressed = await page.$eval('#programs button[aria-pressed="true"]', (b) => b.dataset.program);
+      assert.equal(pressed, program, query);
+      assert.deepEqual(page.problems, [], query);
+      await page.close();
+    }
+  },
+
+  // Pattern files of the user's own, dropped on the page, run under their own names, in
+  // this start and the next, whatever the names (the runtime's folders, an example's);
+  // one picked with a name the menu cannot take gets a note.
+  async userFiles(browser, site) {
+    const page = await openPage(browser, site);
+    // still.txt: a block of 1, a cell of 0.2 and a cell of 0.4, none of them changing; each
+    // file adds a block of its own, from (44 + 3 i, 25) for the i-th name.
+    const still = readFileSync(join(fixturesDir, 'e2e', 'still.txt'), 'latin1').replace(/E\n$/, '');
+    const names = ['tmp', 'dev', 'proc', 'home', 'glider.txt', 'still.txt'];
+    const block = (i) => [0, 1].flatMap((dx) => [25, 26].map((y) => [44 + 3 * i + dx, y]));
+    const record = ([x, y]) => `${x}\n${y}\n1\n`;
+    await dropFiles(page, names.map((name, i) => [name, Buffer.from(`${still}${block(i).map(record).join('')}E\n`)]));
+    assert.equal(await page.$eval('#file-note', (e) => e.textContent), '');
+    const listed = await page.$eval('#files', (e) => e.textContent.split(', '));
+    for (const name of names) assert.equal(listed.filter((n) => n === name).length, 1, `${name} listed once`);
+    const cells = [[10, 10, 15], [11, 11, 15], [30, 5, 3], [40, 20, 6], [0, 0, 0], [20, 20, 0]];
+    for (const [name, again] of [['still.txt', false], ['tmp', true], ['glider.txt', true]]) {
+      if (again) await endAndStartAgain(page, 'Wellcome to Hazo Life!');
+      await type(page, `1${name}\r`);
+      const own = names.map((n, i) => [...block(i)[0], n === name ? 15 : 0]);
+      const shot = await captureWhen(page, showsCells([...cells, ...own]), `the dropped still pattern ${name}`);
+      if (name === 'still.txt') expectCrisp(shot, 95, 95, 30);
+    }
+
+    // A picked file joins the list; a name the menu cannot take gets a note.
+    const folder = mkdtempSync(join(tmpdir(), 'cells-page-'));
+    try {
+      writeFileSync(join(folder, 'picked.txt'), '1\n1\n1\nE\n');
+      await (await page.$('#picker')).uploadFile(join(folder, 'picked.txt'));
+      await page.waitForFunction(() => document.getElementById('files').textContent.includes('picked.txt'));
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
+    // Names are counted in characters, as the menu counts them, and blanks are those that
+    // end a typed word.
+    const cases = [['a pattern with blanks.txt', true], ['tab\tname', true], ['twelve_chars', true],
+                   ['\u{1F600}'.repeat(5) + '.txt', false], ['\u00e9'.repeat(11), false], ['no\u00a0break', false]];
+    for (const [name, noted] of cases) {
+      await dropFile(page, name, Buffer.from('1\n1\n1\nE\n'));
+      const note = await page.$eval('#file-note', (e) => e.textContent);
+      assert.equal(note.includes('rename the file'), noted, `${JSON.stringify(name)}: "${note}"`);
+    }
+    const emoji = '\u{1F600}'.repeat(5) + '.txt';
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !document.getElementById('screen').classList.contains('open'));
+    await type(page, `1${emoji}\r`);
+    await waitForText(page, 'x:1 y:1 v:1');
+    assert.deepEqual(page.problems, []);
+  },
+
+  // The status line under the canvas comes from the program, as the window's title: the
+  // generation, pace, wrap-around, view, held and what w did. w's file joins the list, is
+  // offered for download and holds the board on screen.
+  async statusAndWrite(browser, site) {
+    const page = await openPage(browser, site);
+    const status = () => page.$eval('#status', (e) => e.textContent);
+    const waitForStatus = async (pattern) => {
+      try {
+        await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('status').textContent),
+                                   { timeout: 8000, polling: 50 }, pattern.source);
+      } catch {
+        assert.fail(`the status never matched ${pattern}; it shows "${await status()}"`);
+      }
+      return status();
+    };
+    assert.equal(await status(), '');
+    await dropFile(page, 'still.txt', readFileSync(join(fixturesDir, 'e2e', 'still.txt')));
+    await type(page, '3');
+    await waitForText(page, '3) Cyclic (Off)');
+    await type(page, '1still.txt\r');
+    await waitForStatus(/^Hazo Game of Life \| generation [1-9]\d* \| 60 fps \| wrap-around off$/);
+    const [title, line] = await page.evaluate(() => [document.title, document.getElementById('status').textContent]);
+    assert.equal(title, line, 'the tab shows the status');
+
+    await type(page, ' ');
+    const held = await waitForStatus(/ \| held$/);
+    const gen = held.match(/generation (\d+)/)[1];
+    // - slows the pace one step below the display's 60.
+    await type(page, '-');
+    await waitForStatus(new RegExp(`^Hazo Game of Life \\| generation ${gen} \\| (?!60 )\\d+ fps \\| wrap-around off \\| held$`));
+    await type(page, 'w');
+    await waitForStatus(new RegExp(` \\| (?!60 )\\d+ fps \\| wrap-around off \\| held \\| wrote hazocell-${gen}\\.txt$`));
+    const name = `hazocell-${gen}.txt`;
+    const link = await page.waitForSelector(`#files a[download="${name}"]`);
+    assert.equal(await link.evaluate((a) => a.textContent), name);
+    const text = await link.evaluate(async (a) => (await fetch(a.href)).text());
+    assert.equal(text, '10\n10\n1\n10\n11\n1\n11\n10\n1\n11\n11\n1\n30\n5\n.2\n40\n20\n.4\nE\n');
+
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !document.getElementById('status').classList.contains('open'));
+    assert.equal(await page.title(), 'hazocell');
+    assert.match(await status(), /^Hazo Game of Life \| generation \d+ /, 'the last status stays between runs');
+
+    // vekcell names its view; w's file stays in the list for the other program too.
+    await page.click('#programs button[data-program="vekcell"]');
+    await waitForText(page, 'Wellcome to VEK Life!');
+    await page.waitForSelector(`#files a[download="${name}"]`);
+    await type(page, '1vglider.txt\r');
+    await waitForStatus(/^VEK Game of Life \| generation \d+ \| 60 fps \| wrap-around on \| projection view$/);
+    await type(page, 'v');
+    await waitForStatus(/ \| component view$/);
+    assert.deepEqual(page.problems, []);
+  },
+
+  // A recording that reaches its limit stops by itself, says so and offers what it has.
+  async recordingLimit(browser, site) {
+    const limit = 300 * 1024;
+    const page = await openPage(browser, site, '', (bytes) => { window.cellsRecordLimit = bytes; }, limit);
+    await page.click('#record');
+    await type(page, '250 50\r');
+    await page.waitForFunction(() => document.getElementById('record-note').textContent !== '', { timeout: 20000 });
+    assert.equal(await page.$eval('#record-note', (e) => e.textContent), 'The recording stopped at its limit of 300 KB.');
+    assert.equal(await page.$eval('#record', (e) => e.textContent), 'Record GIF');
+    const bytes = await offeredGif(page, 'hazocell.gif');
+    assert.ok(bytes.length <= limit, `${bytes.length} bytes`);
+    assert.ok(gifFrames(bytes).frames >= 2);
+    assert.deepEqual(page.problems, []);
+  },
+
+  // Record, a run, stop: a GIF of the frames shown is offered for download. A still board
+  // adds no frames.
   async recording(browser, site) {
     const page = await openPage(browser, site);
     await page.click('#record');
@@ -276,16 +472,22 @@ const scenarios = {
     await waitForText(page, 'x:6 y:5 v:1');
     await sleep(1500);
     await page.click('#record');
-    await page.waitForSelector('#download:not([hidden])');
-    assert.equal(await page.$eval('#download', (a) => a.download), 'hazocell.gif');
-    const bytes = Buffer.from(await page.$eval('#download', async (a) => {
-      const data = new Uint8Array(await (await fetch(a.href)).arrayBuffer());
-      return [...data];
-    }));
-    const gif = gifFrames(bytes);
+    let gif = gifFrames(await offeredGif(page, 'hazocell.gif'));
     assert.equal(gif.width, 640);
     assert.equal(gif.height, 350);
     assert.ok(gif.frames >= 10, `${gif.frames} frames`);
+
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !document.getElementById('screen').classList.contains('open'));
+    await dropFile(page, 'still.txt', readFileSync(join(fixturesDir, 'e2e', 'still.txt')));
+    await page.click('#record');
+    await type(page, '1still.txt\r');
+    await waitForText(page, 'x:40 y:20 v:0.4');
+    await sleep(1500);
+    await page.click('#record');
+    gif = gifFrames(await offeredGif(page, 'hazocell.gif'));
+    assert.ok(gif.frames <= 3, `a still board in ${gif.frames} frames`);
+    assert.equal(await page.$eval('#record-note', (e) => e.textContent), '');
     assert.deepEqual(page.problems, []);
   },
 };

@@ -5,6 +5,10 @@
 // The page passes its side in Module.cellsPage (web/page.js); in Node there is none:
 //   openCanvas(fps)           graphics mode begins; fps as --fps gives it (-1: none given)
 //   closeCanvas()             graphics mode ends
+//   status(text)              the line about the run (program, generation, pace ...), as
+//                             the window's title shows it
+//   offerFile(name, bytes)    a file the program has just written for the user, with its
+//                             bytes, to list and offer for download
 //   show(rgba, page, colours) draws the RGBA picture (640 x 350, 4 bytes a pixel); page
 //                             holds its palette indexes and colours their 16 RGB triples,
 //                             for the page's GIF recording
@@ -24,6 +28,11 @@
 EM_JS(int, cellsHasPage, (), { return typeof Module.cellsPage === 'object' ? 1 : 0; });
 EM_JS(void, cellsOpenCanvas, (int fps), { Module.cellsPage.openCanvas(fps); });
 EM_JS(void, cellsCloseCanvas, (), { Module.cellsPage.closeCanvas(); });
+EM_JS(void, cellsStatus, (const char* text), { Module.cellsPage.status(UTF8ToString(text)); });
+EM_JS(void, cellsOfferFile, (const char* path), {
+  var name = UTF8ToString(path);
+  Module.cellsPage.offerFile(name.substring(name.lastIndexOf("/") + 1), FS.readFile(name));
+});
 EM_JS(void, cellsShow, (const std::uint8_t* rgba, const std::uint8_t* page, const std::uint8_t* colours), {
   Module.cellsPage.show(HEAPU8.subarray(rgba, rgba + 640 * 350 * 4), HEAPU8.subarray(page, page + 640 * 350),
                         HEAPU8.subarray(colours, colours + 48));
@@ -52,6 +61,9 @@ class CanvasScreen : public Screen {
  public:
   explicit CanvasScreen(int fps) { cellsOpenCanvas(fps); }
   ~CanvasScreen() override { cellsCloseCanvas(); }
+
+  void status(const std::string& text) override { cellsStatus(text.c_str()); }
+  void offerFile(const std::string& path) override { cellsOfferFile(path.c_str()); }
 
   void show(const Page& page, const Palette& palette, const Registers& registers) override {
     const std::array<std::uint8_t, 48> colours = shownColours(palette, registers);
