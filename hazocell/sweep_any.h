@@ -79,11 +79,19 @@ CELLS_INLINE E scaledOf(float v) {
   }
 }
 
+// From the column's h degrees (null: a column of zeros past an edge), with the rows beyond
+// its ends across the edge with wrap, else 0.
 template <typename E>
-void pairsAndTriples(const OldColumn& col, int h, std::vector<E>& scaled, std::vector<E>& p, std::vector<E>& t) {
-  const float* v = col.v.data();
+void pairsAndTriples(const float* v, int h, bool wrap, std::vector<E>& scaled, std::vector<E>& p, std::vector<E>& t) {
   E* s = scaled.data();
-  for (int y = 0; y < h + 2; y++) s[y] = scaledOf<E>(v[y]);
+  if (v == nullptr) {
+    std::fill(p.begin(), p.end(), E{});
+    std::fill(t.begin(), t.end(), E{});
+    return;
+  }
+  for (int y = 0; y < h; y++) s[y + 1] = scaledOf<E>(v[y]);
+  s[0] = wrap ? s[h] : E{};
+  s[h + 1] = wrap ? s[1] : E{};
   E* pp = p.data();
   E* tt = t.data();
   for (int y = 0; y < h; y++) {
@@ -276,7 +284,7 @@ RuleColumn ruleColumnOf(bool mayBeNaN, bool unit, bool assignsFixed) {
 
 // Scratch of one band's sweep, kept per thread between steps.
 struct AnyScratch {
-  OldColumn old[3];
+  OldColumn old[4];
   std::vector<std::int32_t> scaledI, pI[3], tI[3];
   std::vector<double> scaledD, pD[3], tD[3];
   std::vector<float> sums;
@@ -301,14 +309,15 @@ struct AnyScratch {
   }
 };
 
-// The band's columns c0 .. c1-1, in place. The old degrees of the previous, current and
-// next columns are kept aside (the current one is overwritten when its rule is done); the
-// pairs and triples roll along with them in the format of the run of columns they serve,
-// and are formed afresh where the format changes. A column's route comes from its
-// neighbour columns' cells before the step: fixed point where all are fixed; fixed point
-// too where only a few are not, with the sums of the cells beside those formed one by one
-// (in double, or as defined beside a degree of class 2); else double, with the defined
-// sums beside the degrees of class 2.
+// The band's columns c0 .. c1-1, in place. A column's route comes from its neighbour
+// columns' cells before the step: fixed point where all are fixed; fixed point too where
+// only a few are not, with the sums of the cells beside those formed one by one (in
+// double, or as defined beside a degree of class 2); else double, with the defined sums
+// beside the degrees of class 2. The pairs and triples roll along in the format of the
+// run of columns they serve, from the board's columns before they are overwritten, and are
+// formed afresh where the format changes; the old degrees of a column are copied aside
+// only where the next column needs them after the overwrite (a change of format, or sums
+// one by one).
 template <int N>
 void anyStep(const AnySweep& b, const Band& band, Census& census) {
   thread_local AnyScratch s;
@@ -332,51 +341,71 @@ void anyStep(const AnySweep& b, const Band& band, Census& census) {
   };
   const auto oldClassOf = [&](int c) -> int { return wrapped(c) < 0 ? 0 : b.oldColumnClass[wrapped(c)]; };
   const auto oldUnfixedOf = [&](int c) -> long { return wrapped(c) < 0 ? 0 : b.oldColumnUnfixed[wrapped(c)]; };
-  int prev = 0, here = 1, next = 2;
-  takeColumn(columnAt(band.c0 - 1), classesAt(band.c0 - 1), h, b.wrap, s.old[prev]);
-  takeColumn(columnAt(band.c0), classesAt(band.c0), h, b.wrap, s.old[here]);
-  int format = -1;  // of the pairs and triples of prev and here: 0 fixed, 1 double
-  const bool unit = b.rule.breaks.unitWidths(), assignsFixed = b.rule.breaks.assignsFixed();
-  for (int c = band.c0; c < band.c1; c++) {
-    takeColumn(columnAt(c + 1), classesAt(c + 1), h, b.wrap, s.old[next]);
-    const int route = std::max({oldClassOf(c - 1), oldClassOf(c), oldClassOf(c + 1)});
+  struct Route {
+    int highest;    // the highest class among the neighbour columns
+    bool oneByOne;  // fixed point, with the sums beside the few others one by one
+    int format;     // of the sums: 0 fixed point, 1 double
+    bool needsOld() const { return highest > 0 && (oneByOne || highest == 2); }
+  };
+  const auto routeOf = [&](int c) {
+    Route r;
+    r.highest = std::max({oldClassOf(c - 1), oldClassOf(c), oldClassOf(c + 1)});
     // Each unfixed cell puts at most three cells of this column beside it.
     const long beside = 3 * (oldUnfixedOf(c - 1) + oldUnfixedOf(c) + oldUnfixedOf(c + 1));
-    const bool oneByOne = route > 0 && beside * 8 <= h;
-    const int want = route == 0 || oneByOne ? 0 : 1;
-    if (want == 0) {
+    r.oneByOne = r.highest > 0 && beside * 8 <= h;
+    r.format = r.highest == 0 || r.oneByOne ? 0 : 1;
+    return r;
+  };
+  OldColumn& kept = s.old[0];  // the previous column as it was, where copied
+  int prev = 0, here = 1, next = 2;  // slots of the rolling pairs and triples
+  int format = -1;                   // of those of prev and here
+  const bool unit = b.rule.breaks.unitWidths(), assignsFixed = b.rule.breaks.assignsFixed();
+  Route route = routeOf(band.c0);
+  for (int c = band.c0; c < band.c1; c++) {
+    const float* column = b.cells + static_cast<std::size_t>(c) * h;
+    const float* previous = c == band.c0 ? band.left : kept.v.data() + 1;
+    const std::uint8_t* previousClasses = c == band.c0 ? band.leftClasses : kept.c.data() + 1;
+    if (route.format == 0) {
       if (format != 0) {
-        pairsAndTriples(s.old[prev], h, s.scaledI, s.pI[prev], s.tI[prev]);
-        pairsAndTriples(s.old[here], h, s.scaledI, s.pI[here], s.tI[here]);
+        pairsAndTriples(previous, h, b.wrap, s.scaledI, s.pI[prev], s.tI[prev]);
+        pairsAndTriples(column, h, b.wrap, s.scaledI, s.pI[here], s.tI[here]);
       }
-      pairsAndTriples(s.old[next], h, s.scaledI, s.pI[next], s.tI[next]);
+      pairsAndTriples(columnAt(c + 1), h, b.wrap, s.scaledI, s.pI[next], s.tI[next]);
       sumsOf(s.tI[prev].data(), s.tI[next].data(), s.pI[here].data(), h, s.sums.data());
     } else {
       if (format != 1) {
-        pairsAndTriples(s.old[prev], h, s.scaledD, s.pD[prev], s.tD[prev]);
-        pairsAndTriples(s.old[here], h, s.scaledD, s.pD[here], s.tD[here]);
+        pairsAndTriples(previous, h, b.wrap, s.scaledD, s.pD[prev], s.tD[prev]);
+        pairsAndTriples(column, h, b.wrap, s.scaledD, s.pD[here], s.tD[here]);
       }
-      pairsAndTriples(s.old[next], h, s.scaledD, s.pD[next], s.tD[next]);
+      pairsAndTriples(columnAt(c + 1), h, b.wrap, s.scaledD, s.pD[next], s.tD[next]);
       sumsOf(s.tD[prev].data(), s.tD[next].data(), s.pD[here].data(), h, s.sums.data());
     }
-    format = want;
-    if (route > 0 && (oneByOne || route == 2)) {
-      neighbourhoodClasses(s.old[prev], s.old[here], s.old[next], h, s.rowMax.data(), s.need.data());
-      const int least = oneByOne ? 1 : 2;  // the class whose neighbourhoods the sweep's sums miss
+    format = route.format;
+    if (route.needsOld()) {
+      OldColumn& l = s.old[1];
+      OldColumn& m = s.old[2];
+      OldColumn& r = s.old[3];
+      takeColumn(previous, previousClasses, h, b.wrap, l);
+      takeColumn(column, classesAt(c), h, b.wrap, m);
+      takeColumn(columnAt(c + 1), classesAt(c + 1), h, b.wrap, r);
+      neighbourhoodClasses(l, m, r, h, s.rowMax.data(), s.need.data());
+      const int least = route.oneByOne ? 1 : 2;  // the class whose neighbourhoods the sweep's sums miss
       for (int y = 0; y < h; y++) {
         const int k = s.need[static_cast<std::size_t>(y)];
         if (k < least) continue;
-        s.sums[static_cast<std::size_t>(y)] = k == 2 ? definedSum(s.old[prev], s.old[here], s.old[next], y)
-                                                     : doubleSumAt(s.old[prev], s.old[here], s.old[next], y);
+        s.sums[static_cast<std::size_t>(y)] = k == 2 ? definedSum(l, m, r, y) : doubleSumAt(l, m, r, y);
       }
     }
+    const Route coming = c + 1 < band.c1 ? routeOf(c + 1) : route;
+    if (c + 1 < band.c1 && (coming.needsOld() || coming.format != route.format))
+      takeColumn(column, classesAt(c), h, b.wrap, kept);
     float* out = b.cells + static_cast<std::size_t>(c) * h;
     std::uint8_t* classes = b.classes + static_cast<std::size_t>(c) * h;
-    const float* old = s.old[here].v.data() + 1;
-    const std::uint8_t* oldClasses = s.old[here].c.data() + 1;
     const bool wasFixed = oldClassOf(c) == 0;
-    ruleColumnOf<N>(route == 2, unit, assignsFixed)(b.rule, s.sums.data(), old, oldClasses, wasFixed, h, out, classes,
-                                                    b.columnClass[c], b.columnUnfixed[c], census);
+    // The rule reads each old degree and class just before it writes the new one there.
+    ruleColumnOf<N>(route.highest == 2, unit, assignsFixed)(b.rule, s.sums.data(), out, classes, wasFixed, h, out,
+                                                            classes, b.columnClass[c], b.columnUnfixed[c], census);
+    route = coming;
     const int spent = prev;
     prev = here;
     here = next;
