@@ -47,6 +47,7 @@ Board& Board::operator=(const Board& o) {
   classes_ = o.classes_;
   columnClass_ = o.columnClass_;
   columnUnfixed_ = o.columnUnfixed_;
+  route_ = o.route_;
   return *this;
 }
 
@@ -169,6 +170,31 @@ float doubleSum(const std::vector<float>& m, int x, int y, bool wrap) {
     for (int b : rows)
       if ((a != x || b != y) && a < MAXX && b < MAXY) v += m[static_cast<std::size_t>(a) * MAXY + b];
   return static_cast<float>(v);
+}
+
+// The sum of (x, y) as around adds it, read from m itself before the step writes it (off
+// a non-wrapping board a neighbour reads 0, as from n's halo).
+float definedSum(const std::vector<float>& m, int x, int y, bool wrap) {
+  const auto at = [&](int a, int b) -> float {
+    if (a < 0 || a >= MAXX) {
+      if (!wrap) return 0.0f;
+      a = (a + MAXX) % MAXX;
+    }
+    if (b < 0 || b >= MAXY) {
+      if (!wrap) return 0.0f;
+      b = (b + MAXY) % MAXY;
+    }
+    return m[static_cast<std::size_t>(a) * MAXY + b];
+  };
+  common::Extended t = at(x - 1, y - 1);
+  t += at(x - 1, y);
+  t += at(x - 1, y + 1);
+  t += at(x, y - 1);
+  t += at(x, y + 1);
+  t += at(x + 1, y - 1);
+  t += at(x + 1, y);
+  t += at(x + 1, y + 1);
+  return static_cast<float>(t);
 }
 
 // A degree's class for the marks of any board but the default one: 0 when the
@@ -331,36 +357,45 @@ void Board::transCompact() {
     return;
   }
   // The cells whose neighbourhood holds an unfixed degree, and those whose neighbourhood
-  // holds an inexact one; the sums that the sweep does not form, in double or as defined
-  // (from the copy in n that around reads). Every unfixed degree lies in a neighbourhood
-  // of its own: with more of them than the fixed-point sweep takes one by one, the sweep
-  // adds in double without counting the neighbourhoods.
-  int unfixedCells = 0;
-  std::uint32_t defining = 0;
-  for (int x = 0; x < MAXX; x++) defining |= inexact_[x];
-  for (int x = 0; x < MAXX && unfixedCells <= kOneByOneAtMost; x++) unfixedCells += bitsSet(unfixed_[x]);
-  std::uint32_t needFixed[MAXX], needDefined[MAXX] = {};
-  bool fixed = false;
-  if (unfixedCells <= kOneByOneAtMost) {
-    common::markedNeighbourhoods(unfixed_, MAXX, wrap, needFixed);
-    int oneByOne = 0;
-    for (std::uint32_t marks : needFixed) oneByOne += bitsSet(marks);
-    fixed = oneByOne <= kOneByOneAtMost;
+  // holds an inexact one; the sums that the sweep does not form, in double or as defined.
+  // Every unfixed degree lies in a neighbourhood of its own: with more of them than the
+  // fixed-point sweep takes one by one, the sweep adds in double without counting the
+  // neighbourhoods. The neighbourhoods are kept from the last step while the marks and the
+  // wrap flag stay as they were (a board whose few out-of-range degrees persist).
+  CompactRoute& r = route_;
+  if (!r.valid || r.wrap != wrap || std::memcmp(r.unfixed, unfixed_, sizeof unfixed_) != 0 ||
+      std::memcmp(r.inexact, inexact_, sizeof inexact_) != 0) {
+    r.valid = true;
+    r.wrap = wrap;
+    std::memcpy(r.unfixed, unfixed_, sizeof unfixed_);
+    std::memcpy(r.inexact, inexact_, sizeof inexact_);
+    int unfixedCells = 0;
+    r.defining = false;
+    for (int x = 0; x < MAXX; x++) r.defining = r.defining || inexact_[x] != 0;
+    for (int x = 0; x < MAXX && unfixedCells <= kOneByOneAtMost; x++) unfixedCells += bitsSet(unfixed_[x]);
+    std::memset(r.needDefined, 0, sizeof r.needDefined);
+    r.fixed = false;
+    if (unfixedCells <= kOneByOneAtMost) {
+      common::markedNeighbourhoods(unfixed_, MAXX, wrap, r.needFixed);
+      int oneByOne = 0;
+      for (std::uint32_t marks : r.needFixed) oneByOne += bitsSet(marks);
+      r.fixed = oneByOne <= kOneByOneAtMost;
+    }
+    if (r.defining) common::markedNeighbourhoods(inexact_, MAXX, wrap, r.needDefined);
   }
-  const std::uint32_t* need = fixed ? needFixed : needDefined;
+  const bool fixed = r.fixed, defining = r.defining;
+  const std::uint32_t* needDefined = r.needDefined;
+  const std::uint32_t* need = fixed ? r.needFixed : needDefined;
   static float sums[MAXX][MAXY];
-  if (defining != 0) {
-    common::markedNeighbourhoods(inexact_, MAXX, wrap, needDefined);
-    copyToN();
+  if (defining)
     for (int x = 0; x < MAXX; x++)
       for (std::uint32_t rest = needDefined[x]; rest != 0; rest &= rest - 1) {
         const int y = std::countr_zero(rest);
-        sums[x][y] = around(x, y);
+        sums[x][y] = definedSum(cells_, x, y, wrap);
       }
-  }
   if (fixed)
     for (int x = 0; x < MAXX; x++)
-      for (std::uint32_t rest = needFixed[x] & ~needDefined[x]; rest != 0; rest &= rest - 1) {
+      for (std::uint32_t rest = r.needFixed[x] & ~needDefined[x]; rest != 0; rest &= rest - 1) {
         const int y = std::countr_zero(rest);
         sums[x][y] = doubleSum(cells_, x, y, wrap);
       }
@@ -368,7 +403,7 @@ void Board::transCompact() {
   census = sweep.census;
   // The sweep took the cells the rule assigned off unfixed; every inexact degree is
   // unfixed, and one that was assigned is neither now.
-  if (defining != 0)
+  if (defining)
     for (int x = 0; x < MAXX; x++) inexact_[x] &= unfixed_[x];
 }
 

@@ -152,9 +152,14 @@ class Board {
   common::StepKernel kernel_;
   std::vector<float> cells_;
   std::vector<float> n_;  // (W + 1) x (H + 1), made on first use
-  // Compact route: bit y of inexact_[x] and unfixed_[x] for (x, y).
+  // Compact route: bit y of inexact_[x] and unfixed_[x] for (x, y), and the
+  // neighbourhoods the last step found for those marks, kept while they stay.
   std::uint32_t inexact_[MAXX] = {};
   std::uint32_t unfixed_[MAXX] = {};
+  struct CompactRoute {
+    bool valid = false, wrap = false, fixed = false, defining = false;
+    std::uint32_t unfixed[MAXX], inexact[MAXX], needFixed[MAXX], needDefined[MAXX];
+  } route_;
   // Any other board: each cell's class (0 fixed, 1 exact in double, 2 neither) and the
   // highest class of each column (at least that: a column's class may stand higher until
   // the next step recounts it).
