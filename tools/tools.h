@@ -116,8 +116,14 @@ std::string shownBytes(const std::string& bytes);
 // empty for a file that does not exist, else the reason ("not a regular file",
 // "Is a directory", "Permission denied").
 std::FILE* openRegularFile(const char* name, std::string& why);
-// True when both names exist and are the same file (links and other spellings included).
+// True when the two names are one file, so that writing one replaces or garbles the other:
+// the same device and inode where both exist (links and other spellings included), the
+// same path with its links resolved where neither does. The null device is never the same
+// file as another name: nothing written there is kept to be lost.
 bool sameFile(const std::string& a, const std::string& b);
+// True when the file name exists and is the file (or pipe, or terminal) that standard
+// output writes to, /dev/stdout among others; never for the null device.
+bool isStandardOutput(const std::string& name);
 
 // ---- Random generator (device/rand.cpp) ---------------------------------------------
 // The run-time library's pseudo-random generator, the ISO C sample one, so a seed gives

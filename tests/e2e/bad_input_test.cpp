@@ -188,7 +188,7 @@ std::vector<Row> rows() {
                .transcript = echo("1", "2", "1") + kEndEcho, .typed = "1-dash.txt\n"});
 
   // Percentages: each bad one is refused, at either prompt, until a good one comes; the
-  // command line refuses it with the usage.
+  // command line refuses it as a usage error.
   for (std::string p : {"-1", "101", "2147483648"}) {
     std::string refused = "{p}: percentage " + p + ": outside 0..100; type another\n";
     r.push_back({.name = "Percentage_" + p, .make = Make::nothing, .transcript = refused + refused,
@@ -371,11 +371,10 @@ TEST_P(BadInputInBatchMode, Load) {
   EXPECT_FALSE(o.timedOut);
   EXPECT_EQ(o.exitCode, exitCode) << o.err.substr(0, 2000);
   if (exitCode == 2) {
-    // A bad option: its message, then the usage.
-    std::string usage = e2e::run(launch({"--help"}), "").out;
+    // A bad option: its message, then where to find the usage.
     std::string option = args[4];
     EXPECT_TRUE(same(o.err, std::string(t->name) + ": --random: expected PCT,PCT1 with each 0..100, got \"" +
-                                option + "\"\n" + usage));
+                                option + "\"\nTry '" + t->name + " --help' for more information.\n"));
     EXPECT_EQ(o.out, "");
     return;
   }

@@ -177,9 +177,9 @@ TEST(HazocellBatch, ExitCodes) {
   };
   for (const Case& c : {Case{{"--batch", "--generations", "1", "--load", "nothere.txt"}, 1,
                              "The file doesn't exist\n"},
-                        Case{{"--batch"}, 2, "Usage:"},
+                        Case{{"--batch"}, 2, "hazocell: --batch: needs --generations N\nTry 'hazocell --help' for more information.\n"},
                         Case{{"--batch", "--generations", "-5"}, 2, "--generations"},
-                        Case{{"--nonsense"}, 2, "Usage:"},
+                        Case{{"--nonsense"}, 2, "hazocell: unknown option \"--nonsense\"\nTry 'hazocell --help' for more information.\n"},
                         Case{{"--help"}, 0, ""},
                         Case{{"--version"}, 0, ""}}) {
     SCOPED_TRACE(c.args[0]);

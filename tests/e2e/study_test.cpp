@@ -80,6 +80,7 @@ TEST(StudyHazocell, DumpReadBackTakesTheDefinedSums) {
 }
 
 // --save writes the pattern format; a random board of generation 0 comes back exactly.
+// --save - writes the same text to standard output, after the census.
 TEST_P(Study, SavedPatternLoadsBack) {
   const Program& p = GetParam();
   ASSERT_EQ(batch(p, {"--generations", "0", "--random", "35,40", "--seed", "9", "--save", path("s.txt"), "--dump",
@@ -90,6 +91,15 @@ TEST_P(Study, SavedPatternLoadsBack) {
   const auto o = batch(p, {"--generations", "0", "--load", path("s.txt"), "--dump", path("b.csv")});
   ASSERT_EQ(o.exitCode, 0) << o.err;
   EXPECT_EQ(e2e::readFile(path("b.csv")), e2e::readFile(path("a.csv")));
+
+  e2e::Launch toOutput;
+  toOutput.program = p.bin;
+  toOutput.cwd = dir;
+  toOutput.args = {"--batch", "--generations", "0", "--random", "35,40", "--seed", "9", "--save", "-"};
+  const auto out = e2e::run(toOutput, "");
+  ASSERT_EQ(out.exitCode, 0) << out.err;
+  EXPECT_EQ(out.out, lines(o.out)[0] + "\n" + e2e::readFile(path("s.txt")));
+  EXPECT_EQ(e2e::shell("ls -A " + e2e::quoted(dir)), "a.csv\nb.csv\ns.txt\n");
 }
 
 // A dump with a bad row is refused whole, the row named by its line.

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "tools.h"
 
@@ -40,10 +41,33 @@ std::FILE* openRegularFile(const char* name, std::string& why) {
   return file;
 }
 
+namespace {
+
+bool isNullDevice(const struct stat& st) {
+  struct stat null {};
+  return S_ISCHR(st.st_mode) && ::stat("/dev/null", &null) == 0 && st.st_rdev == null.st_rdev;
+}
+
+bool sameIdentity(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && !isNullDevice(a);
+}
+
+}  // namespace
+
 bool sameFile(const std::string& a, const std::string& b) {
   struct stat sa {}, sb {};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+  const bool aExists = ::stat(a.c_str(), &sa) == 0, bExists = ::stat(b.c_str(), &sb) == 0;
+  if (aExists || bExists) return aExists && bExists && sameIdentity(sa, sb);
+  // Neither is made yet: the same place once every link on the way is followed.
+  std::error_code errorA, errorB;
+  const std::filesystem::path pathA = std::filesystem::weakly_canonical(std::filesystem::absolute(a, errorA), errorA);
+  const std::filesystem::path pathB = std::filesystem::weakly_canonical(std::filesystem::absolute(b, errorB), errorB);
+  return !errorA && !errorB && pathA == pathB;
+}
+
+bool isStandardOutput(const std::string& name) {
+  struct stat file {}, out {};
+  return ::stat(name.c_str(), &file) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 && sameIdentity(file, out);
 }
 
 }  // namespace tools
