@@ -206,9 +206,7 @@ int runBatch(const Options& options, const Program& program, const BatchProgram&
     return 1;
   }
   if (options.load) {
-    const int loaded =
-        isDump(batch, *options.load) ? loadDump(program, batch, *options.load) : batch.load(options.load->c_str());
-    if (loaded != 0) return 1;
+    if (loadBoard(program, batch, *options.load) != 0) return 1;
   } else if (options.random) {
     batch.fill(options.random->first, options.random->second);
   }

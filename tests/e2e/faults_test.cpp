@@ -443,7 +443,8 @@ TEST_P(Fault, SignalDuringAWaitOrALongRead) {
 }
 
 // --load - reads the pattern from standard input in batch mode: the same census as from
-// the file, and the messages name standard input.
+// the file, and the messages name standard input. A standard input that is closed or a
+// directory is refused with its reason alone (it is no file that could be missing).
 TEST_P(Fault, PatternFromStandardInput) {
   const Target& t = target();
   e2e::Launch l;
@@ -463,6 +464,15 @@ TEST_P(Fault, PatternFromStandardInput) {
                               ": standard input line 1: x 64 is off the board (0..63); record skipped\n"),
             std::string::npos)
       << offBoard.err;
+  for (const auto& [redirect, why] : {std::pair{"<&-", "closed"}, {"< /tmp", "Is a directory"}}) {
+    SCOPED_TRACE(redirect);
+    int status = 0;
+    const std::string err = e2e::shell(std::string(t.bin) + " --batch --generations 1 --load - " + redirect +
+                                           " 2>&1 >/dev/null",
+                                       &status);
+    EXPECT_EQ(err, std::string(t.name) + ": standard input: " + why + "\n");
+    EXPECT_EQ(status, 1);
+  }
 }
 
 // Command lines that would do harm or nothing are usage errors (the message, a pointer to

@@ -86,7 +86,7 @@ TEST(HazocellSession, FileArgumentLoadsThenRuns) {
   for (const Case& c :
        {Case{FIXTURES_DIR "/e2e/blinker.txt", "\x1b" "30",
              "x:10 y:5 v:1\nx:11 y:5 v:1\nx:12 y:5 v:1\nx:E y: v:\n" + kMenuOn + kMenuOff, ""},
-        Case{"nothere.txt", "k0", kMenuOn, "The file doesn't exist\n"}}) {
+        Case{"nothere.txt", "k0", kMenuOn, "The file doesn't exist\nhazocell: nothere.txt: No such file or directory\n"}}) {
     SCOPED_TRACE(c.file);
     auto o = e2e::run(withDummyWindow(hazocell({c.file})), c.input);
     EXPECT_EQ(o.out, c.out);
