@@ -185,6 +185,10 @@ TEST(DegreeText, ShortestExactText) {
       {-0.25f, "-.25", true},
       {1.5f, "1.5", true},
       {1e-5f, "1e-5", true},
+      // Six characters either way: the plain text wins the tie.
+      {0.00025f, ".00025", true},
+      {-0.00025f, "-.00025", true},
+      {25000.0f, "25000", true},
       {1e30f, "1e30", true},
       {123456792.0f, "123456790", true},
       {0.123456789f, ".12345679", true},
