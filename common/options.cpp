@@ -620,8 +620,9 @@ std::string usage(const char* program, bool hasViews) {
   text +=
       "  Space              * hold the run at the frame on screen; again: go on\n"
       "  n, Right           * while held: the next generation, exactly one\n"
-      "  +, =               * twice the pace, up to the display's rate, then no limit\n"
-      "  -                  * half the pace, down to 1 frame a second\n"
+      "  +, =               * faster: the display's rate halved (60, 30, 15, 7, 3, 1),\n"
+      "                       up to the rate, then no limit\n"
+      "  -                  * slower, on the same steps, down to 1 frame a second\n"
       "  w                  * write the board on screen to a new pattern file,\n"
       "                       " + std::string(program) + "-GEN.txt, in the folder the program started in\n"
       "  Esc                  back to the menu\n"
