@@ -180,6 +180,10 @@ TEST(HazocellBatch, ExitCodes) {
                         Case{{"--batch"}, 2, "hazocell: --batch: needs --generations N\nTry 'hazocell --help' for more information.\n"},
                         Case{{"--batch", "--generations", "-5"}, 2, "--generations"},
                         Case{{"--nonsense"}, 2, "hazocell: unknown option \"--nonsense\"\nTry 'hazocell --help' for more information.\n"},
+                        // The null device takes any number of outputs: nothing there is lost.
+                        Case{{"--batch", "--generations", "1", "--dump", "/dev/null", "--save", "/dev/null",
+                              "--record", "/dev/null"},
+                             0, ""},
                         Case{{"--help"}, 0, ""},
                         Case{{"--version"}, 0, ""}}) {
     SCOPED_TRACE(c.args[0]);
