@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/dump.h"
+#include "common/outputs.h"
 #include "common/study.h"
 #include "tools.h"
 
@@ -152,28 +153,6 @@ void reportFault(const Program& program, const char* what) {
   complain(program, std::string("internal error: ") + what);
 }
 
-// A file the program writes that is a pattern file it reads would lose the pattern: a
-// usage error, or empty.
-std::string overwritesPattern(const Options& options) {
-  struct Pair {
-    const char* writer;
-    const std::string* written;
-    const char* reader;
-    const std::string* read;
-  };
-  const std::string* load = options.load ? &*options.load : nullptr;
-  const std::string* file = options.file ? &*options.file : nullptr;
-  const std::string* dump = options.dump && *options.dump != "-" ? &*options.dump : nullptr;
-  const std::string* record = options.record.empty() ? nullptr : &options.record;
-  for (const Pair& p : {Pair{"--record", record, "--load", load}, Pair{"--record", record, "FILE", file},
-                        Pair{"--dump", dump, "--load", load}}) {
-    if (p.written && p.read && tools::sameFile(*p.written, *p.read))
-      return std::string(p.writer) + " \"" + *p.written + "\": the same file as " + p.reader + " \"" + *p.read +
-             "\", which it would overwrite";
-  }
-  return {};
-}
-
 }  // namespace
 
 void writeCensusRow(std::FILE* out, std::int32_t gen, std::initializer_list<std::int64_t> counts) {
@@ -227,9 +206,7 @@ int runBatch(const Options& options, const Program& program, const BatchProgram&
     return 1;
   }
   if (options.load) {
-    const int loaded =
-        isDump(batch, *options.load) ? loadDump(program, batch, *options.load) : batch.load(options.load->c_str());
-    if (loaded != 0) return 1;
+    if (loadBoard(program, batch, *options.load) != 0) return 1;
   } else if (options.random) {
     batch.fill(options.random->first, options.random->second);
   }
@@ -310,14 +287,14 @@ int programMain(int argc, char** argv, const Program& program, const BatchProgra
   const Options& options = parsed.options;
   int code = 0;
   int signal = 0;
-  if (!options.help && !options.version && parsed.error.empty()) parsed.error = overwritesPattern(options);
+  if (!options.help && !options.version && parsed.error.empty()) parsed.error = outputsCollide(options);
   if (options.help) {
     // Through writeOut, which keeps the reason of a failed write for the report at the end
     // (the help is longer than the stream's buffer, so the first write already fails).
     writeOut(usage(program.name, hasViews));
   } else if (!parsed.error.empty()) {
-    std::fprintf(stderr, "%s: %s\n", program.name, tools::shownName(parsed.error).c_str());
-    std::fputs(usage(program.name, hasViews).c_str(), stderr);
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program.name,
+                 tools::shownName(parsed.error).c_str(), program.name);
     code = 2;
   } else if (options.version) {
     std::printf("%s\n", version);

@@ -2,6 +2,7 @@
 // stepping it one generation, writing the board on screen, and the status line.
 #include "common/controls.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/save.h"
@@ -20,16 +21,16 @@ std::string paceText(int fps) { return fps == 0 ? "unlimited" : std::to_string(f
 
 int fasterPace(int fps, int rate) {
   if (fps == 0 || fps >= rate) return 0;
-  int next = 1;
-  while (next <= fps) next *= 2;
-  return next >= rate ? rate : next;
+  int next = rate;
+  while (next / 2 > fps) next /= 2;
+  return next;
 }
 
 int slowerPace(int fps, int rate) {
   if (fps == 0 || fps > rate) return rate;
-  int next = 1;
-  while (next * 2 < fps) next *= 2;
-  return next;
+  int next = rate;
+  while (next >= fps && next > 1) next /= 2;
+  return std::max(next, 1);
 }
 
 RunControls::RunControls(const Program& program)
@@ -76,13 +77,16 @@ void RunControls::beforeFrame() {
 
 void RunControls::showStatus(bool now) {
   const auto at = std::chrono::steady_clock::now();
-  if (!now && at - statusAt_ < kStatusInterval) return;
+  // The end of p's wait shows at once, as its start did.
+  if (!now && at - statusAt_ < kStatusInterval && (pause != 0) == shownPause_) return;
   statusAt_ = at;
-  std::string text = std::string(program_.title ? program_.title : program_.name) + " | generation " +
+  shownPause_ = pause != 0;
+  std::string text = std::string(program_.title ? program_.title : program_.name) + " | frame of generation " +
                      std::to_string(shownGen_) + " | " + paceText(tools::pace()) + " | wrap-around " +
                      (cyclic ? "on" : "off");
   if (program_.view) text += std::string(" | ") + program_.view();
   if (held_) text += " | held";
+  if (pause) text += " | p: waits for a key";
   if (!note_.empty()) text += " | " + note_;
   tools::setStatus(text);
 }

@@ -12,8 +12,9 @@
 
 namespace common {
 
-// One step up or down the ladder of paces: the powers of two from 1 frame a second up to
-// below the display's rate, the rate itself, then 0 (no limit).
+// One step up or down the ladder of paces: the display's rate halved again and again
+// (60, 30, 15, 7, 3, then 1 frame a second), the rate itself, then 0 (no limit). A pace
+// off the ladder (--fps 20) goes to the next rung above or below it.
 int fasterPace(int fps, int rate);
 int slowerPace(int fps, int rate);
 
@@ -47,6 +48,7 @@ class RunControls {
   std::vector<unsigned char> shown_;
   std::int32_t shownGen_ = 0;
   std::string note_;  // what the last w did, shown until the next key
+  bool shownPause_ = false;  // the status says that p holds the next frame
   std::chrono::steady_clock::time_point statusAt_{};
 };
 

@@ -8,39 +8,50 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <sstream>
 #include <vector>
 
+#include "common/pattern_file.h"
 #include "tools.h"
 
 namespace common {
 
 namespace {
 
-// A dump's rows are short ("63,31,0.100000001,0.899999976"). A longer line keeps this
-// many bytes and is read on to its end, so that a file of any size, however long its
-// lines, is read within this room.
+// A dump's rows are short ("63,31,0.100000001,0.899999976"). A longer line is no row:
+// reading stops at its first byte past this room, however long the line would go on.
 constexpr std::size_t kRowRoom = 100;
 
 // The next line of in without its line end (LF or CR LF), at most kRowRoom bytes of it;
-// false at the end of the file. cut says that more followed. Looks for signals as it
-// reads, as any long read does.
+// false at the end of the file. cut says that the line goes on past kRowRoom bytes, and
+// reading stops at the byte that showed it. Looks for signals as it goes, as any long read does.
 bool readRow(std::istream& in, std::string& line, bool& cut) {
   static unsigned long long count = 0;
+  if ((++count & 0x3FF) == 0) tools::checkSignal();
   line.clear();
   cut = false;
   int c = in.get();
   if (c == std::char_traits<char>::eof()) return false;
-  for (; c != std::char_traits<char>::eof() && c != '\n'; c = in.get()) {
-    if ((++count & 0xFFFF) == 0) tools::checkSignal();
-    if (line.size() < kRowRoom) {
-      line.push_back(static_cast<char>(c));
-    } else {
+  for (; c != std::char_traits<char>::eof(); c = in.get()) {
+    if (c == '\n') break;
+    if (line.size() == kRowRoom) {
       cut = true;
+      return true;
     }
+    line.push_back(static_cast<char>(c));
   }
-  if (!cut && !line.empty() && line.back() == '\r') line.pop_back();
+  if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }
+
+// The header lines of both programs' dumps, to tell the other program's dump from a
+// pattern file.
+struct Dumper {
+  const char* header;
+  const char* program;
+};
+constexpr Dumper kDumpers[] = {{"x,y,v", "hazocell"}, {"x,y,l,d", "vekcell"}};
 
 // A whole number of digits only, in 0..limit - 1.
 bool readCoordinate(const std::string& field, int limit, int& value) {
@@ -80,27 +91,11 @@ std::string rowProblem(const Program& program, const BatchProgram& batch, const 
   return {};
 }
 
-}  // namespace
-
-bool isDump(const BatchProgram& batch, const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return false;
-  std::ifstream in(path, std::ios::binary);
-  std::string line;
-  bool cut = false;
-  return readRow(in, line, cut) && !cut && line == batch.dumpHeader;
-}
-
-int loadDump(const Program& program, const BatchProgram& batch, const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    complain(program, tools::shownName(path) + ": cannot read the board: " + std::strerror(errno));
-    return 1;
-  }
+// The rows of a dump after its header line, from in, into the board.
+int readDump(const Program& program, const BatchProgram& batch, std::istream& in, const std::string& name) {
   batch.clearBoard();
   std::string line;
   bool cut = false;
-  readRow(in, line, cut);  // the header, which isDump has seen
   for (long long number = 2; readRow(in, line, cut); ++number) {
     if (line.empty()) continue;
     int x = 0, y = 0;
@@ -109,19 +104,58 @@ int loadDump(const Program& program, const BatchProgram& batch, const std::strin
                                     : rowProblem(program, batch, line, x, y, degrees);
     if (!problem.empty()) {
       batch.clearBoard();
-      complain(program, tools::shownName(path) + " line " + std::to_string(number) + ": " + problem + "; the board is refused");
+      complain(program, name + " line " + std::to_string(number) + ": " + problem + "; the board is refused");
       return 2;
     }
     batch.setCell(x, y, degrees);
   }
-  if (in.bad()) {
+  // A signal that cut the read short ends the program here, not the board.
+  tools::checkSignal();
+  if (in.bad() || (&in == &std::cin && std::ferror(stdin))) {
     batch.clearBoard();
-    complain(program, tools::shownName(path) + ": cannot read the board: " + std::strerror(errno));
+    complain(program, name + ": cannot read the board: " + std::strerror(errno));
     return 1;
   }
   batch.boardChanged();
   batch.recount();
   return 0;
+}
+
+}  // namespace
+
+int loadBoard(const Program& program, const BatchProgram& batch, const std::string& path) {
+  const bool fromInput = path == "-";
+  std::error_code error;
+  std::ifstream file;
+  if (!fromInput) {
+    if (!std::filesystem::is_regular_file(path, error)) return batch.load(path.c_str());
+    file.open(path, std::ios::binary);
+    if (!file) return batch.load(path.c_str());
+  } else {
+    std::string why;
+    if (!tools::openStandardInput(why)) return batch.load(path.c_str());
+  }
+  // Standard input's first line is read past nothing, so that the rows of a dump follow it
+  // in std::cin and a pattern file is handed on whole.
+  std::string header, taken;
+  bool cut = false;
+  if (fromInput) {
+    taken = tools::readStandardInputLine(kRowRoom);
+    std::istringstream line(taken);
+    readRow(line, header, cut);
+  } else {
+    readRow(file, header, cut);
+  }
+  const std::string name = fromInput ? "standard input" : tools::shownName(path);
+  if (!cut && header == batch.dumpHeader) return readDump(program, batch, fromInput ? std::cin : file, name);
+  for (const Dumper& d : kDumpers) {
+    if (cut || header != d.header) continue;
+    complain(program, name + ": a board that " + d.program + " dumped (its header " + d.header + "), not " +
+                          program.name + "'s (" + batch.dumpHeader + "); nothing loaded");
+    return 2;
+  }
+  if (fromInput) unreadStandardInput(taken);
+  return batch.load(path.c_str());
 }
 
 std::vector<std::string> split(const std::string& text, char by) {

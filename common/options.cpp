@@ -67,7 +67,7 @@ struct Row {
 };
 
 // The order of the rows is the order of the help and of the checks between options.
-const Row kRows[] = {
+constexpr Row kRows[] = {
     {.name = "--help",
      .alias = "-h",
      .kind = Kind::answer,
@@ -168,12 +168,12 @@ const Row kRows[] = {
      .batchHelp = "after the last step write the board as CSV (- : standard output)"},
     {.name = "--save",
      .kind = Kind::name,
-     .value = "FILE",
-     .needs = "a file name",
+     .value = "FILE|-",
+     .needs = "a file name, or - for standard output",
      .modes = kBatch,
      .store = [](Options& o, const Value& v) { o.save = v.text; },
      .batchHelp = "after the last step write the board as a pattern file\n"
-                  "(its degrees as key w writes them)"},
+                  "(its degrees as key w writes them; - : standard output)"},
     {.name = "--plot",
      .kind = Kind::fileOf,
      .value = "FILE.png|.svg",
@@ -228,14 +228,39 @@ const Row kRows[] = {
              "Esc then shows the menu, as does a file that cannot be loaded"},
 };
 
+constexpr bool sameName(const char* a, const char* b) {
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+// The row of an option's name; std::size(kRows) for a name that no row has.
+constexpr std::size_t indexOf(const char* name) {
+  for (std::size_t i = 0; i < std::size(kRows); ++i)
+    if (sameName(kRows[i].name, name)) return i;
+  return std::size(kRows);
+}
+
 // Options that exclude each other, in the mode where both have an effect.
-const std::array<const char*, 2> kOneOf[] = {{"--load", "--random"}};
-// Options that mean something only beside another, and options that cannot go with
-// another (--seeds chooses every seed itself and writes only its rows).
-const std::array<const char*, 2> kNeeds[] = {{"--seeds", "--random"}, {"--jobs", "--seeds"}};
-const std::array<const char*, 2> kNotWith[] = {{"--seed", "--seeds"},   {"--summary", "--seeds"},
-                                               {"--dump", "--seeds"},   {"--save", "--seeds"},
-                                               {"--plot", "--seeds"},   {"--record", "--seeds"}};
+constexpr std::array<const char*, 2> kOneOf[] = {{"--load", "--random"}};
+// Options that mean something only beside another (--view chooses what a recording
+// draws), and options that cannot go with another (--seeds chooses every seed itself and
+// writes only its rows).
+constexpr std::array<const char*, 2> kNeeds[] = {
+    {"--seeds", "--random"}, {"--jobs", "--seeds"}, {"--view", "--record"}};
+constexpr std::array<const char*, 2> kNotWith[] = {{"--seed", "--seeds"},   {"--summary", "--seeds"},
+                                                   {"--dump", "--seeds"},   {"--save", "--seeds"},
+                                                   {"--plot", "--seeds"},   {"--record", "--seeds"}};
+
+// A misspelt name in these tables would check nothing: the build refuses it.
+template <std::size_t N>
+constexpr bool namesRows(const std::array<const char*, 2> (&pairs)[N]) {
+  for (const auto& pair : pairs)
+    for (const char* name : pair)
+      if (indexOf(name) == std::size(kRows)) return false;
+  return true;
+}
+static_assert(namesRows(kOneOf) && namesRows(kNeeds) && namesRows(kNotWith),
+              "a name in kOneOf, kNeeds or kNotWith is no option of kRows");
 
 bool exists(const Row& row, bool hasViews) { return hasViews || !row.onlyWithViews; }
 
@@ -251,12 +276,6 @@ const Row* findRow(const std::string& word, bool hasViews, const std::vector<boo
       return &row;
   }
   return nullptr;
-}
-
-std::size_t indexOf(const char* name) {
-  for (std::size_t i = 0; i < std::size(kRows); ++i)
-    if (std::string(kRows[i].name) == name) return i;
-  return 0;
 }
 
 // A decimal number of digits only, within 0..max.
@@ -601,8 +620,9 @@ std::string usage(const char* program, bool hasViews) {
   text +=
       "  Space              * hold the run at the frame on screen; again: go on\n"
       "  n, Right           * while held: the next generation, exactly one\n"
-      "  +, =               * twice the pace, up to the display's rate, then no limit\n"
-      "  -                  * half the pace, down to 1 frame a second\n"
+      "  +, =               * faster: the display's rate halved (60, 30, 15, 7, 3, 1),\n"
+      "                       up to the rate, then no limit\n"
+      "  -                  * slower, on the same steps, down to 1 frame a second\n"
       "  w                  * write the board on screen to a new pattern file,\n"
       "                       " + std::string(program) + "-GEN.txt, in the folder the program started in\n"
       "  Esc                  back to the menu\n"

@@ -26,7 +26,7 @@ struct Options {
   std::optional<std::string> load;
   std::optional<std::pair<int, int>> random;  // PCT, PCT1
   std::optional<std::string> dump;            // "-" is standard output
-  std::optional<std::string> save;            // the last board as a pattern file
+  std::optional<std::string> save;            // the last board as a pattern file; "-" as dump
   std::optional<std::string> plot;            // the census chart, .png or .svg
   bool summary = false;                       // one row: census, first repeat, period
   std::optional<std::pair<std::uint32_t, std::uint32_t>> seeds;  // --seeds A..B

@@ -15,13 +15,22 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
+std::string unread;
+
 }  // namespace
 
 std::FILE* openPattern(const char* name, bool fromStandardInput, std::string& why) {
   why.clear();
-  if (fromStandardInput && std::strcmp(name, "-") == 0) return stdin;
-  return tools::openRegularFile(name, why);
+  if (!fromStandardInput || std::strcmp(name, "-") != 0) return tools::openRegularFile(name, why);
+  std::FILE* in = tools::openStandardInput(why);
+  if (!in || unread.empty()) return in;
+  std::FILE* after = tools::standardInputAfter(unread);
+  unread.clear();
+  if (!after) why = std::strerror(errno);
+  return after;
 }
+
+void unreadStandardInput(const std::string& bytes) { unread = bytes; }
 
 void closePattern(std::FILE* file) {
   if (file && file != stdin) std::fclose(file);

@@ -10,11 +10,15 @@ namespace common {
 // Opens the pattern file name for reading. With fromStandardInput (batch mode's
 // --load -) the name "-" is standard input; anything else must be a regular file, opened
 // without waiting, so that a FIFO or a device is refused at once instead of blocking.
-// Null, with why, when it cannot be read: why is empty for a missing file, else the
-// reason ("not a regular file", "Permission denied").
+// Standard input too can be refused: closed when the program started, or a directory.
+// Null, with why, when it cannot be read: the reason ("No such file or directory",
+// "not a regular file", "Permission denied").
 std::FILE* openPattern(const char* name, bool fromStandardInput, std::string& why);
 // Closes what openPattern opened; standard input stays open.
 void closePattern(std::FILE* file);
+// Bytes taken from the start of standard input (to see whether it is a dump) that the next
+// openPattern of standard input gives back first.
+void unreadStandardInput(const std::string& bytes);
 // The name as messages show it: "standard input", or the name made safe for the terminal.
 std::string patternName(const char* name, bool fromStandardInput);
 

@@ -110,7 +110,7 @@ bool readPercentage(const Program& program, const char* prompt, std::int16_t& pc
         break;
       case IntRead::ok:
         if (value < 0 || value > 100) {
-          complain(program, "percentage " + std::to_string(value) + ": outside 0..100; type another");
+          complain(program, "percentage " + tools::shownName(word) + ": outside 0..100; type another");
         } else {
           pct = static_cast<std::int16_t>(value);
         }

@@ -145,6 +145,15 @@ bool savePattern(const Program& program, const void* board, const std::string& p
                  std::string& note) {
   int inexact = 0;
   const std::string text = program.patternText(board, inexact);
+  if (path == "-") {
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+      why = std::strerror(errno ? errno : EIO);
+      return false;
+    }
+    note = patternNote(program, text, inexact);
+    return true;
+  }
   std::FILE* out = std::fopen(path.c_str(), "w");
   if (!out) {
     why = std::strerror(errno);

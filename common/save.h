@@ -25,7 +25,8 @@ std::string degreeText(float v, bool& exact);
 std::string patternRecords(int columns, int rows, int count, const std::function<bool(int x, int y, float* degrees)>& cell,
                            int& inexact);
 
-// Writes the board as a pattern file to path, replacing it. False, with why set, when it
+// Writes the board as a pattern file to path, replacing it, or to standard output when path
+// is "-" (after what is written there already). False, with why set, when it
 // could not be written; note gets what the user should know about a file that was
 // written (degrees that are not exact, a file longer than the loader reads), or stays
 // empty.

@@ -110,12 +110,15 @@ bool RunWatch::finish(const Options& options) {
   if (options.summary)
     std::fputs(summaryRow(options.seed ? std::to_string(*options.seed) : "", batch_, repeat()).c_str(), stdout);
   if (options.save) {
+    const std::string name = *options.save == "-" ? "standard output" : tools::shownName(*options.save);
     std::string why, note;
     if (!savePattern(program_, program_.board(), *options.save, why, note)) {
-      complain(program_, tools::shownName(*options.save) + ": cannot write the board: " + why);
+      complain(program_, name + ": cannot write the board: " + why);
+      // A closed pipe (SIGPIPE) ends the program by its signal once this is said.
+      tools::checkSignal();
       return false;
     }
-    if (!note.empty()) complain(program_, tools::shownName(*options.save) + ": " + note);
+    if (!note.empty()) complain(program_, name + ": " + note);
   }
   if (options.plot) {
     tools::Chart chart;

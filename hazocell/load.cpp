@@ -191,10 +191,11 @@ void readRecords(const std::string& name, const Data& data, bool toErr) {
   }
 }
 
-// why is empty for a plainly missing file.
-int cannotOpen(const std::string& name, const std::string& why, bool waitKey) {
-  writeErr(texts::kFileMissing);
-  if (!why.empty()) common::complain(program, name + ": " + why);
+// Reports a file that cannot be read, with the reason. Standard input is no file that
+// could be missing: it gets the reason alone.
+int cannotOpen(const std::string& name, const std::string& why, bool waitKey, bool fromInput) {
+  if (!fromInput) writeErr(texts::kFileMissing);
+  common::complain(program, name + ": " + why);
   if (waitKey) getch();
   return 1;
 }
@@ -202,16 +203,17 @@ int cannotOpen(const std::string& name, const std::string& why, bool waitKey) {
 int readPattern(const char* name, bool batch) {
   board.clear();  // the empty board, should the file be refused
   const std::string shown = common::patternName(name, batch);
+  const bool fromInput = batch && std::strcmp(name, "-") == 0;
   std::string why;
   std::FILE* f = common::openPattern(name, batch, why);
-  if (!f) return cannotOpen(shown, why, !batch);
+  if (!f) return cannotOpen(shown, why, !batch, fromInput);
   Data data;
   errno = 0;
   bool ok = readData(f, data);
   int err = errno ? errno : EIO;
   common::closePattern(f);
   // A file that opens but cannot be read counts as one that cannot be opened.
-  if (!ok) return cannotOpen(shown, std::strerror(err), !batch);
+  if (!ok) return cannotOpen(shown, std::strerror(err), !batch, fromInput);
   readRecords(shown, data, batch);
   return 0;
 }

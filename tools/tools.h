@@ -112,12 +112,29 @@ std::size_t nameLength(const std::string& name);
 // glyphs), in UTF-8: for quoting a field in a message.
 std::string shownBytes(const std::string& bytes);
 // Opens the file name for reading when it is a regular file, without waiting on it (a
-// FIFO or a device is refused at once, never blocks). Null, with why, otherwise: why is
-// empty for a file that does not exist, else the reason ("not a regular file",
-// "Is a directory", "Permission denied").
+// FIFO or a device is refused at once, never blocks). Null, with why, otherwise: the reason
+// ("No such file or directory", "not a regular file", "Is a directory", ...).
 std::FILE* openRegularFile(const char* name, std::string& why);
-// True when both names exist and are the same file (links and other spellings included).
+// Standard input for reading a pattern from it. Null, with why, when there is none to read:
+// it was closed when the program started ("closed"), or it is a directory.
+std::FILE* openStandardInput(std::string& why);
+// The first line of standard input with its line end, read byte by byte so that nothing
+// past it is taken: at most room + 1 bytes (more say that the line is longer than room).
+// Empty at once at the end of input or on an error. Before stdin has been read.
+// Can end the program: when a signal comes while it waits.
+std::string readStandardInputLine(std::size_t room);
+// A stream that reads the bytes given and then the rest of standard input: for a reader
+// that took the start of standard input (readStandardInputLine) to see what it is, which
+// cannot be read again. Closing it leaves standard input open. Null when it cannot be made.
+std::FILE* standardInputAfter(const std::string& bytes);
+// True when the two names are one file, so that writing one replaces or garbles the other:
+// the same device and inode where both exist (links and other spellings included), the
+// same path with its links resolved where neither does. The null device is never the same
+// file as another name: nothing written there is kept to be lost.
 bool sameFile(const std::string& a, const std::string& b);
+// True when the file name exists and is the file (or pipe, or terminal) that standard
+// output writes to, /dev/stdout among others; never for the null device.
+bool isStandardOutput(const std::string& name);
 
 // ---- Random generator (device/rand.cpp) ---------------------------------------------
 // The run-time library's pseudo-random generator, the ISO C sample one, so a seed gives
@@ -197,7 +214,7 @@ bool readWord(std::string& word);
 enum class IntRead { ok, notANumber, end };
 // Reads the next word as a whole number (an optional sign and digits, saturated to the
 // range of long). notANumber: the word was something else; the rest of its line has
-// been discarded.
+// been discarded. word, when given, gets the word as typed in every case.
 IntRead readInt(long& value, std::string* badWord = nullptr);
 
 // ---- Display kit (kit.cpp; col device/registers.cpp) --------------------------------

@@ -182,11 +182,11 @@ void echoRecord(const Record& r, bool toStderr) {
   }
 }
 
-// Reports a file that cannot be read; the reason is added unless it is plainly a missing
-// file (why empty).
-void reportUnreadable(const std::string& name, const std::string& why) {
-  writeErr(texts::kFileMissing);
-  if (!why.empty()) common::complain(program, name + ": " + why);
+// Reports a file that cannot be read, with the reason. Standard input is no file that
+// could be missing: it gets the reason alone.
+void reportUnreadable(const std::string& name, const std::string& why, bool fromInput) {
+  if (!fromInput) writeErr(texts::kFileMissing);
+  common::complain(program, name + ": " + why);
 }
 
 void clearBoard() {
@@ -200,10 +200,11 @@ void clearBoard() {
 int readPattern(const char* name, bool batch) {
   clearBoard();
   const std::string shown = common::patternName(name, batch);
+  const bool fromInput = batch && std::strcmp(name, "-") == 0;
   std::string why;
   std::FILE* f = common::openPattern(name, batch, why);
   if (!f) {
-    reportUnreadable(shown, why);
+    reportUnreadable(shown, why, fromInput);
     if (!batch) getch();
     return 1;
   }
@@ -216,7 +217,7 @@ int readPattern(const char* name, bool batch) {
       const int err = errno ? errno : EIO;
       common::closePattern(f);
       clearBoard();
-      reportUnreadable(shown, std::strerror(err));
+      reportUnreadable(shown, std::strerror(err), fromInput);
       if (!batch) getch();
       return 1;
     }

@@ -89,9 +89,12 @@ TEST(Options, FileArgument) {
   EXPECT_FALSE(parseOptions({}, false).options.file);
 }
 
+// --view chooses what a recording draws, so it needs one.
 TEST(Options, ViewOnlyWhereTheProgramHasViews) {
-  EXPECT_EQ(parseOptions(words("--batch --generations 1 --view components"), true).error, "");
-  EXPECT_NE(parseOptions(words("--batch --generations 1 --view components"), false).error, "");
+  EXPECT_EQ(parseOptions(words("--batch --generations 1 --view components --record a.gif"), true).error, "");
+  EXPECT_EQ(parseOptions(words("--batch --generations 1 --view components"), true).error,
+            "--view: needs --record FILE.gif");
+  EXPECT_NE(parseOptions(words("--batch --generations 1 --view components --record a.gif"), false).error, "");
 }
 
 // The scan stops at the first bad word, so --help after it still reports the error.

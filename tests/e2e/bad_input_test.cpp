@@ -97,8 +97,8 @@ std::string skipped(int line, const std::string& why) {
 std::vector<Row> rows() {
   std::vector<Row> r;
   // Files that cannot be read at all.
-  r.push_back({.name = "MissingFile", .make = Make::nothing, .file = "nothere.txt", .transcript = kMissing,
-               .loads = false});
+  r.push_back({.name = "MissingFile", .make = Make::nothing, .file = "nothere.txt",
+               .transcript = kMissing + "{p}: nothere.txt: No such file or directory\n", .loads = false});
   r.push_back({.name = "Directory", .make = Make::directory, .file = "adir",
                .transcript = kMissing + "{p}: adir: Is a directory\n", .loads = false});
   r.push_back({.name = "Unreadable", .make = Make::unreadable, .file = "mem.txt",
@@ -172,7 +172,7 @@ std::vector<Row> rows() {
                .typed = "1still.txt 30 40\n\x1b" "2",
                .sessionOut = "Please enter the file name\n" + echo("1", "2", "1") + kEndEcho + "{M}{P1}{P2}",
                .batchArgs = {"--batch", "--generations", "1", "--load", "still.txt 30 40"}, .batchExit = 1,
-               .batchTranscript = kMissing});
+               .batchTranscript = kMissing + "{p}: still.txt 30 40: No such file or directory\n"});
   // A name is shown as it is, in UTF-8, and its room counts characters: these ten take
   // sixteen bytes. A control character in a name is shown escaped, never sent to the
   // terminal.
@@ -188,8 +188,9 @@ std::vector<Row> rows() {
                .transcript = echo("1", "2", "1") + kEndEcho, .typed = "1-dash.txt\n"});
 
   // Percentages: each bad one is refused, at either prompt, until a good one comes; the
-  // command line refuses it with the usage.
-  for (std::string p : {"-1", "101", "2147483648"}) {
+  // command line refuses it as a usage error.
+  // A number too large for any integer is shown as typed.
+  for (std::string p : {"-1", "101", "2147483648", "99999999999999999999999"}) {
     std::string refused = "{p}: percentage " + p + ": outside 0..100; type another\n";
     r.push_back({.name = "Percentage_" + p, .make = Make::nothing, .transcript = refused + refused,
                  .typed = "2" + p + "\n50\n" + p + "\n50\n", .sessionOut = "{P1}{P2}",
@@ -371,11 +372,10 @@ TEST_P(BadInputInBatchMode, Load) {
   EXPECT_FALSE(o.timedOut);
   EXPECT_EQ(o.exitCode, exitCode) << o.err.substr(0, 2000);
   if (exitCode == 2) {
-    // A bad option: its message, then the usage.
-    std::string usage = e2e::run(launch({"--help"}), "").out;
+    // A bad option: its message, then where to find the usage.
     std::string option = args[4];
     EXPECT_TRUE(same(o.err, std::string(t->name) + ": --random: expected PCT,PCT1 with each 0..100, got \"" +
-                                option + "\"\n" + usage));
+                                option + "\"\nTry '" + t->name + " --help' for more information.\n"));
     EXPECT_EQ(o.out, "");
     return;
   }

@@ -443,7 +443,8 @@ TEST_P(Fault, SignalDuringAWaitOrALongRead) {
 }
 
 // --load - reads the pattern from standard input in batch mode: the same census as from
-// the file, and the messages name standard input.
+// the file, and the messages name standard input. A standard input that is closed or a
+// directory is refused with its reason alone (it is no file that could be missing).
 TEST_P(Fault, PatternFromStandardInput) {
   const Target& t = target();
   e2e::Launch l;
@@ -463,11 +464,21 @@ TEST_P(Fault, PatternFromStandardInput) {
                               ": standard input line 1: x 64 is off the board (0..63); record skipped\n"),
             std::string::npos)
       << offBoard.err;
+  for (const auto& [redirect, why] : {std::pair{"<&-", "closed"}, {"< /tmp", "Is a directory"}}) {
+    SCOPED_TRACE(redirect);
+    int status = 0;
+    const std::string err = e2e::shell(std::string(t.bin) + " --batch --generations 1 --load - " + redirect +
+                                           " 2>&1 >/dev/null",
+                                       &status);
+    EXPECT_EQ(err, std::string(t.name) + ": standard input: " + why + "\n");
+    EXPECT_EQ(status, 1);
+  }
 }
 
-// Command lines that would do harm or nothing are usage errors (the message, the usage,
-// exit code 2) and touch no file: a recording or dump over the pattern file being read
-// (by any spelling of its name), options that batch mode would ignore, and --batch twice.
+// Command lines that would do harm or nothing are usage errors (the message, a pointer to
+// --help, exit code 2) and touch no file: an output over the pattern file being read or
+// over another output, existing or not (by any spelling of its name, standard output
+// included), options that batch mode would ignore, and --batch twice.
 TEST_P(Fault, UsageErrorsTouchNoFile) {
   const Target& t = target();
   testing_support::TempDir scratch;
@@ -485,14 +496,33 @@ TEST_P(Fault, UsageErrorsTouchNoFile) {
        "--dump \"./p.txt\": the same file as --load \"p.txt\", which it would overwrite"},
       {"--record " + dir + "/p.txt p.txt",
        "--record \"" + dir + "/p.txt\": the same file as FILE \"p.txt\", which it would overwrite"},
+      {batch + "--load p.txt --save p.txt",
+       "--save \"p.txt\": the same file as --load \"p.txt\", which it would overwrite"},
+      {batch + "--random 1,1 --dump o.txt --save ./o.txt",
+       "--dump \"o.txt\" and --save \"./o.txt\": the same file; give each output a file of its own"},
+      {batch + "--random 1,1 --save p.txt --dump " + dir + "/p.txt",
+       "--dump \"" + dir + "/p.txt\" and --save \"p.txt\": the same file; give each output a file of its own"},
+      {batch + "--random 1,1 --save o.png --plot o.png",
+       "--save \"o.png\" and --plot \"o.png\": the same file; give each output a file of its own"},
+      {batch + "--random 1,1 --plot o.png --record o.png",
+       "--plot \"o.png\" and --record \"o.png\": the same file; give each output a file of its own"},
+      {batch + "--random 1,1 --dump o.gif --record o.gif",
+       "--dump \"o.gif\" and --record \"o.gif\": the same file; give each output a file of its own"},
+      {batch + "--random 1,1 --dump - --save -",
+       "--dump \"-\" and --save \"-\": the same file; give each output a file of its own"},
+      {batch + "--random 1,1 --record /dev/stdout",
+       "--record \"/dev/stdout\": the same file as standard output, where the census goes; give each output a "
+       "file of its own"},
+      {batch + "--random 1,1 --dump /proc/self/fd/1",
+       "--dump \"/proc/self/fd/1\": the same file as standard output, where the census goes; give each output "
+       "a file of its own"},
+      {"--record /dev/stdout",
+       "--record \"/dev/stdout\": the same file as standard output, where the menu goes; give each output a "
+       "file of its own"},
       {batch + "--load p.txt --fps 30", "--fps: not with --batch"},
       {batch + "--load p.txt --display terminal", "--display: not with --batch"},
       {"--batch " + batch + "--load p.txt", "--batch: given twice"},
   };
-  e2e::Launch help;
-  help.program = t.bin;
-  help.args = {"--help"};
-  const std::string usage = e2e::run(help, "").out;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     e2e::Launch l;
@@ -508,7 +538,7 @@ TEST_P(Fault, UsageErrorsTouchNoFile) {
     e2e::Outcome o = e2e::run(l, "0");
     EXPECT_EQ(o.exitCode, 2);
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, std::string(t.name) + ": " + c.message + "\n" + usage);
+    EXPECT_EQ(o.err, std::string(t.name) + ": " + c.message + "\nTry '" + t.name + " --help' for more information.\n");
     EXPECT_EQ(e2e::readFile(dir + "/p.txt"), pattern);
     EXPECT_EQ(e2e::shell("ls -A " + e2e::quoted(dir)), "p.txt\n");
   }

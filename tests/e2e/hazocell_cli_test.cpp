@@ -86,7 +86,7 @@ TEST(HazocellSession, FileArgumentLoadsThenRuns) {
   for (const Case& c :
        {Case{FIXTURES_DIR "/e2e/blinker.txt", "\x1b" "30",
              "x:10 y:5 v:1\nx:11 y:5 v:1\nx:12 y:5 v:1\nx:E y: v:\n" + kMenuOn + kMenuOff, ""},
-        Case{"nothere.txt", "k0", kMenuOn, "The file doesn't exist\n"}}) {
+        Case{"nothere.txt", "k0", kMenuOn, "The file doesn't exist\nhazocell: nothere.txt: No such file or directory\n"}}) {
     SCOPED_TRACE(c.file);
     auto o = e2e::run(withDummyWindow(hazocell({c.file})), c.input);
     EXPECT_EQ(o.out, c.out);
@@ -177,9 +177,13 @@ TEST(HazocellBatch, ExitCodes) {
   };
   for (const Case& c : {Case{{"--batch", "--generations", "1", "--load", "nothere.txt"}, 1,
                              "The file doesn't exist\n"},
-                        Case{{"--batch"}, 2, "Usage:"},
+                        Case{{"--batch"}, 2, "hazocell: --batch: needs --generations N\nTry 'hazocell --help' for more information.\n"},
                         Case{{"--batch", "--generations", "-5"}, 2, "--generations"},
-                        Case{{"--nonsense"}, 2, "Usage:"},
+                        Case{{"--nonsense"}, 2, "hazocell: unknown option \"--nonsense\"\nTry 'hazocell --help' for more information.\n"},
+                        // The null device takes any number of outputs: nothing there is lost.
+                        Case{{"--batch", "--generations", "1", "--dump", "/dev/null", "--save", "/dev/null",
+                              "--record", "/dev/null"},
+                             0, ""},
                         Case{{"--help"}, 0, ""},
                         Case{{"--version"}, 0, ""}}) {
     SCOPED_TRACE(c.args[0]);

@@ -50,13 +50,20 @@ class Study : public testing::TestWithParam<Program> {
   std::string path(const std::string& name) { return dir + "/" + name; }
 };
 
-// A dump loaded back is the same board: dumped again unchanged, and run on it gives the
-// census the first run would have given.
+// A dump loaded back is the same board, from its file or from standard input: dumped again
+// unchanged, and run on it gives the census the first run would have given.
 TEST_P(Study, DumpLoadsBackBitForBit) {
   const Program& p = GetParam();
   ASSERT_EQ(batch(p, {"--generations", "40", "--random", "35,40", "--seed", "3", "--dump", path("a.csv")}).exitCode, 0);
   ASSERT_EQ(batch(p, {"--generations", "0", "--load", path("a.csv"), "--dump", path("b.csv")}).exitCode, 0);
   EXPECT_EQ(e2e::readFile(path("b.csv")), e2e::readFile(path("a.csv")));
+  e2e::Launch fromInput;
+  fromInput.program = p.bin;
+  fromInput.args = {"--batch", "--generations", "0", "--load", "-", "--dump", "-"};
+  const auto piped = e2e::run(fromInput, e2e::readFile(path("a.csv")));
+  EXPECT_EQ(piped.exitCode, 0);
+  EXPECT_EQ(piped.err, "");
+  EXPECT_EQ(piped.out, lines(piped.out)[0] + "\n" + e2e::readFile(path("a.csv")));
 
   const auto whole = lines(batch(p, {"--generations", "65", "--random", "35,40", "--seed", "3"}).out);
   const auto after = lines(batch(p, {"--generations", "25", "--load", path("a.csv")}).out);
@@ -80,6 +87,7 @@ TEST(StudyHazocell, DumpReadBackTakesTheDefinedSums) {
 }
 
 // --save writes the pattern format; a random board of generation 0 comes back exactly.
+// --save - writes the same text to standard output, after the census.
 TEST_P(Study, SavedPatternLoadsBack) {
   const Program& p = GetParam();
   ASSERT_EQ(batch(p, {"--generations", "0", "--random", "35,40", "--seed", "9", "--save", path("s.txt"), "--dump",
@@ -90,6 +98,15 @@ TEST_P(Study, SavedPatternLoadsBack) {
   const auto o = batch(p, {"--generations", "0", "--load", path("s.txt"), "--dump", path("b.csv")});
   ASSERT_EQ(o.exitCode, 0) << o.err;
   EXPECT_EQ(e2e::readFile(path("b.csv")), e2e::readFile(path("a.csv")));
+
+  e2e::Launch toOutput;
+  toOutput.program = p.bin;
+  toOutput.cwd = dir;
+  toOutput.args = {"--batch", "--generations", "0", "--random", "35,40", "--seed", "9", "--save", "-"};
+  const auto out = e2e::run(toOutput, "");
+  ASSERT_EQ(out.exitCode, 0) << out.err;
+  EXPECT_EQ(out.out, lines(o.out)[0] + "\n" + e2e::readFile(path("s.txt")));
+  EXPECT_EQ(e2e::shell("ls -A " + e2e::quoted(dir)), "a.csv\nb.csv\ns.txt\n");
 }
 
 // A dump with a bad row is refused whole, the row named by its line.
@@ -111,6 +128,44 @@ TEST_P(Study, BadDumpIsRefused) {
     EXPECT_EQ(o.exitCode, 1);
     EXPECT_EQ(o.err, std::string(p.name) + ": " + path("bad.csv") + " line 3: " + c.says + "; the board is refused\n");
   }
+}
+
+// The other program's dump is no pattern file: refused, from a file or standard input,
+// with the program that wrote it.
+TEST_P(Study, OtherProgramsDumpIsRefused) {
+  const Program& p = GetParam();
+  const bool vek = std::string(p.name) == "vekcell";
+  const std::string other = vek ? "hazocell" : "vekcell", header = vek ? "x,y,v" : "x,y,l,d";
+  e2e::writeFile(path("other.csv"), header + "\n1,2,1" + (vek ? "" : ",0") + "\n");
+  const std::string says = other + " dumped (its header " + header + "), not " + p.name + "'s (" +
+                           (vek ? "x,y,l,d" : "x,y,v") + "); nothing loaded\n";
+  const auto o = batch(p, {"--generations", "1", "--load", path("other.csv")});
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(o.err, std::string(p.name) + ": " + path("other.csv") + ": a board that " + says);
+  EXPECT_EQ(o.out, "");
+  e2e::Launch fromInput;
+  fromInput.program = p.bin;
+  fromInput.args = {"--batch", "--generations", "1", "--load", "-"};
+  const auto piped = e2e::run(fromInput, e2e::readFile(path("other.csv")));
+  EXPECT_EQ(piped.exitCode, 1);
+  EXPECT_EQ(piped.err, std::string(p.name) + ": standard input: a board that " + says);
+}
+
+// A line too long for a row refuses the dump at once, without reading the rest of it: here
+// standard input that never ends.
+TEST_P(Study, OverlongDumpLineIsRefusedWithoutReadingOn) {
+  const Program& p = GetParam();
+  const bool vek = std::string(p.name) == "vekcell";
+  e2e::Launch l;
+  l.program = p.bin;
+  l.args = {"--batch", "--generations", "1", "--load", "-"};
+  l.timeoutSeconds = 20;
+  e2e::Running running(l);
+  running.write(std::string(vek ? "x,y,l,d" : "x,y,v") + "\n1,2,0." + std::string(1 << 16, '5'));
+  const auto o = running.wait();
+  EXPECT_FALSE(o.timedOut);
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(o.err, std::string(p.name) + ": standard input line 2: longer than 100 characters; the board is refused\n");
 }
 
 #ifdef CELLS_HAVE_CAIRO

@@ -238,7 +238,7 @@ TEST(TerminalDisplay, StatusLineUnderThePicture) {
   TmuxPane t(128, 36, HAZOCELL_BIN, {"--display", "terminal"});
   ASSERT_TRUE(startRun(t, "Wellcome to Hazo Life!", "blinker.txt", "Hazo Game of Life")) << t.text();
   t.type(" ");
-  const std::string line = "Hazo Game of Life | generation ";
+  const std::string line = "Hazo Game of Life | frame of generation ";
   ASSERT_TRUE(waitFor([&] { return t.text().find("| held") != std::string::npos; })) << t.text();
   const std::string held = screenOf(t).text(0, 35, 128);
   ASSERT_EQ(held.rfind(line, 0), 0u) << held;

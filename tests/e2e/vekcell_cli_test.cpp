@@ -111,8 +111,9 @@ TEST(VekcellBatch, ExitCodes) {
   for (const Case& c : {Case{{"--batch", "--generations", "1", "--load", "nothere.txt"}, 1},
                         Case{{"--batch", "--generations", "1", "--view", "sideways"}, 2},
                         Case{{"--view", "components"}, 2},
-                        Case{{"--batch", "--generations", "1", "--view", "components"}, 0}}) {
-    SCOPED_TRACE(c.args.back());
+                        Case{{"--batch", "--generations", "1", "--view", "components"}, 2},
+                        Case{{"--batch", "--generations", "1", "--view", "components", "--record", "/dev/null"}, 0}}) {
+    SCOPED_TRACE(c.args.size() > 5 ? c.args[5] + " " + c.args.back() : c.args.back());
     EXPECT_EQ(e2e::run(vekcell(c.args), "").exitCode, c.exitCode);
   }
 }

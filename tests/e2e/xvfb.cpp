@@ -94,7 +94,7 @@ bool captureWindow(const std::string& display, const std::string& title, Shot& s
   while (id.empty() && std::chrono::steady_clock::now() < deadline) {
     int status = 0;
     // The title goes on with the run's status, so the window is found by its start: a
-    // line of the tree reads  0x200007 "Hazo Game of Life | generation 3 ...": (...).
+    // line of the tree reads  0x200007 "Hazo Game of Life | frame of generation 3 ...": (...).
     std::string tree = shell(env + "xwininfo -root -tree 2>/dev/null", &status);
     std::size_t at = tree.find(" \"" + title);
     if (status == 0 && at != std::string::npos) {

@@ -25,7 +25,7 @@ using testing::HasSubstr;
 
 const std::string kEsc = "\x1b";
 const std::string kRightArrow = std::string("\0M", 2);
-const std::string kStatus = "Hazo Game of Life | generation ";
+const std::string kStatus = "Hazo Game of Life | frame of generation ";
 
 class Controls : public hazo_test::HazoTest {
  protected:
@@ -63,8 +63,9 @@ TEST_F(Controls, HoldAndSingleSteps) {
 }
 
 // - halves the pace down to 1 frame a second, + and = double it up to the display's rate
-// and then lift the limit. F3 (0, then '=') and the keypad's - sent as a scan code do not
-// change it; p and s keep their meaning beside the controls.
+// and then lift the limit, on the rungs of the rate halved (60, 30, 15, 7, 3, 1). F3 (0,
+// then '=') and the keypad's - sent as a scan code do not change it; p and s keep their
+// meaning beside the controls.
 TEST_F(Controls, PaceLadder) {
   script.text("-------" "+++++" "=" "+" "+" + std::string("\0=", 2) + "-");
   run();
@@ -74,13 +75,34 @@ TEST_F(Controls, PaceLadder) {
     paces.push_back(s.substr(at + 3, s.find(" | ", at + 3) - at - 3));
   }
   // The first status comes with the run, one more after each key and after the Esc.
-  EXPECT_THAT(paces, testing::ElementsAre("60 fps", "32 fps", "16 fps", "8 fps", "4 fps", "2 fps", "1 fps", "1 fps",
-                                          "2 fps", "4 fps", "8 fps", "16 fps", "32 fps", "60 fps", "unlimited",
+  EXPECT_THAT(paces, testing::ElementsAre("60 fps", "30 fps", "15 fps", "7 fps", "3 fps", "1 fps", "1 fps", "1 fps",
+                                          "3 fps", "7 fps", "15 fps", "30 fps", "60 fps", "unlimited", "unlimited",
                                           "unlimited", "unlimited", "unlimited", "60 fps", "60 fps"));
   // The display was told to stop waiting for the retrace, and to wait again.
   EXPECT_THAT(display.paces, testing::Contains(0));
   EXPECT_EQ(display.paces.back(), 60);
   EXPECT_EQ(tools::pace(), 60);
+}
+
+// A pace off the ladder (--fps 20, a display of 144 Hz) goes to the next rung either way.
+TEST(PaceSteps, OffTheLadderToTheNextRung) {
+  struct Case {
+    int fps, rate, faster, slower;
+  };
+  for (Case c : {Case{20, 60, 30, 15}, {1, 60, 3, 1}, {60, 60, 0, 30}, {0, 60, 0, 60}, {144, 144, 0, 72},
+                 {5, 144, 9, 4}, {2, 144, 4, 1}, {100, 60, 0, 60}}) {
+    SCOPED_TRACE(testing::Message() << c.fps << " of " << c.rate);
+    EXPECT_EQ(common::fasterPace(c.fps, c.rate), c.faster);
+    EXPECT_EQ(common::slowerPace(c.fps, c.rate), c.slower);
+  }
+}
+
+// p holds the next frame, and the status says so until the key that lets it go.
+TEST_F(Controls, HoldingForAKeyShowsInTheStatus) {
+  script.idle(1).text("p").idle(2).text("k").idle(2);
+  run();
+  EXPECT_THAT(display.statuses, testing::Contains(HasSubstr("| p: waits for a key")));
+  EXPECT_THAT(lastStatus(), testing::Not(HasSubstr("waits for a key")));
 }
 
 // A pace chosen in one run holds in the next, and its frames come at that pace.
@@ -185,6 +207,10 @@ TEST(DegreeText, ShortestExactText) {
       {-0.25f, "-.25", true},
       {1.5f, "1.5", true},
       {1e-5f, "1e-5", true},
+      // Six characters either way: the plain text wins the tie.
+      {0.00025f, ".00025", true},
+      {-0.00025f, "-.00025", true},
+      {25000.0f, "25000", true},
       {1e30f, "1e30", true},
       {123456792.0f, "123456790", true},
       {0.123456789f, ".12345679", true},

@@ -157,6 +157,36 @@ TEST_F(FastPath, RandomAndAwkwardBoardsGiveTheDefinedBits) {
   }
 }
 
+// A cell that the step makes exactly 0.5 is live, in the census of every route: here on an
+// all-fixed board, a dead cell under 1, 1 and 0.5 (sum 2.5, so 2.5 - 2) and, at a corner,
+// a live one of 0.5 whose sum 1.5 gives it 0.5 again.
+TEST_F(FastPath, NewDegreeOfOneHalfCountsAsLive) {
+  for (int wrap : {1, 0}) {
+    SCOPED_TRACE(testing::Message() << "cyclic " << wrap);
+    common::cyclic = static_cast<std::int16_t>(wrap);
+    std::vector<float> cells(hazo::MAXX * hazo::MAXY);
+    hazo::board.assign(cells.data());
+    m[10][10] = m[11][10] = 1;
+    m[12][10] = 0.5f;
+    m[0][0] = 0.5f;
+    m[1][0] = m[0][1] = 0.75f;
+    ASSERT_TRUE(allFixed());
+    const std::vector<float> start = hazo::board.cells();
+    expectSameSteps(3);
+    for (common::StepKernel kernel : kernelsHere()) {
+      SCOPED_TRACE(common::stepKernelName(kernel));
+      hazo::board.useStepKernel(kernel);
+      hazo::board.assign(start.data());
+      hazo::trans();
+      ASSERT_EQ(m[11][11], 0.5f);
+      ASSERT_EQ(m[0][0], 0.5f);
+      std::int64_t live = 0;  // in [0.5, 1)
+      for (float v : hazo::board.cells()) live += v >= 0.5f && v < 1.0f;
+      EXPECT_EQ(hazo::s3, live);
+    }
+  }
+}
+
 // One degree at each edge of what the fixed-point and the double sums take, at a corner
 // (its neighbours wrap or meet the halo) and inside, on an awkward board and on one whose
 // other degrees are all fixed (so that the step adds in fixed point beside the few sums

@@ -157,13 +157,14 @@ TEST_F(Load, EchoShowsControlBytesAsGlyphs) {
   EXPECT_EQ(nonzeroCells(), (Cells{{{0, 2}, 1.0f}}));
 }
 
-// A file that cannot be read leaves the board all 0, says so and waits for one key.
+// A file that cannot be read leaves the board all 0, says so with the reason and waits for
+// one key.
 TEST_F(Load, CannotOpen) {
   struct Case {
     std::string path;
     std::string extra;  // the line after "The file doesn't exist"
   };
-  for (const Case& c : {Case{kDir + "missing.txt", ""},
+  for (const Case& c : {Case{kDir + "missing.txt", "hazocell: " + kDir + "missing.txt: No such file or directory\n"},
                         Case{FIXTURES_DIR "/hazocell", "hazocell: " FIXTURES_DIR "/hazocell: Is a directory\n"}}) {
     SCOPED_TRACE(c.path);
     hazo::m[3][3] = 1;
@@ -189,7 +190,7 @@ TEST_F(Load, BatchEchoesOnStandardError) {
             "x:64 y:0 v:1\nhazocell: " + path + " line 1: x 64 is off the board (0..63); record skipped\n"
             "x:0 y:32 v:1\nhazocell: " + path + " line 5: y 32 is off the board (0..31); record skipped\n"
             "x:-1 y:0 v:1\nhazocell: " + path + " line 7: x -1 is off the board (0..63); record skipped\n"
-            "x:63 y:31 v:1\nx:E y: v:\nThe file doesn't exist\n");
+            "x:63 y:31 v:1\nx:E y: v:\nThe file doesn't exist\nhazocell: " + kDir + "missing.txt: No such file or directory\n");
   EXPECT_FALSE(script.finished()) << "no key is read";
 }
 

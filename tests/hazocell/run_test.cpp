@@ -68,7 +68,7 @@ TEST_F(Run, FailedLoadReturnsToTheMenu) {
   menu();
   EXPECT_EQ(exitCode, -1);
   EXPECT_EQ(display.opened, 0);
-  EXPECT_EQ(err, "The file doesn't exist\n");
+  EXPECT_EQ(err, "The file doesn't exist\nhazocell: no_file.txt: No such file or directory\n");
   EXPECT_EQ(out, kMenuOn + "Please enter the file name\n" + kMenuOn);
   EXPECT_TRUE(script.finished());
 }

@@ -8,7 +8,7 @@
 
 #include "backend.h"
 #include "tests/support/script.h"
-#include "display/window_sdl.h"
+#include "tests/support/window_probe.h"
 
 namespace testing_support {
 

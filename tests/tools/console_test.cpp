@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <sstream>
 #include <cstdio>
 #include <string>
 
@@ -79,8 +80,14 @@ TEST_F(ConsoleWords, ReadIntTable) {
     EXPECT_EQ(readInt(v, &bad), c.result);
     if (c.result == IntRead::ok) {
       EXPECT_EQ(v, c.value);
+      // The word as typed, for a message about a number out of range.
+      std::istringstream words(c.input);
+      std::string word;
+      words >> word;
+      EXPECT_EQ(bad, word);
+    } else {
+      EXPECT_EQ(bad, c.bad);
     }
-    EXPECT_EQ(bad, c.bad);
   }
 }
 

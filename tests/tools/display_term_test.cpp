@@ -211,3 +211,27 @@ TEST_F(TermEncode, InvalidateRedrawsEverything) {
 }
 
 }  // namespace
+
+// The status row keeps its end, where the last key's outcome stands, when the terminal is
+// too narrow for all of it: whole fields go from the front, the program's name first.
+TEST(StatusRow, FitsTheRowKeepingItsEnd) {
+  const std::string full =
+      "VEK Game of Life | frame of generation 204272 | 60 fps | wrap-around on | projection | held | "
+      "cannot write vekcell-204272.txt: No such file or directory";
+  struct Case {
+    std::string status;
+    std::size_t room;
+    std::string row;
+  };
+  for (const Case& c : {Case{full, 200, full},
+                        Case{full, 128,
+                             "60 fps | wrap-around on | projection | held | "
+                             "cannot write vekcell-204272.txt: No such file or directory"},
+                        Case{full, 60, "cannot write vekcell-204272.txt: No such file or directory"},
+                        Case{full, 20, "cannot write vekcell"},
+                        Case{"a | b\x1b[2J", 10, "a | b?[2J"},
+                        Case{"a | \xc3\xa4.txt", 6, "??.txt"}}) {
+    SCOPED_TRACE(c.row);
+    EXPECT_EQ(tools::statusRow(c.status, c.room), c.row);
+  }
+}

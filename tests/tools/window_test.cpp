@@ -10,7 +10,7 @@
 
 #include "backend.h"
 #include "display/displays.h"
-#include "display/window_sdl.h"
+#include "tests/support/window_probe.h"
 
 namespace {
 

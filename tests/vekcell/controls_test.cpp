@@ -15,7 +15,7 @@
 
 namespace {
 
-const std::string kStatus = "VEK Game of Life | generation ";
+const std::string kStatus = "VEK Game of Life | frame of generation ";
 
 class VekControls : public ::testing::Test {
  protected:

@@ -158,7 +158,8 @@ TEST_F(VekLoad, FileThatCannotBeRead) {
     std::string path, err;
   };
   const std::string dir = FIXTURES_DIR "/vekcell";
-  for (const Case& c : {Case{kFixtures + "no_such_file.txt", "The file doesn't exist\n"},
+  for (const Case& c : {Case{kFixtures + "no_such_file.txt",
+                             "The file doesn't exist\nvekcell: " + kFixtures + "no_such_file.txt: No such file or directory\n"},
                         Case{dir, "The file doesn't exist\nvekcell: " + dir + ": Is a directory\n"}}) {
     SCOPED_TRACE(c.path);
     SetUp();
@@ -184,7 +185,7 @@ TEST_F(VekLoad, BatchReaderEchoesOnStandardError) {
   script.text("k");
   r = load(kFixtures + "no_such_file.txt", vek::batchProgram.load);
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, "The file doesn't exist\n");
+  EXPECT_EQ(r.err, "The file doesn't exist\nvekcell: " + kFixtures + "no_such_file.txt: No such file or directory\n");
   EXPECT_FALSE(script.finished());
 }
 
@@ -202,7 +203,7 @@ TEST_F(VekLoad, MenuEntry) {
   const std::string& err = session.err;
   std::filesystem::current_path(cwd);
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(err, "The file doesn't exist\n");
+  EXPECT_EQ(err, "The file doesn't exist\nvekcell: missing.txt: No such file or directory\n");
   EXPECT_NE(out.find("x:E y: v:,\n"), std::string::npos);
   EXPECT_EQ(std::string(vek::filename), "only_e.txt");
   EXPECT_EQ(display.opened, 1);

@@ -414,7 +414,7 @@ const scenarios = {
     await type(page, '3');
     await waitForText(page, '3) Cyclic (Off)');
     await type(page, '1still.txt\r');
-    await waitForStatus(/^Hazo Game of Life \| generation [1-9]\d* \| 60 fps \| wrap-around off$/);
+    await waitForStatus(/^Hazo Game of Life \| frame of generation [1-9]\d* \| 60 fps \| wrap-around off$/);
     const [title, line] = await page.evaluate(() => [document.title, document.getElementById('status').textContent]);
     assert.equal(title, line, 'the tab shows the status');
 
@@ -423,7 +423,7 @@ const scenarios = {
     const gen = held.match(/generation (\d+)/)[1];
     // - slows the pace one step below the display's 60.
     await type(page, '-');
-    await waitForStatus(new RegExp(`^Hazo Game of Life \\| generation ${gen} \\| (?!60 )\\d+ fps \\| wrap-around off \\| held$`));
+    await waitForStatus(new RegExp(`^Hazo Game of Life \\| frame of generation ${gen} \\| (?!60 )\\d+ fps \\| wrap-around off \\| held$`));
     await type(page, 'w');
     await waitForStatus(new RegExp(` \\| (?!60 )\\d+ fps \\| wrap-around off \\| held \\| wrote hazocell-${gen}\\.txt$`));
     const name = `hazocell-${gen}.txt`;
@@ -435,14 +435,14 @@ const scenarios = {
     await page.keyboard.press('Escape');
     await page.waitForFunction(() => !document.getElementById('status').classList.contains('open'));
     assert.equal(await page.title(), 'hazocell');
-    assert.match(await status(), /^Hazo Game of Life \| generation \d+ /, 'the last status stays between runs');
+    assert.match(await status(), /^Hazo Game of Life \| frame of generation \d+ /, 'the last status stays between runs');
 
     // vekcell names its view; w's file stays in the list for the other program too.
     await page.click('#programs button[data-program="vekcell"]');
     await waitForText(page, 'Wellcome to VEK Life!');
     await page.waitForSelector(`#files a[download="${name}"]`);
     await type(page, '1vglider.txt\r');
-    await waitForStatus(/^VEK Game of Life \| generation \d+ \| 60 fps \| wrap-around on \| projection view$/);
+    await waitForStatus(/^VEK Game of Life \| frame of generation \d+ \| 60 fps \| wrap-around on \| projection view$/);
     await type(page, 'v');
     await waitForStatus(/ \| component view$/);
     assert.deepEqual(page.problems, []);

@@ -20,6 +20,10 @@ Input& defaultInput();
 // through it.
 void writeTo(std::FILE* stream, const std::string& utf8);
 
+// Set by openMissingStandardStreams when descriptor 0 was closed at the start: the null
+// device in its place is no input the user gave.
+extern bool standardInputWasClosed;
+
 // The 16 console colours in their PC order, as ANSI foreground codes.
 constexpr const char* kAnsiColour[16] = {
     "\x1b[30m", "\x1b[34m", "\x1b[32m", "\x1b[36m", "\x1b[31m", "\x1b[35m", "\x1b[33m", "\x1b[37m",

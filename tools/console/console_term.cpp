@@ -505,6 +505,7 @@ bool flushStandardOutput(std::string& why) {
 void openMissingStandardStreams() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == 0) standardInputWasClosed = true;
     // Read-only for output too: a write to a stream the user closed still fails and is
     // reported, but no file that the program opens later can take its number. open
     // gives the lowest free number, which is fd.

@@ -1,22 +1,89 @@
-// Files the user named: opening one for reading without ever waiting on it, and telling
-// whether two names are one file.
+// Files the user named: opening one for reading without ever waiting on it, standard input
+// as a pattern's source, and telling whether two names are one file.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
+#include "console/console.h"
 #include "tools.h"
 
 namespace tools {
+
+bool standardInputWasClosed = false;
+
+namespace {
+
+// The bytes put back before standard input, and how many of them have been read again.
+struct Prefixed {
+  std::string bytes;
+  std::size_t at = 0;
+};
+
+ssize_t readPrefixed(void* cookie, char* buffer, std::size_t size) {
+  auto* p = static_cast<Prefixed*>(cookie);
+  if (p->at < p->bytes.size()) {
+    const std::size_t n = std::min(size, p->bytes.size() - p->at);
+    std::memcpy(buffer, p->bytes.data() + p->at, n);
+    p->at += n;
+    return static_cast<ssize_t>(n);
+  }
+  // One read, which a signal cuts short (EINTR) for the reader to see, as it would on stdin.
+  return ::read(STDIN_FILENO, buffer, size);
+}
+
+int closePrefixed(void* cookie) {
+  delete static_cast<Prefixed*>(cookie);
+  return 0;
+}
+
+}  // namespace
+
+std::FILE* openStandardInput(std::string& why) {
+  why.clear();
+  struct stat st {};
+  if (standardInputWasClosed) {
+    why = "closed";
+  } else if (::fstat(STDIN_FILENO, &st) == 0 && S_ISDIR(st.st_mode)) {
+    why = std::strerror(EISDIR);
+  }
+  return why.empty() ? stdin : nullptr;
+}
+
+std::string readStandardInputLine(std::size_t room) {
+  std::string taken;
+  while (taken.size() <= room) {
+    char c = 0;
+    const ssize_t got = ::read(STDIN_FILENO, &c, 1);
+    if (got < 0 && errno == EINTR) {
+      checkSignal();
+      continue;
+    }
+    if (got <= 0) break;
+    taken.push_back(c);
+    if (c == '\n') break;
+  }
+  return taken;
+}
+
+std::FILE* standardInputAfter(const std::string& bytes) {
+  auto* cookie = new Prefixed{bytes};
+  std::FILE* file = ::fopencookie(cookie, "r", cookie_io_functions_t{readPrefixed, nullptr, nullptr, closePrefixed});
+  if (!file) delete cookie;
+  return file;
+}
 
 std::FILE* openRegularFile(const char* name, std::string& why) {
   why.clear();
   // Without O_NONBLOCK, opening a FIFO would wait for a writer for ever.
   int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    if (errno != ENOENT) why = std::strerror(errno);
+    why = std::strerror(errno);
     return nullptr;
   }
   struct stat st {};
@@ -40,10 +107,33 @@ std::FILE* openRegularFile(const char* name, std::string& why) {
   return file;
 }
 
+namespace {
+
+bool isNullDevice(const struct stat& st) {
+  struct stat null {};
+  return S_ISCHR(st.st_mode) && ::stat("/dev/null", &null) == 0 && st.st_rdev == null.st_rdev;
+}
+
+bool sameIdentity(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && !isNullDevice(a);
+}
+
+}  // namespace
+
 bool sameFile(const std::string& a, const std::string& b) {
   struct stat sa {}, sb {};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+  const bool aExists = ::stat(a.c_str(), &sa) == 0, bExists = ::stat(b.c_str(), &sb) == 0;
+  if (aExists || bExists) return aExists && bExists && sameIdentity(sa, sb);
+  // Neither is made yet: the same place once every link on the way is followed.
+  std::error_code errorA, errorB;
+  const std::filesystem::path pathA = std::filesystem::weakly_canonical(std::filesystem::absolute(a, errorA), errorA);
+  const std::filesystem::path pathB = std::filesystem::weakly_canonical(std::filesystem::absolute(b, errorB), errorB);
+  return !errorA && !errorB && pathA == pathB;
+}
+
+bool isStandardOutput(const std::string& name) {
+  struct stat file {}, out {};
+  return ::stat(name.c_str(), &file) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 && sameIdentity(file, out);
 }
 
 }  // namespace tools

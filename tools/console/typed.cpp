@@ -60,12 +60,12 @@ bool readWord(std::string& word) {
 IntRead readInt(long& value, std::string* badWord) {
   std::string word;
   if (!readWord(word)) return IntRead::end;
+  if (badWord) *badWord = word;
   std::size_t i = (word[0] == '+' || word[0] == '-') ? 1 : 0;
   bool negative = word[0] == '-';
   bool digits = i < word.size();
   for (std::size_t k = i; k < word.size(); ++k) digits = digits && word[k] >= '0' && word[k] <= '9';
   if (!digits) {
-    if (badWord) *badWord = word;
     keptLine.clear();
     return IntRead::notANumber;
   }

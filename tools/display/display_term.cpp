@@ -16,6 +16,14 @@
 #include <iostream>
 
 namespace tools {
+
+std::string statusRow(const std::string& status, std::size_t room) {
+  std::string row;
+  for (unsigned char c : status) row.push_back(c < 32 || c >= 127 ? '?' : static_cast<char>(c));
+  for (std::size_t at = row.find(" | "); row.size() > room && at != std::string::npos; at = row.find(" | "))
+    row.erase(0, at + 3);
+  return row.substr(0, room);
+}
 namespace {
 
 // Alternate screen, cursor hidden, no line wrap (so that the last column never scrolls),
@@ -177,15 +185,11 @@ class TerminalScreen : public Screen {
 
  private:
   // The status goes on the row under the picture when the terminal has one, in plain
-  // colours, cut at the terminal's width; control bytes are shown as '?'.
+  // colours, fitted to the terminal's width (statusRow).
   void writeStatus() {
     if (size_.ws_row <= kTermRows || tooSmall()) return;
     std::string line = "\x1b[" + std::to_string(kTermRows + 1) + ";1H\x1b[0m";
-    const std::size_t room = size_.ws_col;
-    for (std::size_t i = 0; i < status_.size() && i < room; ++i) {
-      auto c = static_cast<unsigned char>(status_[i]);
-      line.push_back(c < 32 || c >= 127 ? '?' : static_cast<char>(c));
-    }
+    line += statusRow(status_, size_.ws_col);
     line += "\x1b[K";
     writeAll(line.data(), line.size());
   }

@@ -33,6 +33,12 @@ constexpr std::uint16_t kGlyphLineTop = 257;    // ▔ a line along the top of t
 constexpr std::uint16_t kGlyphLineMiddle = 258; // ─
 constexpr std::uint16_t kGlyphLineBottom = 259; // ▁
 
+// The status as the row under the picture shows it in room columns: control and non-ASCII
+// bytes as '?'. A status too long for the row loses its first fields (" | " between them,
+// the program's name first), so that what the last key did, at its end, stays readable; a
+// field too long on its own is cut at the row's end.
+std::string statusRow(const std::string& status, std::size_t room);
+
 // Turns pages into the bytes that redraw only the cells that changed since the last page
 // it encoded. Every frame starts with a cursor move and both colours, so nothing written
 // to the terminal in between can put it off. The buffers are made once; encoding

@@ -19,7 +19,6 @@
 #include "console/key_codes.h"
 #include "display/displays.h"
 #include "display/library.h"
-#include "display/window_sdl.h"
 
 namespace tools {
 namespace {
@@ -503,6 +502,12 @@ class SdlWindow : public Screen {
 };
 
 }  // namespace
+
+// The test seam (declared for the tests in tests/support/window_probe.h): the window's
+// surface and its quit request, which only tests ask for.
+bool drawsOnWindowSurface(Screen* screen);
+bool windowSurfacePixel(Screen* screen, int x, int y, std::uint8_t rgb[3]);
+void postWindowQuit();
 
 bool drawsOnWindowSurface(Screen* screen) {
   auto* window = dynamic_cast<SdlWindow*>(screen);

@@ -1,4 +1,7 @@
-// What the SDL window offers beyond the Screen interface, for its tests.
+// The window's test seam: what tests may ask of the SDL window beyond the Screen
+// interface. The window (tools/display/window_sdl.cpp, or window_none.cpp in a build
+// without SDL2) defines these for the tests alone; no program code calls them, so their
+// declarations live here, beside the tests, and not in a header of tools/.
 #pragma once
 
 #include <cstdint>
