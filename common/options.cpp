@@ -32,6 +32,8 @@ enum class Kind {
   size,         // WxH, each 1..kMaxSide, at most kMaxCells in all
   breakpoints,  // B1,B2,B3,B4 (vekcell: L1,..,L4/D1,..,D4), finite and increasing
   real,         // a finite number, read as a 32-bit float
+  degrees,      // D (vekcell: L,D): one or two such numbers
+  point,        // X,Y, each 0..max
 };
 
 // What a row's check made of the value: the number (for a choice, the index of the
@@ -173,7 +175,8 @@ const Row kRows[] = {
      .modes = kBatch,
      .store = [](Options& o, const Value& v) { o.save = v.text; },
      .batchHelp = "after the last step write the board as a pattern file\n"
-                  "(its degrees as key w writes them)"},
+                  "(its degrees as key w writes them); FILE.rle: as RLE, when\n"
+                  "every cell is a live or a dead cell as --degree's default"},
     {.name = "--plot",
      .kind = Kind::fileOf,
      .value = "FILE.png|.svg",
@@ -218,6 +221,21 @@ const Row kRows[] = {
      .onlyWithViews = true,
      .store = [](Options& o, const Value& v) { o.view = v.text; },
      .batchHelp = "the view recorded: projection (default) or components"},
+    {.name = "--degree",
+     .kind = Kind::degrees,
+     .value = "DEGREE",
+     .store = [](Options& o, const Value& v) { o.degree = std::pair(v.reals[0], v.reals.size() > 1 ? v.reals[1] : 0.0f); },
+     .help = "the degree D of a live cell of a .rle, .cells, .lif or .life file\n"
+             "(default 1; vekcell: its life and death degrees L,D, default 1,0)"},
+    {.name = "--at",
+     .kind = Kind::point,
+     .value = "X,Y",
+     .max = 1000000,
+     .store = [](Options& o, const Value& v) {
+       o.at = std::make_pair(static_cast<int>(v.range.first), static_cast<int>(v.range.second));
+     },
+     .help = "put the top-left corner of such a file's box at cell (X, Y)\n"
+             "(default: the pattern centred on the board)"},
     {.name = "FILE",
      .kind = Kind::name,
      .needs = "a file name",
@@ -225,7 +243,9 @@ const Row kRows[] = {
      .positional = true,
      .store = [](Options& o, const Value& v) { o.file = v.text; },
      .help = "load this pattern file as menu key 1 does (any path) and run it;\n"
-             "Esc then shows the menu, as does a file that cannot be loaded"},
+             "Esc then shows the menu, as does a file that cannot be loaded.\n"
+             "Here, at --load and at menu key 1, a name ending in .rle, .cells,\n"
+             ".lif or .life is read as Life's pattern file of that format"},
 };
 
 // Options that exclude each other, in the mode where both have an effect.
@@ -233,6 +253,8 @@ const std::array<const char*, 2> kOneOf[] = {{"--load", "--random"}};
 // Options that mean something only beside another, and options that cannot go with
 // another (--seeds chooses every seed itself and writes only its rows).
 const std::array<const char*, 2> kNeeds[] = {{"--seeds", "--random"}, {"--jobs", "--seeds"}};
+// The same in batch mode only: there a pattern is loaded by --load alone.
+const std::array<const char*, 2> kNeedsInBatch[] = {{"--degree", "--load"}, {"--at", "--load"}};
 const std::array<const char*, 2> kNotWith[] = {{"--seed", "--seeds"},   {"--summary", "--seeds"},
                                                {"--dump", "--seeds"},   {"--save", "--seeds"},
                                                {"--plot", "--seeds"},   {"--record", "--seeds"}};
@@ -412,6 +434,21 @@ std::string check(const Row& row, const std::string& name, const std::string& te
       value.reals.assign(1, 0.0f);
       if (!parseReal(text, value.reals[0])) return expected(name, "a finite number", text);
       return {};
+    case Kind::degrees: {
+      value.reals.assign(hasViews ? 2 : 1, 0.0f);
+      const std::size_t comma = hasViews ? text.find(',') : text.size();
+      if (comma == std::string::npos || !parseReal(text.substr(0, comma), value.reals[0]) ||
+          (hasViews && !parseReal(text.substr(comma + 1), value.reals[1])))
+        return expected(name, hasViews ? "L,D, two finite numbers" : "a finite number", text);
+      return {};
+    }
+    case Kind::point: {
+      const std::size_t comma = text.find(',');
+      if (comma == std::string::npos || !parseCount(text.substr(0, comma), row.max, value.range.first) ||
+          !parseCount(text.substr(comma + 1), row.max, value.range.second))
+        return expected(name, "X,Y with each 0.." + std::to_string(row.max), text);
+      return {};
+    }
     case Kind::percentages: {
       std::size_t comma = text.find(',');
       std::uint64_t pct = 0, pct1 = 0;
@@ -445,6 +482,11 @@ std::string checkTogether(const std::vector<bool>& seen, bool hasViews, unsigned
   for (const auto& names : kNeeds) {
     const std::size_t a = indexOf(names[0]), b = indexOf(names[1]);
     if (seen[a] && !seen[b]) return std::string(names[0]) + ": needs " + names[1] + " " + kRows[b].value;
+  }
+  for (const auto& names : kNeedsInBatch) {
+    const std::size_t a = indexOf(names[0]), b = indexOf(names[1]);
+    if (mode == kBatch && seen[a] && !seen[b])
+      return std::string(names[0]) + ": needs " + names[1] + " " + kRows[b].value;
   }
   for (const auto& names : kNotWith) {
     if (seen[indexOf(names[0])] && seen[indexOf(names[1])])

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "vekcell/board.h"
+#include "common/life_formats.h"
 #include "common/pattern_file.h"
 #include "common/run.h"
 #include "vekcell/screens.h"
@@ -195,10 +196,36 @@ void clearBoard() {
   boardChanged();
 }
 
+// Clears m to (0, 1) and sets the pattern's live cells to degree, its box's top-left at
+// (x0, y0): the one place a Life pattern is written into the board.
+void setLifeCells(const common::LifePattern& pattern, int x0, int y0, bdlv degree) {
+  for (int x = 0; x < MAXX; x++)
+    for (int y = 0; y < MAXY; y++) m[x][y] = bdlv{0.0f, 1.0f};
+  for (const common::LifeRun& r : pattern.runs)
+    for (int k = 0; k < r.length; k++) m[x0 + r.x + k][y0 + r.y] = degree;
+  boardChanged();
+}
+
+// A Life pattern file; a live cell gets --degree, else (1, 0).
+int readLifePattern(const char* name, common::LifeFormat format, bool batch) {
+  common::LifeFile file;
+  if (!common::readLifeFile(program, name, format, MAXX, MAXY, file)) {
+    if (!file.refused) reportUnreadable(tools::shownName(name), file.why);
+    if (!batch) getch();
+    return 1;
+  }
+  const auto& degree = common::lifeLoading.degree;
+  setLifeCells(file.pattern, file.place.x, file.place.y,
+               degree ? bdlv{degree->first, degree->second} : bdlv{1.0f, 0.0f});
+  return 0;
+}
+
 // The reader shared by the menu and batch mode. In batch mode the echo goes to standard
 // error, which leaves standard output to the census.
 int readPattern(const char* name, bool batch) {
   clearBoard();
+  const common::LifeFormat format = common::lifeFormatOf(name);
+  if (format != common::LifeFormat::none) return readLifePattern(name, format, batch);
   const std::string shown = common::patternName(name, batch);
   std::string why;
   std::FILE* f = common::openPattern(name, batch, why);

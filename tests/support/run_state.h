@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "common/life_formats.h"
 #include "common/run.h"
 #include "backend.h"
 #include "tools.h"
@@ -21,6 +22,7 @@ inline void resetRunState() {
   common::pause = 0;
   common::stats = 0;
   common::gen = 0;
+  common::lifeLoading = {};
   npage = 0;
   tools::forgetPace();
 }
