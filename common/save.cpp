@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/life_formats.h"
 #include "tools.h"
 
 namespace common {
@@ -139,10 +140,30 @@ std::string patternNote(const Program& program, const std::string& text, int ine
   return note;
 }
 
+// A Life format: RLE when the board is one of Life's; the other formats are not written,
+// since a file under their name in the program's own format would not load back.
+bool saveLife(const Program& program, const void* board, const std::string& path, LifeFormat format,
+              std::string& why) {
+  if (format != LifeFormat::rle || !program.rleText) {
+    why = "of Life's formats only .rle is written";
+    return false;
+  }
+  const std::string text = program.rleText(board, why);
+  if (text.empty()) return false;
+  std::FILE* out = std::fopen(path.c_str(), "w");
+  if (!out) {
+    why = std::strerror(errno);
+    return false;
+  }
+  return writeAndClose(out, text, why);
+}
+
 }  // namespace
 
 bool savePattern(const Program& program, const void* board, const std::string& path, std::string& why,
                  std::string& note) {
+  const LifeFormat format = lifeFormatOf(path);
+  if (format != LifeFormat::none) return saveLife(program, board, path, format, why);
   int inexact = 0;
   const std::string text = program.patternText(board, inexact);
   std::FILE* out = std::fopen(path.c_str(), "w");

@@ -1,8 +1,10 @@
 // Life's pattern files with the built programs: the glider gun of patterns/ loaded by
-// name at the menu and in batch mode, placed and graded as asked.
+// name at the menu and in batch mode, placed and graded as asked, and a board kept as RLE
+// and loaded back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -137,6 +139,32 @@ TEST_P(LifePatterns, GliderGunByNameAtTheMenu) {
     return std::equal(shown.begin(), shown.begin() + boardPixels, f.pixels.begin());
   });
   EXPECT_TRUE(found) << "the menu's run shows no frame of the gun's first 60 generations";
+}
+
+// --save FILE.rle keeps a board of live and dead cells, which loads back as the same
+// board; a board of other degrees is not written, and the message says which cell.
+TEST_P(LifePatterns, SavedRleLoadsBack) {
+  const Program& p = GetParam();
+  // vekcell's death rule makes degrees other than 0 and 1 from the first step on.
+  const bool vek = std::string(p.name) == "vekcell";
+  const e2e::Outcome saved = batch(p, {"--generations", vek ? "0" : "45", "--cyclic", "off", "--load", kGun, "--at",
+                                       "3,20", "--save", path("gun45.rle"), "--dump", path("a.csv")});
+  ASSERT_EQ(saved.exitCode, 0) << saved.err;
+  EXPECT_EQ(e2e::readFile(path("gun45.rle")).rfind("x = 64, y = 32, rule = B3/S23\n", 0), 0u);
+  const e2e::Outcome loaded =
+      batch(p, {"--generations", "0", "--load", path("gun45.rle"), "--dump", path("b.csv")});
+  ASSERT_EQ(loaded.exitCode, 0) << loaded.err;
+  EXPECT_EQ(loaded.err, "");
+  EXPECT_EQ(e2e::readFile(path("b.csv")), e2e::readFile(path("a.csv")));
+
+  const e2e::Outcome graded =
+      batch(p, {"--generations", "0", "--random", "35,40", "--seed", "9", "--save", path("r.rle")});
+  EXPECT_EQ(graded.exitCode, 1);
+  EXPECT_NE(graded.err.find(std::string(p.name) + ": " + path("r.rle") + ": cannot write the board: cell ("),
+            std::string::npos)
+      << graded.err;
+  EXPECT_NE(graded.err.find(", and RLE holds only "), std::string::npos) << graded.err;
+  EXPECT_FALSE(std::filesystem::exists(path("r.rle")));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, LifePatterns, testing::ValuesIn(kPrograms),
