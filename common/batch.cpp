@@ -14,6 +14,7 @@
 
 #include "common/dump.h"
 #include "common/life_formats.h"
+#include "common/save.h"
 #include "common/study.h"
 #include "tools.h"
 
@@ -217,6 +218,7 @@ int runMenu(const Options& options, const Program& program) {
     return 1;
   }
   seedAndWrap(options);
+  chosenSaveName = options.save.value_or("");
   menuLoop(program, options.file ? options.file->c_str() : nullptr);
   return 0;
 }

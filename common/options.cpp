@@ -172,8 +172,9 @@ const Row kRows[] = {
      .kind = Kind::name,
      .value = "FILE",
      .needs = "a file name",
-     .modes = kBatch,
      .store = [](Options& o, const Value& v) { o.save = v.text; },
+     .help = "the name key w writes the board under: FILE, else FILE-2 and so on\n"
+             "before the ending (never replacing a file); FILE.rle: as RLE",
      .batchHelp = "after the last step write the board as a pattern file\n"
                   "(its degrees as key w writes them); FILE.rle: as RLE, when\n"
                   "every cell is a live or a dead cell as --degree's default"},
@@ -646,7 +647,8 @@ std::string usage(const char* program, bool hasViews) {
       "  +, =               * twice the pace, up to the display's rate, then no limit\n"
       "  -                  * half the pace, down to 1 frame a second\n"
       "  w                  * write the board on screen to a new pattern file,\n"
-      "                       " + std::string(program) + "-GEN.txt, in the folder the program started in\n"
+      "                       " + std::string(program) + "-GEN.txt (or the --save name), in the folder\n"
+      "                       the program started in\n"
       "  Esc                  back to the menu\n"
       "\n"
       "Exit codes: 0 success; 1 the file cannot be opened or is refused, or no display;\n"

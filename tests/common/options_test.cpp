@@ -79,6 +79,7 @@ TEST(Options, InteractiveDisplayOptions) {
   EXPECT_EQ(r.options.display, "terminal");
   EXPECT_EQ(r.options.fps, 0);
   EXPECT_EQ(*r.options.seed, 7u);
+  EXPECT_EQ(*parseOptions(words("--save gun.rle"), false).options.save, "gun.rle");
 }
 
 // A word that is no option is the pattern file of the interactive program, at any length.
@@ -184,7 +185,6 @@ TEST(Options, RefusesMalformedAndContradictoryLines) {
                  {"--batch --generations 1 --random 1,1 --seeds 1..2 --summary", "--summary: not with --seeds"},
                  {"--batch --generations 1 --plot chart.pdf", "--plot: expected a file name ending in .png or .svg"},
                  {"--batch --generations 1 --plot .png", "--plot: expected a file name"},
-                 {"--save a.txt", "--save: only with --batch"},
                  {"--size 0x32", "--size: expected WxH with W and H in 1..16384"},
                  {"--size 16385x1", "--size"},
                  {"--size 16384x16384", "at most 67108864 cells"},

@@ -8,6 +8,7 @@
 
 #include "common/life_formats.h"
 #include "common/run.h"
+#include "common/save.h"
 #include "backend.h"
 #include "tools.h"
 
@@ -23,6 +24,7 @@ inline void resetRunState() {
   common::stats = 0;
   common::gen = 0;
   common::lifeLoading = {};
+  common::chosenSaveName.clear();
   npage = 0;
   tools::forgetPace();
 }
