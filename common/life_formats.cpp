@@ -124,21 +124,22 @@ LifeRead fromCells(std::vector<std::pair<long long, long long>> cells, const std
 }
 
 // The RLE header "x = W, y = H[, rule = R]", its fields in any order, blanks anywhere
-// between them; an error text, or empty with the box and rule set.
+// between them; the rule runs to the line's end, as a bounded grid's rule holds a comma
+// (B3/S23:T64,32). An error text, or empty with the box and rule set.
 std::string readRleHeader(std::string_view line, LifePattern& p) {
   bool haveX = false, haveY = false;
   while (!line.empty()) {
     const std::size_t comma = line.find(',');
     std::string_view field = line.substr(0, comma);
-    line = comma == std::string_view::npos ? std::string_view() : line.substr(comma + 1);
     const std::size_t eq = field.find('=');
     if (eq == std::string_view::npos) return "expected the header \"x = W, y = H\"";
     const std::string_view key = trim(field.substr(0, eq));
-    const std::string_view value = trim(field.substr(eq + 1));
     if (key == "rule") {
-      p.rule = std::string(value);
-      continue;
+      p.rule = std::string(trim(line.substr(line.find('=') + 1)));
+      break;
     }
+    line = comma == std::string_view::npos ? std::string_view() : line.substr(comma + 1);
+    const std::string_view value = trim(field.substr(eq + 1));
     if (key != "x" && key != "y")
       return "the header's field \"" + tools::shownBytes(std::string(key).c_str()) + "\" is none of x, y and rule";
     long long v = 0;

@@ -58,6 +58,8 @@ TEST(LifeFormats, ReadsGoodFiles) {
        "#r 23/36\nx = 5, y = 4\n3$o3$!", 5, 4, {{0, 3}}, "23/36", ""},
       {"rle header rule wins over #r", LifeFormat::rle, "#r 23/3\nx = 1, y = 1, rule = B36/S23\no!", 1, 1, {{0, 0}},
        "B36/S23", ""},
+      {"rle bounded grid rule with its comma", LifeFormat::rle, "x = 1, y = 1, rule = B3/S23:T64,32\no!", 1, 1,
+       {{0, 0}}, "B3/S23:T64,32", ""},
       {"rle without end mark", LifeFormat::rle, "x = 2, y = 1\n2o", 2, 1, {{0, 0}, {1, 0}}, "",
        "the data ends before the end mark !; the cells before it are used"},
       {"rle empty", LifeFormat::rle, "x = 0, y = 0\n!", 0, 0, {}, "", ""},
