@@ -1,5 +1,6 @@
 // Graded pattern files: the menu's load entry, the reader that fills m from a file of
-// three-line records (x, y, degree) ended by E, and its batch form.
+// three-line records (x, y, degree) ended by E, and its batch form; Life's pattern files
+// placed on the board.
 #include "hazocell/load.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 // Two-component pattern files: the byte-by-byte reader with its echo and its checks, the
-// menu's load entry, and the same reader for batch mode.
+// menu's load entry, and the same reader for batch mode; Life's pattern files placed on
+// the board.
 #include "vekcell/load.h"
 
 #include <cerrno>
