@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 seconds="${FUZZ_SECONDS:-60}"
 build="${FUZZ_BUILD:-build-fuzz}"  # another directory for a local run
-targets=(hazocell_load vekcell_load key_decoder options)
+targets=(hazocell_load vekcell_load life_formats key_decoder options)
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DCELLS_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" --target fuzz_targets -j"$(nproc)"

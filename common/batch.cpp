@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "common/dump.h"
+#include "common/life_formats.h"
 #include "common/outputs.h"
+#include "common/save.h"
 #include "common/study.h"
 #include "tools.h"
 
@@ -153,6 +155,15 @@ void reportFault(const Program& program, const char* what) {
   complain(program, std::string("internal error: ") + what);
 }
 
+// --degree and --at place a Life pattern: with a batch run's --load of another format
+// they would do nothing, a usage error; or empty.
+std::string placesNoLifePattern(const Options& options) {
+  if (!options.batch || !options.load || lifeFormatOf(*options.load) != LifeFormat::none) return {};
+  const char* option = options.degree ? "--degree" : options.at ? "--at" : nullptr;
+  if (!option) return {};
+  return std::string(option) + ": only for a .rle, .cells, .lif or .life file, not --load \"" + *options.load + "\"";
+}
+
 }  // namespace
 
 void writeCensusRow(std::FILE* out, std::int32_t gen, std::initializer_list<std::int64_t> counts) {
@@ -186,6 +197,7 @@ int runMenu(const Options& options, const Program& program) {
     return 1;
   }
   seedAndWrap(options);
+  chosenSaveName = options.save.value_or("");
   menuLoop(program, options.file ? options.file->c_str() : nullptr);
   return 0;
 }
@@ -288,6 +300,7 @@ int programMain(int argc, char** argv, const Program& program, const BatchProgra
   int code = 0;
   int signal = 0;
   if (!options.help && !options.version && parsed.error.empty()) parsed.error = outputsCollide(options);
+  if (!options.help && !options.version && parsed.error.empty()) parsed.error = placesNoLifePattern(options);
   if (options.help) {
     // Through writeOut, which keeps the reason of a failed write for the report at the end
     // (the help is longer than the stream's buffer, so the first write already fails).
@@ -299,6 +312,7 @@ int programMain(int argc, char** argv, const Program& program, const BatchProgra
   } else if (options.version) {
     std::printf("%s\n", version);
   } else {
+    lifeLoading = {options.degree, options.at};
     try {
       // The board's size, rule and threads, before anything is loaded or filled.
       const std::string refused = batch.shape ? batch.shape(options) : std::string();

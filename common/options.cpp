@@ -32,6 +32,8 @@ enum class Kind {
   size,         // WxH, each 1..kMaxSide, at most kMaxCells in all
   breakpoints,  // B1,B2,B3,B4 (vekcell: L1,..,L4/D1,..,D4), finite and increasing
   real,         // a finite number, read as a 32-bit float
+  degrees,      // D (vekcell: L,D): one or two such numbers
+  point,        // X,Y, each 0..max
 };
 
 // What a row's check made of the value: the number (for a choice, the index of the
@@ -170,10 +172,13 @@ constexpr Row kRows[] = {
      .kind = Kind::name,
      .value = "FILE|-",
      .needs = "a file name, or - for standard output",
-     .modes = kBatch,
      .store = [](Options& o, const Value& v) { o.save = v.text; },
+     .help = "the name key w writes the board under: FILE, else FILE-2 and so on\n"
+             "before the ending (never replacing a file); FILE.rle: as RLE",
      .batchHelp = "after the last step write the board as a pattern file\n"
-                  "(its degrees as key w writes them; - : standard output)"},
+                  "(its degrees as key w writes them; - : standard output);\n"
+                  "FILE.rle: as RLE, when every cell is a live or a dead cell\n"
+                  "as --degree's default"},
     {.name = "--plot",
      .kind = Kind::fileOf,
      .value = "FILE.png|.svg",
@@ -218,6 +223,21 @@ constexpr Row kRows[] = {
      .onlyWithViews = true,
      .store = [](Options& o, const Value& v) { o.view = v.text; },
      .batchHelp = "the view recorded: projection (default) or components"},
+    {.name = "--degree",
+     .kind = Kind::degrees,
+     .value = "DEGREE",
+     .store = [](Options& o, const Value& v) { o.degree = std::pair(v.reals[0], v.reals.size() > 1 ? v.reals[1] : 0.0f); },
+     .help = "the degree D of a live cell of a .rle, .cells, .lif or .life file\n"
+             "(default 1; vekcell: its life and death degrees L,D, default 1,0)"},
+    {.name = "--at",
+     .kind = Kind::point,
+     .value = "X,Y",
+     .max = 1000000,
+     .store = [](Options& o, const Value& v) {
+       o.at = std::make_pair(static_cast<int>(v.range.first), static_cast<int>(v.range.second));
+     },
+     .help = "put the top-left corner of such a file's box at cell (X, Y)\n"
+             "(default: the pattern centred on the board)"},
     {.name = "FILE",
      .kind = Kind::name,
      .needs = "a file name",
@@ -225,7 +245,9 @@ constexpr Row kRows[] = {
      .positional = true,
      .store = [](Options& o, const Value& v) { o.file = v.text; },
      .help = "load this pattern file as menu key 1 does (any path) and run it;\n"
-             "Esc then shows the menu, as does a file that cannot be loaded"},
+             "Esc then shows the menu, as does a file that cannot be loaded.\n"
+             "Here, at --load and at menu key 1, a name ending in .rle, .cells,\n"
+             ".lif or .life is read as Life's pattern file of that format"},
 };
 
 constexpr bool sameName(const char* a, const char* b) {
@@ -247,6 +269,8 @@ constexpr std::array<const char*, 2> kOneOf[] = {{"--load", "--random"}};
 // writes only its rows).
 constexpr std::array<const char*, 2> kNeeds[] = {
     {"--seeds", "--random"}, {"--jobs", "--seeds"}, {"--view", "--record"}};
+// The same in batch mode only: there a pattern is loaded by --load alone.
+constexpr std::array<const char*, 2> kNeedsInBatch[] = {{"--degree", "--load"}, {"--at", "--load"}};
 constexpr std::array<const char*, 2> kNotWith[] = {{"--seed", "--seeds"},   {"--summary", "--seeds"},
                                                    {"--dump", "--seeds"},   {"--save", "--seeds"},
                                                    {"--plot", "--seeds"},   {"--record", "--seeds"}};
@@ -259,8 +283,8 @@ constexpr bool namesRows(const std::array<const char*, 2> (&pairs)[N]) {
       if (indexOf(name) == std::size(kRows)) return false;
   return true;
 }
-static_assert(namesRows(kOneOf) && namesRows(kNeeds) && namesRows(kNotWith),
-              "a name in kOneOf, kNeeds or kNotWith is no option of kRows");
+static_assert(namesRows(kOneOf) && namesRows(kNeeds) && namesRows(kNeedsInBatch) && namesRows(kNotWith),
+              "a name in kOneOf, kNeeds, kNeedsInBatch or kNotWith is no option of kRows");
 
 bool exists(const Row& row, bool hasViews) { return hasViews || !row.onlyWithViews; }
 
@@ -431,6 +455,21 @@ std::string check(const Row& row, const std::string& name, const std::string& te
       value.reals.assign(1, 0.0f);
       if (!parseReal(text, value.reals[0])) return expected(name, "a finite number", text);
       return {};
+    case Kind::degrees: {
+      value.reals.assign(hasViews ? 2 : 1, 0.0f);
+      const std::size_t comma = hasViews ? text.find(',') : text.size();
+      if (comma == std::string::npos || !parseReal(text.substr(0, comma), value.reals[0]) ||
+          (hasViews && !parseReal(text.substr(comma + 1), value.reals[1])))
+        return expected(name, hasViews ? "L,D, two finite numbers" : "a finite number", text);
+      return {};
+    }
+    case Kind::point: {
+      const std::size_t comma = text.find(',');
+      if (comma == std::string::npos || !parseCount(text.substr(0, comma), row.max, value.range.first) ||
+          !parseCount(text.substr(comma + 1), row.max, value.range.second))
+        return expected(name, "X,Y with each 0.." + std::to_string(row.max), text);
+      return {};
+    }
     case Kind::percentages: {
       std::size_t comma = text.find(',');
       std::uint64_t pct = 0, pct1 = 0;
@@ -464,6 +503,11 @@ std::string checkTogether(const std::vector<bool>& seen, bool hasViews, unsigned
   for (const auto& names : kNeeds) {
     const std::size_t a = indexOf(names[0]), b = indexOf(names[1]);
     if (seen[a] && !seen[b]) return std::string(names[0]) + ": needs " + names[1] + " " + kRows[b].value;
+  }
+  for (const auto& names : kNeedsInBatch) {
+    const std::size_t a = indexOf(names[0]), b = indexOf(names[1]);
+    if (mode == kBatch && seen[a] && !seen[b])
+      return std::string(names[0]) + ": needs " + names[1] + " " + kRows[b].value;
   }
   for (const auto& names : kNotWith) {
     if (seen[indexOf(names[0])] && seen[indexOf(names[1])])
@@ -624,7 +668,8 @@ std::string usage(const char* program, bool hasViews) {
       "                       up to the rate, then no limit\n"
       "  -                  * slower, on the same steps, down to 1 frame a second\n"
       "  w                  * write the board on screen to a new pattern file,\n"
-      "                       " + std::string(program) + "-GEN.txt, in the folder the program started in\n"
+      "                       " + std::string(program) + "-GEN.txt (or the --save name), in the folder\n"
+      "                       the program started in\n"
       "  Esc                  back to the menu\n"
       "\n"
       "Exit codes: 0 success; 1 the file cannot be opened or is refused, or no display;\n"

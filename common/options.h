@@ -36,6 +36,9 @@ struct Options {
   std::string record;                         // GIF file, empty: none
   int fps = -1;                               // -1: the display's default pace
   std::string view = "projection";            // vekcell: projection or components
+  // Life pattern files: a live cell's degrees (hazocell: the first), the box's top-left
+  std::optional<std::pair<float, float>> degree;
+  std::optional<std::pair<int, int>> at;
   // Interactive: a pattern file loaded as menu key 1 loads it, then run at once
   std::optional<std::string> file;
 

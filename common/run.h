@@ -50,6 +50,9 @@ struct Program {
   // The board's columns and rows as they stand.
   int (*columns)() = nullptr;
   int (*rows)() = nullptr;
+  // A board laid out as m as an RLE file, or empty with why when a cell is neither
+  // Life's live nor its dead cell.
+  std::string (*rleText)(const void* board, std::string& why) = nullptr;
   // The view shown, for the status ("projection view"), or null.
   const char* (*view)() = nullptr;
 };

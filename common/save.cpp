@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
+#include "common/life_formats.h"
 #include "tools.h"
 
 namespace common {
@@ -139,12 +141,35 @@ std::string patternNote(const Program& program, const std::string& text, int ine
   return note;
 }
 
+// The board in a Life format: RLE when the board is one of Life's, else empty with why;
+// the other formats are not written, since a file under their name in the program's own
+// format would not load back.
+std::string lifeText(const Program& program, const void* board, LifeFormat format, std::string& why) {
+  if (format != LifeFormat::rle || !program.rleText) {
+    why = "of Life's formats only .rle is written";
+    return {};
+  }
+  return program.rleText(board, why);
+}
+
+// A chosen name split before its ending's dot: "runs/gun.rle" as "runs/gun" and ".rle";
+// a name without an ending keeps it empty.
+std::pair<std::string, std::string> stemAndEnding(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  const std::size_t slash = name.rfind('/');
+  if (dot == std::string::npos || dot == 0 || (slash != std::string::npos && dot <= slash + 1)) return {name, ""};
+  return {name.substr(0, dot), name.substr(dot)};
+}
+
 }  // namespace
 
 bool savePattern(const Program& program, const void* board, const std::string& path, std::string& why,
                  std::string& note) {
+  const LifeFormat format = lifeFormatOf(path);
   int inexact = 0;
-  const std::string text = program.patternText(board, inexact);
+  const std::string text =
+      format != LifeFormat::none ? lifeText(program, board, format, why) : program.patternText(board, inexact);
+  if (text.empty()) return false;
   if (path == "-") {
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
@@ -164,12 +189,23 @@ bool savePattern(const Program& program, const void* board, const std::string& p
   return true;
 }
 
+std::string chosenSaveName;
+
 std::string saveNewPattern(const Program& program, const void* board, std::int32_t gen) {
-  const std::string stem = std::string(program.name) + "-" + std::to_string(gen);
+  const auto [stem, ending] = chosenSaveName.empty()
+                                  ? std::pair(std::string(program.name) + "-" + std::to_string(gen), std::string(".txt"))
+                                  : stemAndEnding(chosenSaveName);
+  const LifeFormat format = lifeFormatOf(stem + ending);
   int inexact = 0;
-  const std::string text = program.patternText(board, inexact);
+  std::string why;
+  const std::string text =
+      format != LifeFormat::none ? lifeText(program, board, format, why) : program.patternText(board, inexact);
+  if (text.empty()) {
+    complain(program, tools::shownName(stem + ending) + ": cannot write the board: " + why);
+    return "cannot write " + stem + ending + ": " + why;
+  }
   for (int k = 1; k <= 1000; ++k) {
-    const std::string name = stem + (k == 1 ? "" : "-" + std::to_string(k)) + ".txt";
+    const std::string name = stem + (k == 1 ? "" : "-" + std::to_string(k)) + ending;
     // "x": the file is made new or not at all, so a name taken meanwhile is never replaced.
     std::FILE* out = std::fopen(name.c_str(), "wx");
     if (!out && errno == EEXIST) continue;
@@ -184,8 +220,8 @@ std::string saveNewPattern(const Program& program, const void* board, std::int32
     complain(program, tools::shownName(name) + ": cannot write the board: " + why);
     return "cannot write " + name + ": " + why;
   }
-  complain(program, tools::shownName(stem) + ".txt: cannot write the board: 1000 names taken");
-  return "cannot write " + stem + ".txt: 1000 names taken";
+  complain(program, tools::shownName(stem + ending) + ": cannot write the board: 1000 names taken");
+  return "cannot write " + stem + ending + ": 1000 names taken";
 }
 
 }  // namespace common

@@ -26,16 +26,22 @@ std::string patternRecords(int columns, int rows, int count, const std::function
                            int& inexact);
 
 // Writes the board as a pattern file to path, replacing it, or to standard output when path
-// is "-" (after what is written there already). False, with why set, when it
-// could not be written; note gets what the user should know about a file that was
+// is "-" (after what is written there already): as RLE for a path ending in .rle. False,
+// with why set, when it could not be written (or a board not of Life's cells as RLE);
+// note gets what the user should know about a file that was
 // written (degrees that are not exact, a file longer than the loader reads), or stays
 // empty.
 bool savePattern(const Program& program, const void* board, const std::string& path, std::string& why,
                  std::string& note);
 
+// The name the run key w writes under, from the interactive --save; empty for the
+// program's own names.
+extern std::string chosenSaveName;
+
 // Writes the board as a new pattern file in the current folder, PROGRAM-GEN.txt, or
-// PROGRAM-GEN-2.txt and so on when that name is taken; never replaces a file. Returns
-// the line for the status: "wrote NAME" with the note, or why it could not.
+// PROGRAM-GEN-2.txt and so on when that name is taken; never replaces a file. With a
+// chosen name NAME.EXT, NAME.EXT, NAME-2.EXT and so on, as RLE for NAME.rle. Returns the
+// line for the status: "wrote NAME" with the note, or why it could not.
 std::string saveNewPattern(const Program& program, const void* board, std::int32_t gen);
 
 }  // namespace common

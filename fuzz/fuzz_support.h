@@ -63,12 +63,13 @@ inline void checkShownPage() {
 // The file is removed at exit.
 class ScratchFile {
  public:
-  explicit ScratchFile(const char* stem) {
+  // ending: the name's, which chooses the reader's format.
+  explicit ScratchFile(const char* stem, const char* ending = ".txt") {
     std::filesystem::path dir = "/dev/shm";
     std::error_code ec;
     if (!std::filesystem::is_directory(dir, ec)) dir = std::filesystem::temp_directory_path();
     std::random_device seed;
-    path_ = (dir / (std::string(stem) + "_" + std::to_string(seed()) + ".txt")).string();
+    path_ = (dir / (std::string(stem) + "_" + std::to_string(seed()) + ending)).string();
   }
   ~ScratchFile() {
     std::error_code ec;

@@ -1,6 +1,8 @@
 // Fuzzes the command-line parser with argument lists split at NUL bytes, for both
 // programs. A command line that is accepted must hold only values the programs can use,
-// and one that hazocell accepts vekcell accepts the same way (it only knows --view more).
+// and one that hazocell accepts vekcell accepts the same way (it only knows --view more),
+// but for --degree, which takes one degree in hazocell and two in vekcell.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -48,6 +50,9 @@ void checkAccepted(const common::Options& o) {
   if (o.load) fuzz::check(!o.load->empty(), "--load accepted an empty name");
   if (o.file) fuzz::check(!o.file->empty(), "an empty FILE accepted");
   if (o.dump) fuzz::check(!o.dump->empty(), "--dump accepted an empty name");
+  if (o.degree)
+    fuzz::check(std::isfinite(o.degree->first) && std::isfinite(o.degree->second), "--degree took a number not finite");
+  if (o.at) fuzz::check(o.at->first >= 0 && o.at->second >= 0, "--at took a cell left of or above the board");
   if (o.random) {
     fuzz::check(o.random->first >= 0 && o.random->first <= 100, "--random PCT out of 0..100");
     fuzz::check(o.random->second >= 0 && o.random->second <= 100, "--random PCT1 out of 0..100");
@@ -71,7 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   common::ParseResult views = common::parseOptions(args, true);
   for (const common::ParseResult* r : {&plain, &views})
     if (r->error.empty()) checkAccepted(r->options);
-  if (plain.error.empty()) {
+  // --degree is one number in hazocell and two in vekcell: a line with it parses apart.
+  bool degree = false;
+  for (const std::string& a : args) degree = degree || a.rfind("--degree", 0) == 0;
+  if (plain.error.empty() && !degree) {
     fuzz::check(views.error.empty(), "vekcell refused what hazocell accepted");
     fuzz::check(plain.options == views.options, "the two programs read one command line apart");
   }

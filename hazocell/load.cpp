@@ -1,5 +1,6 @@
 // Graded pattern files: the menu's load entry, the reader that fills m from a file of
-// three-line records (x, y, degree) ended by E, and its batch form.
+// three-line records (x, y, degree) ended by E, and its batch form; Life's pattern files
+// placed on the board.
 #include "hazocell/load.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "hazocell/board.h"
+#include "common/life_formats.h"
 #include "common/pattern_file.h"
 #include "common/run.h"
 #include "hazocell/screens.h"
@@ -200,8 +202,31 @@ int cannotOpen(const std::string& name, const std::string& why, bool waitKey, bo
   return 1;
 }
 
+// Clears the board and sets the pattern's live cells to degree, its box's top-left at
+// (x0, y0): the one place a Life pattern is written into the board.
+void setLifeCells(const common::LifePattern& pattern, int x0, int y0, float degree) {
+  board.clear();
+  for (const common::LifeRun& r : pattern.runs)
+    for (int k = 0; k < r.length; k++) board.set(x0 + r.x + k, y0 + r.y, degree);
+}
+
+// A Life pattern file; a live cell gets --degree, else 1.
+int readLifePattern(const char* name, common::LifeFormat format, bool batch) {
+  common::LifeFile file;
+  if (!common::readLifeFile(program, name, format, board.width(), board.height(), file)) {
+    if (!file.refused) return cannotOpen(tools::shownName(name), file.why, !batch, false);
+    if (!batch) getch();
+    return 1;
+  }
+  const auto& degree = common::lifeLoading.degree;
+  setLifeCells(file.pattern, file.place.x, file.place.y, degree ? degree->first : 1.0f);
+  return 0;
+}
+
 int readPattern(const char* name, bool batch) {
   board.clear();  // the empty board, should the file be refused
+  const common::LifeFormat format = common::lifeFormatOf(name);
+  if (format != common::LifeFormat::none) return readLifePattern(name, format, batch);
   const std::string shown = common::patternName(name, batch);
   const bool fromInput = batch && std::strcmp(name, "-") == 0;
   std::string why;

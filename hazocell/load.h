@@ -21,7 +21,9 @@ std::size_t dataRoom();
 
 // Clears m, then fills it from the pattern file name, echoing every record on standard
 // output. 0 when the file was read; 1, after "The file doesn't exist" and a key wait,
-// when it cannot be opened or read.
+// when it cannot be opened or read. A name ending in .rle, .cells, .lif or .life is read
+// as Life's pattern file instead and placed as common::lifeLoading says: 1, after a
+// message and a key wait, when it is refused.
 int loadFile(const char* name);
 // Menu key 1: asks for a file name and loads it; sets common::g to kNoKey when no run is to
 // start.

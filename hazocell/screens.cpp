@@ -13,6 +13,8 @@
 #include "hazocell/board.h"
 #include "hazocell/load.h"
 #include "hazocell/texts.h"
+#include "common/life_formats.h"
+#include "common/pattern_file.h"
 #include "common/save.h"
 #include "common/threads.h"
 #include "common/vectors.h"
@@ -178,6 +180,21 @@ std::string shape(const common::Options& options) {
   return {};
 }
 
+std::string rleText(const void* boardBytes, std::string& why) {
+  const auto* cells = static_cast<const float*>(boardBytes);
+  const int columns = board.width(), rows = board.height();
+  auto at = [&](int x, int y) { return cells[static_cast<std::size_t>(x) * rows + y]; };
+  // -0 counts as 0: it steps and counts as 0 does, and comes back as +0.
+  for (int y = 0; y < rows; y++)
+    for (int x = 0; x < columns; x++)
+      if (at(x, y) != 0.0f && at(x, y) != 1.0f) {
+        why = "cell (" + std::to_string(x) + ", " + std::to_string(y) + ") has degree " +
+              common::floatText(at(x, y)) + ", and RLE holds only 0 and 1";
+        return {};
+      }
+  return common::rleText(columns, rows, [&](int x, int y) { return at(x, y) == 1.0f; });
+}
+
 const common::Program program = {
     .name = "hazocell",
     .welcome = texts::kWelcome,
@@ -196,6 +213,7 @@ const common::Program program = {
     .patternRoom = dataRoom,
     .columns = [] { return board.width(); },
     .rows = [] { return board.height(); },
+    .rleText = rleText,
     .view = nullptr,
 };
 

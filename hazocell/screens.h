@@ -44,6 +44,10 @@ void drawFrame(bool componentView);
 // the shortest degree texts; inexact counts the degrees that are not exact.
 std::string patternText(const void* board, int& inexact);
 
+// A board laid out as m, as an RLE file of the whole board, when every cell is 0 or 1;
+// else empty, with why naming the first cell that is neither.
+std::string rleText(const void* board, std::string& why);
+
 extern const common::Program program;
 extern const common::BatchProgram batchProgram;
 

@@ -1,5 +1,6 @@
 // Two-component pattern files: the byte-by-byte reader with its echo and its checks, the
-// menu's load entry, and the same reader for batch mode.
+// menu's load entry, and the same reader for batch mode; Life's pattern files placed on
+// the board.
 #include "vekcell/load.h"
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "vekcell/board.h"
+#include "common/life_formats.h"
 #include "common/pattern_file.h"
 #include "common/run.h"
 #include "vekcell/screens.h"
@@ -195,10 +197,36 @@ void clearBoard() {
   boardChanged();
 }
 
+// Clears m to (0, 1) and sets the pattern's live cells to degree, its box's top-left at
+// (x0, y0): the one place a Life pattern is written into the board.
+void setLifeCells(const common::LifePattern& pattern, int x0, int y0, bdlv degree) {
+  for (int x = 0; x < MAXX; x++)
+    for (int y = 0; y < MAXY; y++) m[x][y] = bdlv{0.0f, 1.0f};
+  for (const common::LifeRun& r : pattern.runs)
+    for (int k = 0; k < r.length; k++) m[x0 + r.x + k][y0 + r.y] = degree;
+  boardChanged();
+}
+
+// A Life pattern file; a live cell gets --degree, else (1, 0).
+int readLifePattern(const char* name, common::LifeFormat format, bool batch) {
+  common::LifeFile file;
+  if (!common::readLifeFile(program, name, format, MAXX, MAXY, file)) {
+    if (!file.refused) reportUnreadable(tools::shownName(name), file.why, false);
+    if (!batch) getch();
+    return 1;
+  }
+  const auto& degree = common::lifeLoading.degree;
+  setLifeCells(file.pattern, file.place.x, file.place.y,
+               degree ? bdlv{degree->first, degree->second} : bdlv{1.0f, 0.0f});
+  return 0;
+}
+
 // The reader shared by the menu and batch mode. In batch mode the echo goes to standard
 // error, which leaves standard output to the census.
 int readPattern(const char* name, bool batch) {
   clearBoard();
+  const common::LifeFormat format = common::lifeFormatOf(name);
+  if (format != common::LifeFormat::none) return readLifePattern(name, format, batch);
   const std::string shown = common::patternName(name, batch);
   const bool fromInput = batch && std::strcmp(name, "-") == 0;
   std::string why;

@@ -11,7 +11,9 @@ extern common::FileName filename;
 
 // Sets every cell of m to (0, 1), then stores the file's records, echoing each on standard
 // output. 0 when the file was read; 1 when it cannot be opened ("The file doesn't exist"
-// on standard error and one key wait).
+// on standard error and one key wait). A name ending in .rle, .cells, .lif or .life is
+// read as Life's pattern file instead and placed as common::lifeLoading says: 1, after a
+// message and a key wait, when it is refused.
 int loadFile(const char* name);
 // Menu key 1: the file name, then loadFile; common::g becomes kNoKey when no run is to start.
 void loadEntry();

@@ -11,6 +11,8 @@
 #include "vekcell/board.h"
 #include "vekcell/load.h"
 #include "vekcell/texts.h"
+#include "common/life_formats.h"
+#include "common/pattern_file.h"
 #include "common/save.h"
 #include "tools.h"
 
@@ -214,6 +216,21 @@ std::string patternText(const void* board, int& inexact) {
       inexact);
 }
 
+std::string rleText(const void* board, std::string& why) {
+  const auto& cells = *static_cast<const bdlv(*)[MAXX][MAXY]>(board);
+  // Live (1, 0) and dead (0, 1), as a Life file loads them, so that the file gives the
+  // board back; -0 counts as 0.
+  for (int y = 0; y < MAXY; y++)
+    for (int x = 0; x < MAXX; x++) {
+      const bdlv c = cells[x][y];
+      if ((c.l == 1.0f && c.d == 0.0f) || (c.l == 0.0f && c.d == 1.0f)) continue;
+      why = "cell (" + std::to_string(x) + ", " + std::to_string(y) + ") is (" + common::floatText(c.l) + ", " +
+            common::floatText(c.d) + "), and RLE holds only (1, 0) and (0, 1)";
+      return {};
+    }
+  return common::rleText(MAXX, MAXY, [&](int x, int y) { return cells[x][y].l == 1.0f; });
+}
+
 const char* view() { return proj ? "projection view" : "component view"; }
 
 int census(std::int64_t* counts) {
@@ -251,6 +268,7 @@ const common::Program program = {
     .patternRoom = nullptr,
     .columns = [] { return MAXX; },
     .rows = [] { return MAXY; },
+    .rleText = rleText,
     .view = view,
 };
 

@@ -51,6 +51,10 @@ std::string patternText(const void* board, int& inexact);
 // "projection view" or "component view", for the status.
 const char* view();
 
+// A board laid out as m, as an RLE file of the whole board, when every cell is (1, 0)
+// or (0, 1); else empty, with why naming the first cell that is neither.
+std::string rleText(const void* board, std::string& why);
+
 extern const common::Program program;
 extern const common::BatchProgram batchProgram;
 

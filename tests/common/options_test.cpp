@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using common::Options;
@@ -77,6 +79,7 @@ TEST(Options, InteractiveDisplayOptions) {
   EXPECT_EQ(r.options.display, "terminal");
   EXPECT_EQ(r.options.fps, 0);
   EXPECT_EQ(*r.options.seed, 7u);
+  EXPECT_EQ(*parseOptions(words("--save gun.rle"), false).options.save, "gun.rle");
 }
 
 // A word that is no option is the pattern file of the interactive program, at any length.
@@ -95,6 +98,45 @@ TEST(Options, ViewOnlyWhereTheProgramHasViews) {
   EXPECT_EQ(parseOptions(words("--batch --generations 1 --view components"), true).error,
             "--view: needs --record FILE.gif");
   EXPECT_NE(parseOptions(words("--batch --generations 1 --view components --record a.gif"), false).error, "");
+}
+
+// --degree takes one degree in hazocell and two in vekcell, read as a pattern file's
+// degree line; --at a cell. Both only where a pattern is loaded.
+TEST(Options, PlacingALifePattern) {
+  struct Case {
+    const char* line;
+    bool hasViews;
+    std::optional<std::pair<float, float>> degree;
+    std::optional<std::pair<int, int>> at;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"gun.rle --degree .5 --at 3,4", false, std::pair{0.5f, 0.0f}, std::pair{3, 4}, ""},
+      {"--degree=-1e-3 --at 0,0", false, std::pair{-0.001f, 0.0f}, std::pair{0, 0}, ""},
+      {"--batch --generations 1 --load gun.rle --degree 1,0", true, std::pair{1.0f, 0.0f}, std::nullopt, ""},
+      {"--degree 0.75,.25 --at 1000000,7", true, std::pair{0.75f, 0.25f}, std::pair{1000000, 7}, ""},
+      {"--degree 1,0", false, std::nullopt, std::nullopt, "--degree: expected a finite number, got \"1,0\""},
+      {"--degree 1", true, std::nullopt, std::nullopt, "--degree: expected L,D, two finite numbers, got \"1\""},
+      {"--degree 1e39", false, std::nullopt, std::nullopt, "--degree: expected a finite number, got \"1e39\""},
+      {"--degree nan", false, std::nullopt, std::nullopt, "--degree: expected a finite number, got \"nan\""},
+      {"--degree 0x1p0", false, std::nullopt, std::nullopt, "--degree: expected a finite number, got \"0x1p0\""},
+      {"--degree 1,", true, std::nullopt, std::nullopt, "--degree: expected L,D, two finite numbers, got \"1,\""},
+      {"--at 3", false, std::nullopt, std::nullopt, "--at: expected X,Y with each 0..1000000, got \"3\""},
+      {"--at -1,2", false, std::nullopt, std::nullopt, "--at: expected X,Y with each 0..1000000, got \"-1,2\""},
+      {"--at 1000001,0", false, std::nullopt, std::nullopt,
+       "--at: expected X,Y with each 0..1000000, got \"1000001,0\""},
+      {"--batch --generations 1 --random 1,1 --degree 1", false, std::nullopt, std::nullopt,
+       "--degree: needs --load FILE"},
+      {"--batch --generations 1 --at 1,1", true, std::nullopt, std::nullopt, "--at: needs --load FILE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    auto r = parseOptions(words(c.line), c.hasViews);
+    EXPECT_EQ(r.error, c.error);
+    if (!c.error.empty()) continue;
+    EXPECT_EQ(r.options.degree, c.degree);
+    EXPECT_EQ(r.options.at, c.at);
+  }
 }
 
 // The scan stops at the first bad word, so --help after it still reports the error.
@@ -146,7 +188,6 @@ TEST(Options, RefusesMalformedAndContradictoryLines) {
                  {"--batch --generations 1 --random 1,1 --seeds 1..2 --summary", "--summary: not with --seeds"},
                  {"--batch --generations 1 --plot chart.pdf", "--plot: expected a file name ending in .png or .svg"},
                  {"--batch --generations 1 --plot .png", "--plot: expected a file name"},
-                 {"--save a.txt", "--save: only with --batch"},
                  {"--size 0x32", "--size: expected WxH with W and H in 1..16384"},
                  {"--size 16385x1", "--size"},
                  {"--size 16384x16384", "at most 67108864 cells"},
@@ -190,7 +231,7 @@ TEST(Options, UsageDescribesEveryOption) {
   std::string text = common::usage("vekcell", true);
   for (const char* option : {"--help", "--version", "--seed", "--cyclic", "--display", "--fps",
                              "--record", "--batch", "--generations", "--load", "--random", "--dump",
-                             "--view", "FILE", "--save", "--plot", "--summary", "--seeds", "--jobs",
+                             "--view", "FILE", "--save", "--degree DEGREE", "--at X,Y", "--plot", "--summary", "--seeds", "--jobs",
                              "Space ", "n, Right", "+, =", "\n  w "}) {
     SCOPED_TRACE(option);
     EXPECT_NE(text.find(option), std::string::npos);

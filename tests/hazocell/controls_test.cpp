@@ -177,6 +177,33 @@ TEST_F(WriteBoard, GradedBoardReadsBackExactly) {
   EXPECT_EQ(std::memcmp(board.data(), hazo::board.cells().data(), sizeof(float) * board.size()), 0);
 }
 
+// With a name chosen by --save, w writes under it, then NAME-2.EXT and so on; as RLE for
+// NAME.rle, which loads back as the same board; a board of other degrees is not written
+// as RLE, and the status says which cell.
+TEST_F(WriteBoard, ChosenNameAndRle) {
+  common::chosenSaveName = "run.rle";
+  script.idle(2).text(" w").text("w");
+  run();
+  EXPECT_EQ(err, "");
+  EXPECT_THAT(display.statuses, testing::Contains(HasSubstr("| held | wrote run.rle")));
+  EXPECT_THAT(display.statuses, testing::Contains(HasSubstr("| held | wrote run-2.rle")));
+  std::stringstream text;
+  text << std::ifstream("run.rle").rdbuf();
+  EXPECT_EQ(text.str(), "x = 64, y = 32, rule = B3/S23\n10$9b3o!\n");
+  load("run-2.rle");
+  EXPECT_EQ(hazo_test::nonzeroCells().size(), 3u);
+  EXPECT_EQ(hazo::m[9][10], 1.0f);
+
+  hazo::m[4][3] = 0.5f;
+  display.statuses.clear();
+  script.text("w");
+  run();
+  EXPECT_EQ(err, "hazocell: run.rle: cannot write the board: cell (4, 3) has degree 0.5, and RLE holds only 0 and 1\n");
+  EXPECT_THAT(display.statuses,
+              testing::Contains(HasSubstr("| cannot write run.rle: cell (4, 3) has degree 0.5, and RLE holds only 0 and 1")));
+  EXPECT_FALSE(std::filesystem::exists("run-3.rle"));
+}
+
 // In a folder where no file can be made (sysfs refuses even root), w says why, and the
 // run goes on.
 TEST_F(WriteBoard, FolderThatCannotBeWrittenIsSaid) {

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/hazocell/hazo_test.h"
+#include "common/life_formats.h"
 #include "hazocell/load.h"
 #include "tests/support/temp_dir.h"
 
@@ -192,6 +194,78 @@ TEST_F(Load, BatchEchoesOnStandardError) {
             "x:-1 y:0 v:1\nhazocell: " + path + " line 7: x -1 is off the board (0..63); record skipped\n"
             "x:63 y:31 v:1\nx:E y: v:\nThe file doesn't exist\nhazocell: " + kDir + "missing.txt: No such file or directory\n");
   EXPECT_FALSE(script.finished()) << "no key is read";
+}
+
+// A Life pattern file, chosen by its name's ending: centred, or at --at; a live cell at
+// 1 or at --degree, every other cell 0; nothing echoed, no key read.
+TEST_F(Load, LifePatternFilesArePlaced) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::optional<float> degree;
+    std::optional<std::pair<int, int>> at;
+    Cells cells;
+  };
+  const std::vector<Case> cases = {
+      {"g.rle", "x = 3, y = 3\nbo$2bo$3o!\n", std::nullopt, std::nullopt,
+       {{{31, 14}, 1.0f}, {{32, 15}, 1.0f}, {{30, 16}, 1.0f}, {{31, 16}, 1.0f}, {{32, 16}, 1.0f}}},
+      {"g.cells", ".O\n..O\nOOO\n", 0.5f, std::pair{61, 29},
+       {{{62, 29}, 0.5f}, {{63, 30}, 0.5f}, {{61, 31}, 0.5f}, {{62, 31}, 0.5f}, {{63, 31}, 0.5f}}},
+      {"g.lif", "#Life 1.06\n0 -1\n1 0\n-1 1\n0 1\n1 1\n", 0.25f, std::pair{0, 0},
+       {{{1, 0}, 0.25f}, {{2, 1}, 0.25f}, {{0, 2}, 0.25f}, {{1, 2}, 0.25f}, {{2, 2}, 0.25f}}},
+      {"g.LIFE", "#Life 1.05\n#P 0 0\n*\n", std::nullopt, std::pair{63, 31}, {{{63, 31}, 1.0f}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hazo::m[5][5] = 0.5f;  // cleared by every load
+    common::lifeLoading = {c.degree ? std::optional(std::pair{*c.degree, 0.0f}) : std::nullopt, c.at};
+    EXPECT_EQ(load(dir.write(c.name, c.bytes)), 0);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(nonzeroCells(), c.cells);
+  }
+  EXPECT_TRUE(script.finished()) << "no key is read after a successful load";
+}
+
+// A Life file that cannot be loaded leaves the board empty, says why with the file and
+// line, and waits for a key as a missing file does; a rule other than Life's is noted.
+TEST_F(Load, LifePatternFilesRefusedOrNoted) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::optional<std::pair<int, int>> at;
+    int code;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"bad.rle", "#C\nx = 2, y = 1\n3o!", std::nullopt, 1,
+       "hazocell: {} line 3: a cell right of the header's x = 2; not loaded\n"},
+      {"big.cells", std::string(65, 'O'), std::nullopt, 1,
+       "hazocell: {}: the pattern is 65 x 1 cells, larger than the board's 64 x 32; not loaded\n"},
+      {"edge.rle", "x = 2, y = 2\n2o!", std::pair{63, 0}, 1,
+       "hazocell: {}: the pattern's 2 x 2 cells at (63, 0) pass the edge of the board's 64 x 32; not loaded\n"},
+      {"rule.rle", "x = 1, y = 1, rule = B36/S23\no!", std::nullopt, 0,
+       "hazocell: {}: the file's rule \"B36/S23\" is not Life's B3/S23; the graded rule runs\n"},
+      {"open.rle", "x = 1, y = 1\no", std::nullopt, 0,
+       "hazocell: {}: the data ends before the end mark !; the cells before it are used\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hazo::m[5][5] = 0.5f;
+    common::lifeLoading = {std::nullopt, c.at};
+    const std::string path = dir.write(c.name, c.bytes);
+    if (c.code != 0) script.text("k");
+    EXPECT_EQ(load(path), c.code);
+    std::string want = c.err;
+    want.replace(want.find("{}"), 2, path);
+    EXPECT_EQ(err, want);
+    EXPECT_EQ(nonzeroCells().size(), c.code == 0 ? 1u : 0u);
+    EXPECT_TRUE(script.finished());
+  }
+  script.text("k");
+  EXPECT_EQ(load(kDir + "missing.rle"), 1);
+  EXPECT_EQ(err, "The file doesn't exist\nhazocell: " + kDir + "missing.rle: No such file or directory\n");
+  EXPECT_TRUE(script.finished()) << "one key is read";
 }
 
 }  // namespace

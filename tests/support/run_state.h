@@ -6,7 +6,9 @@
 
 #include <string>
 
+#include "common/life_formats.h"
 #include "common/run.h"
+#include "common/save.h"
 #include "backend.h"
 #include "tools.h"
 
@@ -21,6 +23,8 @@ inline void resetRunState() {
   common::pause = 0;
   common::stats = 0;
   common::gen = 0;
+  common::lifeLoading = {};
+  common::chosenSaveName.clear();
   npage = 0;
   tools::forgetPace();
 }

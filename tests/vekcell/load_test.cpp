@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/life_formats.h"
 #include "vekcell/board.h"
 #include "common/run.h"
 #include "vekcell/screens.h"
@@ -214,6 +215,29 @@ TEST_F(VekLoad, MenuEntry) {
         ADD_FAILURE() << "pixel " << x << "," << y << " drawn on the board";
         return;
       }
+}
+
+// A Life pattern file: live cells (1, 0) or --degree, every other cell (0, 1), placed as
+// in hazocell; a refused one leaves the board cleared.
+TEST_F(VekLoad, LifePatternFiles) {
+  const std::string glider = dir.write("g.rle", "x = 3, y = 3, rule = b3/s23\nbo$2bo$3o!\n");
+  Result r = load(glider);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out + r.err, "");
+  expectBoard({{31, 14, {1, 0}}, {32, 15, {1, 0}}, {30, 16, {1, 0}}, {31, 16, {1, 0}}, {32, 16, {1, 0}}});
+
+  common::lifeLoading = {std::pair{0.75f, 0.5f}, std::pair{0, 29}};
+  r = load(glider, vek::batchLoad);
+  EXPECT_EQ(r.code, 0);
+  expectBoard({{1, 29, {0.75f, 0.5f}}, {2, 30, {0.75f, 0.5f}}, {0, 31, {0.75f, 0.5f}}, {1, 31, {0.75f, 0.5f}},
+               {2, 31, {0.75f, 0.5f}}});
+
+  r = load(dir.write("bad.lif", "#Life 1.06\n1 x\n"), vek::batchLoad);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, withName("vekcell: {} line 2: expected \"x y\", two whole numbers of at most 1000000000 "
+                            "either way; not loaded\n",
+                            dir.file("bad.lif")));
+  expectBoard({});
 }
 
 }  // namespace
