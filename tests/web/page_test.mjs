@@ -309,7 +309,7 @@ const scenarios = {
       const section = readme.split(`\n## ${title}\n`)[1].split('\n## ')[0];
       for (const line of section.split('\n')) {
         const cells = line.match(/^\| (.+?) \| (.+) \|$/);
-        if (cells && cells[1] !== 'Key') rows.push({ keys: cells[1].replaceAll('`', ''), vekcell: cells[2].startsWith('(`vekcell`)') });
+        if (cells && cells[1] !== 'Key') rows.push({ keys: cells[1].replaceAll('`', ''), vekcell: cells[2].replace(/^\*\s+/, '').startsWith('(`vekcell`)') });
       }
     }
     assert.ok(rows.some((row) => row.keys === 'p') && rows.some((row) => row.keys === '1'), 'the README has key tables');
@@ -414,18 +414,18 @@ const scenarios = {
     await type(page, '3');
     await waitForText(page, '3) Cyclic (Off)');
     await type(page, '1still.txt\r');
-    await waitForStatus(/^Hazo Game of Life \| frame of generation [1-9]\d* \| 60 fps \| wrap-around off$/);
+    await waitForStatus(/^Hazo Game of Life \| frame of generation [1-9]\d* \| 60 fps \| wrap-around off \| brush 1$/);
     const [title, line] = await page.evaluate(() => [document.title, document.getElementById('status').textContent]);
     assert.equal(title, line, 'the tab shows the status');
 
     await type(page, ' ');
-    const held = await waitForStatus(/ \| held$/);
+    const held = await waitForStatus(/ \| held \| brush 1$/);
     const gen = held.match(/generation (\d+)/)[1];
     // - slows the pace one step below the display's 60.
     await type(page, '-');
-    await waitForStatus(new RegExp(`^Hazo Game of Life \\| frame of generation ${gen} \\| (?!60 )\\d+ fps \\| wrap-around off \\| held$`));
+    await waitForStatus(new RegExp(`^Hazo Game of Life \\| frame of generation ${gen} \\| (?!60 )\\d+ fps \\| wrap-around off \\| held \\| brush 1$`));
     await type(page, 'w');
-    await waitForStatus(new RegExp(` \\| (?!60 )\\d+ fps \\| wrap-around off \\| held \\| wrote hazocell-${gen}\\.txt$`));
+    await waitForStatus(new RegExp(` \\| (?!60 )\\d+ fps \\| wrap-around off \\| held \\| brush 1 \\| wrote hazocell-${gen}\\.txt$`));
     const name = `hazocell-${gen}.txt`;
     const link = await page.waitForSelector(`#files a[download="${name}"]`);
     assert.equal(await link.evaluate((a) => a.textContent), name);
@@ -442,9 +442,9 @@ const scenarios = {
     await waitForText(page, 'Wellcome to VEK Life!');
     await page.waitForSelector(`#files a[download="${name}"]`);
     await type(page, '1vglider.txt\r');
-    await waitForStatus(/^VEK Game of Life \| frame of generation \d+ \| 60 fps \| wrap-around on \| projection view$/);
+    await waitForStatus(/^VEK Game of Life \| frame of generation \d+ \| 60 fps \| wrap-around on \| projection view \| brush life 1 death 0$/);
     await type(page, 'v');
-    await waitForStatus(/ \| component view$/);
+    await waitForStatus(/ \| component view \| brush life 1 death 0$/);
     assert.deepEqual(page.problems, []);
   },
 
