@@ -463,6 +463,45 @@ const scenarios = {
     assert.deepEqual(page.problems, []);
   },
 
+  // The mouse on the canvas while the run is held: a drag paints a line of cells in one
+  // motion, the right button erases, a touch paints; w writes the board with them.
+  async mouse(browser, site) {
+    const page = await openPage(browser, site);
+    await page.setViewport({ width: 1400, height: 1000, deviceScaleFactor: 1, hasTouch: true });
+    await dropFile(page, 'still.txt', readFileSync(join(fixturesDir, 'e2e', 'still.txt')));
+    await type(page, '1still.txt\r');
+    await captureWhen(page, showsCells([[10, 10, 15], [40, 20, 6]]), 'the still pattern');
+    await type(page, ' ');
+    await sleep(300);
+    const box = await (await page.$('#screen')).boundingBox();
+    // The middle of page pixel (x, y) on the screen.
+    const at = (x, y) => [box.x + ((x + 0.5) * box.width) / 640, box.y + ((y + 0.5) * box.height) / 350];
+    await page.mouse.move(...at(25, 25));
+    await page.mouse.down();
+    await page.mouse.move(...at(205, 25), { steps: 1 });
+    await page.mouse.up();
+    await page.mouse.click(...at(105, 105), { button: 'right' });
+    await page.touchscreen.tap(...at(305, 205));
+    const line = [];
+    for (let x = 2; x <= 20; x++) line.push([x, 2, 15]);
+    await captureWhen(page, showsCells([...line, [10, 10, 0], [11, 10, 15], [30, 20, 15], [40, 20, 6]]),
+                      'the line, the erased cell and the touched one');
+    const status = await page.$eval('#status', (e) => e.textContent);
+    assert.match(status, / \| held \| brush 1 \| x 30 y 20 degree 1$/, 'the status names the touched cell');
+    await type(page, 'w');
+    const written = await page.waitForFunction(() => {
+      const fs = window.cellsFileSystem();
+      const name = fs && fs.readdir(fs.cwd()).find((n) => /^hazocell-\d+\.txt$/.test(n));
+      return name ? fs.readFile(name, { encoding: 'utf8' }) : null;
+    }, { polling: 50, timeout: 10000 });
+    const cells = new Map([['10,11', '1'], ['11,10', '1'], ['11,11', '1'], ['30,5', '.2'], ['40,20', '.4'], ['30,20', '1']]);
+    for (let x = 2; x <= 20; x++) cells.set(`${x},2`, '1');
+    const records = [...cells].map(([cell, degree]) => [...cell.split(',').map(Number), degree]);
+    records.sort((a, b) => a[0] - b[0] || a[1] - b[1]);
+    assert.equal(await written.jsonValue(), `${records.map((r) => r.join('\n')).join('\n')}\nE\n`);
+    assert.deepEqual(page.problems, []);
+  },
+
   // Record, a run, stop: a GIF of the frames shown is offered for download. A still board
   // adds no frames.
   async recording(browser, site) {
