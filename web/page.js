@@ -382,6 +382,7 @@ class Session {
       takeMouse: (max) => this.takeMouse(max),
       openCanvas: (fps) => {
         this.fps = fps;
+        this.mouse = [];
         canvas.classList.add('open');
         statusOpen(true);
       },
@@ -558,8 +559,9 @@ function pagePixel(event) {
 // it still ends; the browser's own gestures and menu stay off the canvas.
 function watchPointer() {
   let held = 0;
+  // Only a run takes the pointer: clicks on the canvas at the menu paint nothing later.
   const send = (kind, event) => {
-    if (!session) return;
+    if (!session || !canvas.classList.contains('open')) return;
     const [x, y] = pagePixel(event);
     session.pointer(kind, held, x, y);
   };
