@@ -670,6 +670,14 @@ std::string usage(const char* program, bool hasViews) {
       "  w                  * write the board on screen to a new pattern file,\n"
       "                       " + std::string(program) + "-GEN.txt (or the --save name), in the folder\n"
       "                       the program started in\n"
+      "  [, ]               * the brush one of the 16 colour steps down, up" + (hasViews ? " (its life)" : "") + "\n" +
+      (hasViews ? "  {, }               * the brush's death degree one step down, up\n" : "") +
+      (hasViews ? "  1, 5, 0            * the brush (1, 0), (0.5, 0.5), (0, 1)\n" : "  1, 5, 0            * the brush 1, 0.5, 0\n") +
+      "  r                  * put back the board the run started from, generation 0\n"
+      "  c                  * clear the board\n"
+      "  u                  * take back the last stroke, c or r\n"
+      "  left button        * paint the cells under the pointer with the brush\n"
+      "  right button       * erase them (" + (hasViews ? "(0, 1)" : "0") + ")\n"
       "  Esc                  back to the menu\n"
       "\n"
       "Exit codes: 0 success; 1 the file cannot be opened or is refused, or no display;\n"

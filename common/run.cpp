@@ -75,8 +75,19 @@ void run(const Program& program) {
   g2 = kNoKey;
   gen = 0;
   RunControls controls(program);
+  const auto draw = [&] { frame(program, controls); };
   while (g2 != tools::kEsc) {
-    while (!controls.held() && !tools::kbhitPaced()) frame(program, controls);
+    // Frames go on until a key comes (while held, none go); the mouse is taken between
+    // them, and an edit draws its frame at once.
+    for (;;) {
+      const int input = controls.held() ? tools::waitForInput() : tools::kbhitPaced();
+      if (input == 1) break;
+      if (input == tools::kMouseWaiting) {
+        controls.pointer(draw);
+      } else {
+        frame(program, controls);
+      }
+    }
     g2 = static_cast<char>(getch());
     // The second byte of a two-byte key goes through p, s and the program's keys as
     // every byte does, but never through the controls.

@@ -24,6 +24,12 @@ extern std::int16_t pause;
 extern std::int16_t stats;
 extern std::int32_t gen;
 
+// One cell of an edit of the board: its place and its degrees (the first degreesPerCell).
+struct CellEdit {
+  int x, y;
+  float degrees[2];
+};
+
 // What a program plugs into the shared loops.
 struct Program {
   const char* name;       // "hazocell", for messages
@@ -55,6 +61,23 @@ struct Program {
   std::string (*rleText)(const void* board, std::string& why) = nullptr;
   // The view shown, for the status ("projection view"), or null.
   const char* (*view)() = nullptr;
+  // Drawing on the board with the mouse (null: the mouse does nothing). cellAt: the cell
+  // whose disc the frame draws at the page's pixel (px, py); x and y are set off the board
+  // too, so that a stroke can be joined across its edge; true when the cell is on the
+  // board, as onBoard says of a cell.
+  bool (*cellAt)(int px, int py, int& x, int& y) = nullptr;
+  bool (*onBoard)(int x, int y) = nullptr;
+  // m becomes the board from (laid out as m; null: m as it is) with these cells set, and
+  // the route marks are made true for it: every edit of a run goes through here.
+  void (*editBoard)(const void* from, const CellEdit* edits, std::size_t count) = nullptr;
+  // m with every cell empty (emptyCell); editBoard(nullptr, ...) then marks it.
+  void (*clearBoard)() = nullptr;
+  // The degrees of cell (x, y) of a board laid out as m, as the status shows them: the
+  // shortest texts that read back as the same bits ("degree 0.5").
+  std::string (*cellText)(const void* board, int x, int y) = nullptr;
+  int degreesPerCell = 1;
+  float emptyCell[2] = {0.0f, 0.0f};  // what the right button paints
+  float liveCell[2] = {1.0f, 0.0f};   // the brush a run starts with
 };
 
 // Resets g to kNoKey and runs the menu until '0'; Esc ends the program with exit code 0.

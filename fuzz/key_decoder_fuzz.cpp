@@ -2,7 +2,9 @@
 // "no byte came in time" (the decoder treats it like any other byte above 0x7E, so no
 // path is lost). The caller's side of the contract is kept: keys are taken after every
 // feed. Checked: keys are bytes, a 0 always comes with a scan code we deliver, a timeout
-// always ends a sequence, and no feed yields more keys than the ring is sized for.
+// always ends a sequence, and no feed yields more keys than the ring is sized for; a mouse
+// report names a cell at or past the top-left one, with a kind and button of ours, and no
+// byte finishes more than one.
 #include <cstddef>
 #include <cstdint>
 
@@ -47,6 +49,22 @@ int drain(tools::KeyDecoder& decoder) {
   return taken;
 }
 
+// Takes every waiting mouse event; how many there were.
+int drainMouse(tools::KeyDecoder& decoder) {
+  int taken = 0;
+  while (decoder.hasMouse()) {
+    const tools::MouseEvent event = decoder.takeMouse();
+    fuzz::check(event.x >= 2 && event.y >= 5, "a mouse report before the first cell");
+    fuzz::check(event.kind <= tools::MouseEvent::move && event.button <= tools::MouseEvent::right,
+                "a mouse event of no kind or button of ours");
+    fuzz::check((event.button == tools::MouseEvent::none) == (event.kind == tools::MouseEvent::move) ||
+                    event.kind == tools::MouseEvent::release,
+                "a press or drag without its button, or a move with one");
+    taken++;
+  }
+  return taken;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -62,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     decoder.feed(data[i]);
     // The most one byte can finish: a lone Esc, then a key of two bytes (Esc, 0 → 27 0 3).
     fuzz::check(drain(decoder) <= 3, "one byte gave more than three keys");
+    fuzz::check(drainMouse(decoder) <= 1, "one byte gave more than one mouse event");
     if (!wasPending && data[i] >= 0x20 && data[i] < 0x7F)
       fuzz::check(!decoder.pending(), "a printable byte outside a sequence opened one");
   }

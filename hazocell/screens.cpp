@@ -68,6 +68,12 @@ std::uint32_t drawnCells(const float* column) {
 #endif
 }
 
+// A cell's disc fills the middle of a square of this many pixels, cell (x, y) at
+// (kCellPixels x, kCellPixels y), its centre 5 pixels in.
+constexpr int kCellPixels = 10;
+
+int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
 void drawBoard() {
   BeforePaint();
   setcolor(15);
@@ -86,7 +92,7 @@ void drawBoard() {
       const int c = colourIndex(column[y]);
       setcolor(c);
       setfillstyle(1, c);
-      fillellipse(10 * x + 5, 10 * y + 5, 4, 4);
+      fillellipse(kCellPixels * x + 5, kCellPixels * y + 5, 4, 4);
     }
   }
   AfterPaint();
@@ -98,6 +104,26 @@ void drawCount(int y, const char* label, long value) {
 }
 
 }  // namespace
+
+bool onBoard(int x, int y) { return x >= 0 && x < board.width() && y >= 0 && y < board.height(); }
+
+bool cellAt(int px, int py, int& x, int& y) {
+  x = floorDiv(px, kCellPixels);
+  y = floorDiv(py, kCellPixels);
+  return onBoard(x, y);
+}
+
+void editBoard(const void* from, const common::CellEdit* edits, std::size_t count) {
+  if (from != nullptr && from != board.cells().data()) board.assign(static_cast<const float*>(from));
+  for (std::size_t k = 0; k < count; ++k) {
+    if (onBoard(edits[k].x, edits[k].y)) board.set(edits[k].x, edits[k].y, edits[k].degrees[0]);
+  }
+}
+
+std::string cellText(const void* boardBytes, int x, int y) {
+  const auto* cells = static_cast<const float*>(boardBytes);
+  return "degree " + common::floatText(cells[static_cast<std::size_t>(x) * board.height() + y]);
+}
 
 void paint() {
   drawBoard();
@@ -215,6 +241,14 @@ const common::Program program = {
     .rows = [] { return board.height(); },
     .rleText = rleText,
     .view = nullptr,
+    .cellAt = cellAt,
+    .onBoard = onBoard,
+    .editBoard = editBoard,
+    .clearBoard = [] { board.clear(); },
+    .cellText = cellText,
+    .degreesPerCell = 1,
+    .emptyCell = {0.0f, 0.0f},
+    .liveCell = {1.0f, 0.0f},
 };
 
 const common::BatchProgram batchProgram = {

@@ -33,6 +33,16 @@ void rnd();
 // exactly 1 and the rest one of 0.00, 0.01 .. 1.00; draws from tools::random.
 void fill(int pct, int pct1);
 
+// The cell whose disc is drawn at the page's pixel (px, py): x and y for any pixel, true
+// when that cell is on the board (onBoard). The mouse's one mapping, beside the drawing.
+bool cellAt(int px, int py, int& x, int& y);
+bool onBoard(int x, int y);
+// Every edit of a run: the board becomes from (laid out as its cells; null: as it is)
+// with these cells set to their degree, through the board's mutators.
+void editBoard(const void* from, const common::CellEdit* edits, std::size_t count);
+// "degree D" for cell (x, y) of a board laid out as m, D the shortest text of its bits.
+std::string cellText(const void* board, int x, int y);
+
 // Batch mode's census row "gen,s1,s2,s3,s4" and board rows "x,y,v".
 void writeCensus(std::FILE* out, std::int32_t gen);
 // s1..s4 into counts; 4.

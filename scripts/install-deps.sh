@@ -18,11 +18,11 @@ packages() {
     # cairo and a font draw the census charts of --plot.
     run) echo g++ cmake make pkg-config libsdl2-dev libgif-dev libcairo2-dev fonts-dejavu-core ;;
     # GoogleTest and Benchmark for the suite and bench/; X (xvfb, xauth, x11-utils) and
-    # imagemagick for the real-window screenshots; tmux, python3 and procps for the
-    # terminal and signal tests.
+    # imagemagick for the real-window screenshots, xdotool for its mouse; tmux, python3
+    # and procps for the terminal and signal tests.
     test) packages run
           echo libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils imagemagick \
-               tmux python3 procps ;;
+               xdotool tmux python3 procps ;;
     fuzz) packages run
           echo clang-14 libclang-rt-14-dev llvm-14 ;;
     # A Node that came with its own npm (not Debian's) conflicts with Debian's npm.

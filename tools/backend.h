@@ -142,6 +142,20 @@ const DisplaySettings& displaySettings();
 // Forgets the pace chosen by setPace, so that the display's default holds again (tests).
 void forgetPace();
 
+// Adds a mouse event to the queue that nextMouse empties (tools.h): the displays call it
+// as their events come, tests to script the pointer. mouseWaiting never blocks and looks at
+// nothing but the queue; clearMouse empties it (a display that closes).
+void pushMouse(const MouseEvent& event);
+bool mouseWaiting();
+void clearMouse();
+// Takes the oldest event from the queue without looking at the display (nextMouse does).
+bool popMouse(MouseEvent& event);
+
+// The terminal display's character cell covers this many pixels of the page, so the
+// terminal's mouse reports (in character cells) come up as that cell's pixels.
+constexpr int kTermCellWidth = 5;
+constexpr int kTermCellHeight = 10;
+
 // Where keys and typed lines come from: the terminal, a pipe, or a test script.
 class Input {
  public:

@@ -107,6 +107,7 @@ void forgetPace() { paceState().chosen = -1; }
 
 int kbhitPaced() {
   if (kbhit()) return 1;
+  if (mouseWaiting()) return kMouseWaiting;
   PaceState& state = paceState();
   const int fps = pace();
   if (fps > 0 && fps < displayRate()) {
@@ -120,6 +121,7 @@ int kbhitPaced() {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
       }
       if (kbhit()) return 1;
+      if (mouseWaiting()) return kMouseWaiting;
     }
   }
   state.lastFrame = PaceClock::now();

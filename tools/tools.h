@@ -217,6 +217,27 @@ enum class IntRead { ok, notANumber, end };
 // been discarded. word, when given, gets the word as typed in every case.
 IntRead readInt(long& value, std::string* badWord = nullptr);
 
+// ---- Mouse (device/mouse.cpp) ---------------------------------------------------------
+namespace tools {
+// What the pointer did, on the 640 x 350 page: a button went down (press), moved while
+// held (drag) or came up (release), or the pointer moved with no button held (move).
+// x and y are the page's pixel under the pointer; outside the page (a drag past the edge
+// of the window) they lie outside 0..kWidth-1 and 0..kHeight-1.
+struct MouseEvent {
+  enum Kind : std::uint8_t { press, drag, release, move };
+  enum Button : std::uint8_t { none, left, middle, right };
+  Kind kind = move;
+  Button button = none;
+  int x = 0;
+  int y = 0;
+};
+// The oldest mouse event of the open display (the window, the terminal display, the
+// page's canvas), if one is waiting; false when none is. Never blocks; looks at the
+// display as kbhit does. Events wait in a small queue: when it is full, a drag or a move
+// takes the place of the last one of its kind, and anything else is dropped.
+bool nextMouse(MouseEvent& event);
+}  // namespace tools
+
 // ---- Display kit (kit.cpp; col device/registers.cpp) --------------------------------
 // Can end the program: IniGraphics, when no display opens (and by its key wait).
 // The page (0 or 1) on which the next frame is drawn; only AfterPaint changes it.
@@ -248,8 +269,14 @@ int displayRate();
 int pace();
 void setPace(int fps);
 // kbhit for the run loop: at a pace below the display's rate it first waits until the
-// next frame is due, and answers as soon as a key is waiting. 0 means: draw the frame.
+// next frame is due, and answers as soon as a key (1) or a mouse event (kMouseWaiting) is
+// waiting. 0 means: draw the frame.
+constexpr int kMouseWaiting = 2;
 int kbhitPaced();
+// Waits until a key (1) or a mouse event (kMouseWaiting) is waiting, and takes neither: the
+// run loop's wait while it is held.
+// Can end the program: when a signal has arrived.
+int waitForInput();
 // Shows a line about the run beside the picture (see Screen::status); nothing while no
 // display is open.
 void setStatus(const std::string& text);

@@ -6,7 +6,12 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <string>
+#include <type_traits>
 
 #include "vekcell/board.h"
 #include "vekcell/load.h"
@@ -31,6 +36,52 @@ int degreeColour(float v) {
   const double product = 15 * static_cast<double>(v);
   if (product >= 16) return 15;
   return static_cast<int>(product);
+}
+
+// A cell's disc (or its two discs) fills the middle of a square of this many pixels, cell
+// (x, y) at (kCellPixels x, kCellPixels y).
+constexpr int kCellPixels = 10;
+
+int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// The value of an extended number as a long double: the same type, or (where the portable
+// type stands in) its exact value in a long double of at least its precision and range.
+template <class E>
+long double asLongDouble(E v) {
+  if constexpr (std::is_same_v<E, long double>) {
+    return v;
+  } else {
+    const bool negative = (v.signAndExponent() & 0x8000) != 0;
+    const int exponent = v.signAndExponent() & 0x7FFF;
+    long double magnitude;
+    if (exponent == 0x7FFF) {
+      magnitude = (v.significand() << 1) == 0 ? std::numeric_limits<long double>::infinity()
+                                               : std::numeric_limits<long double>::quiet_NaN();
+    } else {
+      magnitude = std::ldexp(static_cast<long double>(v.significand()), std::max(exponent, 1) - 16383 - 63);
+    }
+    return negative ? -magnitude : magnitude;
+  }
+}
+
+// v rounded to a 64-bit significand, to nearest with ties to even: itself where long double
+// has that precision, so that a text reads back the same on every processor.
+long double toSignificand64(long double v) {
+  if (!std::isfinite(v) || v == 0) return v;
+  int exponent = 0;
+  const long double fraction = std::frexp(v, &exponent);
+  return std::ldexp(std::nearbyint(std::ldexp(fraction, 64)), exponent - 64);
+}
+
+// The fewest significant digits that read back as the extended number e.
+std::string extendedText(common::Extended e) {
+  const long double v = asLongDouble(e);
+  char text[64];
+  for (int digits = 1; digits <= std::numeric_limits<long double>::max_digits10; ++digits) {
+    std::snprintf(text, sizeof text, "%.*Lg", digits, v);
+    if (toSignificand64(std::strtold(text, nullptr)) == v) break;
+  }
+  return text;
 }
 
 // A filled disc in this colour, or nothing when the colour is -1 (not drawn).
@@ -73,14 +124,36 @@ void drawBoard(bool projection) {
     for (; drawn != 0; drawn &= drawn - 1) {
       const int k = std::countr_zero(drawn), y = k / 2;
       if (projection)
-        drawDisc(colours[k], 10 * x + 5, 10 * y + 5, 4);
+        drawDisc(colours[k], kCellPixels * x + 5, kCellPixels * y + 5, 4);
       else
-        drawDisc(colours[k], 10 * x + (k % 2 == 0 ? 3 : 7), 10 * y + 5, 2);
+        drawDisc(colours[k], kCellPixels * x + (k % 2 == 0 ? 3 : 7), kCellPixels * y + 5, 2);
     }
   }
 }
 
 }  // namespace
+
+bool onBoard(int x, int y) { return x >= 0 && x < MAXX && y >= 0 && y < MAXY; }
+
+bool cellAt(int px, int py, int& x, int& y) {
+  x = floorDiv(px, kCellPixels);
+  y = floorDiv(py, kCellPixels);
+  return onBoard(x, y);
+}
+
+void editBoard(const void* from, const common::CellEdit* edits, std::size_t count) {
+  if (from != nullptr && from != &m) std::memcpy(m, from, sizeof m);
+  for (std::size_t k = 0; k < count; ++k) {
+    if (onBoard(edits[k].x, edits[k].y)) m[edits[k].x][edits[k].y] = bdlv{edits[k].degrees[0], edits[k].degrees[1]};
+  }
+  boardChanged();
+}
+
+std::string cellText(const void* board, int x, int y) {
+  const bdlv c = (*static_cast<const bdlv(*)[MAXX][MAXY]>(board))[x][y];
+  return "life " + common::floatText(c.l) + " death " + common::floatText(c.d) + " projection " +
+         extendedText(projl(c));
+}
 
 int colourIndex(common::Extended v) {
   if (!(v > 0.0f)) return -1;
@@ -270,6 +343,18 @@ const common::Program program = {
     .rows = [] { return MAXY; },
     .rleText = rleText,
     .view = view,
+    .cellAt = cellAt,
+    .onBoard = onBoard,
+    .editBoard = editBoard,
+    .clearBoard =
+        [] {
+          for (auto& column : m)
+            for (bdlv& c : column) c = bdlv{0.0f, 1.0f};
+        },
+    .cellText = cellText,
+    .degreesPerCell = 2,
+    .emptyCell = {0.0f, 1.0f},
+    .liveCell = {1.0f, 0.0f},
 };
 
 const common::BatchProgram batchProgram = {

@@ -39,6 +39,17 @@ void stts();
 // Run key v toggles proj; every other key does nothing here.
 void runKey(char key);
 
+// The cell whose discs are drawn at the page's pixel (px, py): x and y for any pixel, true
+// when that cell is on the board (onBoard). The mouse's one mapping, beside the drawing.
+bool cellAt(int px, int py, int& x, int& y);
+bool onBoard(int x, int y);
+// Every edit of a run: m becomes the board from (laid out as m; null: m as it is) with
+// these cells set to their life and death degrees, then boardChanged.
+void editBoard(const void* from, const common::CellEdit* edits, std::size_t count);
+// "life L death D projection P" for cell (x, y) of a board laid out as m, each the
+// shortest text that reads back as its bits (P with a 64-bit significand).
+std::string cellText(const void* board, int x, int y);
+
 // Batch hooks: the frame of either view without a key wait, one census row, the board.
 void drawFrame(bool componentView);
 void writeCensus(std::FILE* out, std::int32_t gen);

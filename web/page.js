@@ -376,10 +376,13 @@ class Session {
       signal: () => this.signalNumber,
       waitForInput: (ms, wakeUp) => {
         this.waiter = wakeUp;
+        this.waitsForInput = true;
         if (ms >= 0) this.timer = setTimeout(() => this.wake(), ms);
       },
+      takeMouse: (max) => this.takeMouse(max),
       openCanvas: (fps) => {
         this.fps = fps;
+        this.mouse = [];
         canvas.classList.add('open');
         statusOpen(true);
       },
@@ -434,6 +437,7 @@ class Session {
   wake() {
     clearTimeout(this.timer);
     this.timer = null;
+    this.waitsForInput = false;
     const wakeUp = this.waiter;
     this.waiter = null;
     if (!wakeUp || !this.alive) return;
@@ -452,6 +456,28 @@ class Session {
       else this.input.push(byte);
     }
     this.wake();
+  }
+
+  // A pointer event on the canvas for the program (display_web.cpp's takeMouse): kind,
+  // button, and the page's pixel. A motion replaces a motion of the same kind and button
+  // still waiting, so a program that is busy gets the pointer's latest place, not a
+  // backlog; the queue is bounded all the same. A program waiting for input wakes; one
+  // waiting for its next frame takes the events then.
+  pointer(kind, button, x, y) {
+    const queue = this.mouse || (this.mouse = []);
+    const n = queue.length;
+    const motion = kind === POINTER.drag || kind === POINTER.move;
+    if (motion && n >= 4 && queue[n - 4] === kind && queue[n - 3] === button) {
+      queue[n - 2] = x;
+      queue[n - 1] = y;
+    } else if (n < 4 * 256) {
+      queue.push(kind, button, x, y);
+    }
+    if (this.waitsForInput) this.wake();
+  }
+
+  takeMouse(max) {
+    return Int32Array.from((this.mouse || []).splice(0, 4 * max));
   }
 
   // Asks the program to end (as by SIGTERM) and wakes it so that it notices.
@@ -515,6 +541,52 @@ function loadFactory(name) {
   }
   return factories[name];
 }
+
+// ---- The mouse and touch on the canvas ----
+
+// tools.h's MouseEvent: the kinds, and the buttons 1 left, 2 middle, 3 right (0 none).
+const POINTER = { press: 0, drag: 1, release: 2, move: 3 };
+
+// The page's pixel under a pointer event, at whatever size the canvas is shown.
+function pagePixel(event) {
+  const box = canvas.getBoundingClientRect();
+  return [Math.floor(((event.clientX - box.left) * WIDTH) / box.width),
+          Math.floor(((event.clientY - box.top) * HEIGHT) / box.height)];
+}
+
+// Mouse, pen and touch alike through pointer events: a touch paints as the left button
+// does. The canvas keeps the pointer while a button is held, so that a stroke that leaves
+// it still ends; the browser's own gestures and menu stay off the canvas.
+function watchPointer() {
+  let held = 0;
+  // Only a run takes the pointer: clicks on the canvas at the menu paint nothing later.
+  const send = (kind, event) => {
+    if (!session || !canvas.classList.contains('open')) return;
+    const [x, y] = pagePixel(event);
+    session.pointer(kind, held, x, y);
+  };
+  canvas.style.touchAction = 'none';
+  canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+  canvas.addEventListener('pointerdown', (event) => {
+    if (held) return;
+    held = ({ 0: 1, 1: 2, 2: 3 })[event.button] || 0;
+    if (!held) return;
+    canvas.setPointerCapture(event.pointerId);
+    send(POINTER.press, event);
+  });
+  canvas.addEventListener('pointermove', (event) => send(held ? POINTER.drag : POINTER.move, event));
+  const release = (event) => {
+    if (!held) return;
+    send(POINTER.release, event);
+    held = 0;
+  };
+  canvas.addEventListener('pointerup', release);
+  canvas.addEventListener('pointercancel', release);
+}
+watchPointer();
+
+// For the page's tests: the running program's file system (what w wrote), or null.
+window.cellsFileSystem = () => (session && session.module ? session.module.FS : null);
 
 // ---- Starting, switching and starting again ----
 

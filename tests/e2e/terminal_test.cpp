@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -107,10 +109,15 @@ bool waitForText(TmuxPane& t, int column, int row, const std::string& text) {
   return e2e::waitFor([&] { return screenOf(t).text(column, row, text.size()) == text; }, 15);
 }
 
+// The terminal's mouse reporting, as tmux keeps it for the pane: any motion, motion with
+// a button, presses, and the SGR form.
+const char* const kMouseFlags = "#{mouse_any_flag}#{mouse_button_flag}#{mouse_standard_flag}#{mouse_sgr_flag}";
+
 // The program is gone and has left the pane as it found it: the normal screen, the
-// cursor shown and the same terminal settings.
+// cursor shown, no mouse reporting and the same terminal settings.
 void expectRestored(TmuxPane& t) {
   EXPECT_EQ(t.format("#{alternate_on} #{cursor_flag}"), "0 1\n");
+  EXPECT_EQ(t.format(kMouseFlags), "0000\n");
   EXPECT_FALSE(t.before().empty());
   EXPECT_EQ(t.after(), t.before());
 }
@@ -299,4 +306,45 @@ TEST(TerminalDisplay, NoDisplayGivesTheFailureReport) {
     EXPECT_EQ(t.status(), 1);
     expectRestored(t);
   }
+}
+
+// The mouse through the terminal's reports, typed into the pane: while held, a drag
+// paints a line of cells, the right button erases one, the status names the cell under
+// the pointer, and w writes the board with them. Reporting is on during the run only.
+TEST(TerminalDisplay, MouseDrawsOnTheBoard) {
+  REQUIRE_TMUX();
+  testing_support::TempDir dir;
+  e2e::writeFile(dir.file("still.txt"), e2e::readFile(FIXTURES_DIR "/e2e/still.txt"));
+  TmuxPane t(128, 36, HAZOCELL_BIN, {"--display", "terminal", "still.txt"}, {}, dir.file(""));
+  ASSERT_TRUE(waitForText(t, 0, 33, "Hazo Game of Life")) << t.text();
+  // tmux keeps the widest of the three reporting modes asked for: any motion.
+  EXPECT_EQ(t.format(kMouseFlags), "1001\n");
+  t.type(" ");
+  ASSERT_TRUE(waitFor([&] { return t.text().find("| held") != std::string::npos; })) << t.text();
+  // Character cell (column, row) from 1 holds page pixels 5 (column - 1) .. + 4 across and
+  // 10 (row - 1) .. + 9 down: board cell (2, 2) is at column 5 or 6, row 3.
+  t.type("\x1b[<0;6;3M\x1b[<32;42;3M\x1b[<0;42;3m\x1b[<2;22;11M\x1b[<2;22;11m");
+  ASSERT_TRUE(waitFor([&] { return t.text().find("| x 10 y 10 degree 0") != std::string::npos; })) << t.text();
+  const Screen s = screenOf(t);
+  for (int x = 2; x <= 20; x++) {
+    EXPECT_EQ(s.at(2 * x, 2).ch, "\u2588") << x;
+    EXPECT_EQ(s.at(2 * x, 2).fg, ramp(15)) << x;
+  }
+  EXPECT_EQ(s.at(20, 10).ch, " ");
+  EXPECT_EQ(s.at(22, 10).fg, ramp(15)) << "the block's other cells stay";
+  t.type("w");
+  std::string written;
+  ASSERT_TRUE(waitFor([&] {
+    written = e2e::shell("cat " + e2e::quoted(dir.file("")) + "/hazocell-*.txt 2>/dev/null");
+    return written.find("E\n") != std::string::npos;
+  })) << t.text();
+  // Records by x, then y: the line on row 2, the block without (10, 10), 0.2 and 0.4.
+  std::map<std::pair<int, int>, std::string> cells = {
+      {{10, 11}, "1"}, {{11, 10}, "1"}, {{11, 11}, "1"}, {{30, 5}, ".2"}, {{40, 20}, ".4"}};
+  for (int x = 2; x <= 20; x++) cells[{x, 2}] = "1";
+  std::string expected;
+  for (const auto& [cell, degree] : cells)
+    expected += std::to_string(cell.first) + "\n" + std::to_string(cell.second) + "\n" + degree + "\n";
+  EXPECT_EQ(written, expected + "E\n");
+  leaveByTheMenu(t, "Wellcome to Hazo Life!");
 }

@@ -9,12 +9,12 @@
 namespace e2e {
 
 TmuxPane::TmuxPane(int columns, int rows, const std::string& program, const std::vector<std::string>& args,
-                   const std::vector<std::string>& env)
+                   const std::vector<std::string>& env, const std::string& cwd)
     : dir_(tempDir()) {
   std::string command = "sh -c 'echo $$ > \"$0\"; exec \"$@\"' " + quoted(dir_ + "/pid") + " " + quoted(program);
   for (const auto& a : args) command += " " + quoted(a);
   // No core file from SIGQUIT among the fixtures.
-  std::string script = "cd " + quoted(FIXTURES_DIR "/e2e") + " || exit\nulimit -c 0\n";
+  std::string script = "cd " + quoted(cwd) + " || exit\nulimit -c 0\n";
   for (const auto& e : env) script += "export " + quoted(e) + "\n";
   script += "stty -g > " + quoted(dir_ + "/before") + "\n";
   script += command + "\n";

@@ -16,9 +16,10 @@ namespace e2e {
 class TmuxPane {
  public:
   // env: NAME=value settings exported for the program (the pane's shell has no DISPLAY,
-  // WAYLAND_DISPLAY or SDL_VIDEODRIVER). The program runs in the e2e fixtures directory.
+  // WAYLAND_DISPLAY or SDL_VIDEODRIVER). The program runs in cwd, by default the e2e
+  // fixtures directory.
   TmuxPane(int columns, int rows, const std::string& program, const std::vector<std::string>& args,
-           const std::vector<std::string>& env = {});
+           const std::vector<std::string>& env = {}, const std::string& cwd = FIXTURES_DIR "/e2e");
   ~TmuxPane();
   TmuxPane(const TmuxPane&) = delete;
   TmuxPane& operator=(const TmuxPane&) = delete;

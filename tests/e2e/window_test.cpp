@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "tests/e2e/process.h"
 #include "tests/e2e/xvfb.h"
@@ -98,6 +100,69 @@ TEST(RealWindow, VekcellShowsBothViews) {
                  std::to_string(c.px));
     EXPECT_EQ(pixelOfPage(shot, 10 * c.x + c.px, 10 * c.y + 5), ramp(c.step));
   }
+  program.write("\x1b");
+  program.closeInput();
+  auto o = program.wait();
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+}
+
+// The mouse in the real window: while held, a drag paints a line of cells, the right
+// button erases one, each shows at once, and w writes the board with them.
+TEST(RealWindow, MouseDrawsOnTheBoard) {
+  e2e::Xvfb xvfb;
+  if (!xvfb.ok()) {
+    if (std::getenv("CI")) FAIL() << "Xvfb is needed for the real-window test in CI";
+    GTEST_SKIP() << "Xvfb not installed";
+  }
+  if (!e2e::haveCommand("xdotool")) {
+    if (std::getenv("CI")) FAIL() << "xdotool is needed for the window's mouse test in CI";
+    GTEST_SKIP() << "xdotool not installed";
+  }
+  const std::string dir = e2e::tempDir();
+  e2e::writeFile(dir + "/still.txt", e2e::readFile(FIXTURES_DIR "/e2e/still.txt"));
+  e2e::Launch l;
+  l.program = HAZOCELL_BIN;
+  l.cwd = dir;
+  l.env = {"DISPLAY=" + xvfb.display()};
+  l.unset = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
+  e2e::Running program(l);
+  program.write("1still.txt\n");
+  e2e::Shot shot;
+  ASSERT_TRUE(e2e::captureWindow(xvfb.display(), "Hazo Game of Life", shot,
+                                 [](const e2e::Shot& s) { return cellCentre(s, 10, 10) == ramp(15); }));
+  program.write(" ");
+  const std::string onDisplay = "export DISPLAY=" + xvfb.display() + "; ";
+  ASSERT_TRUE(e2e::waitFor([&] { return !e2e::shell(onDisplay + "xdotool search --name 'held' 2>/dev/null").empty(); }));
+  // The page's pixel (x, y) at the window's scale, from the window's top-left corner.
+  const auto at = [&](int x, int y) {
+    return " " + std::to_string(x * shot.width / 640) + " " + std::to_string(y * shot.height / 350);
+  };
+  // One motion from (25, 25) to (205, 25) with the left button down: ten cells apart, with
+  // no event in between.
+  int status = 0;
+  e2e::shell(onDisplay + "w=$(xdotool search --name '^Hazo Game of Life' | head -n 1); xdotool mousemove --window $w" +
+                 at(25, 25) + " mousedown 1 mousemove --window $w" + at(205, 25) + " mouseup 1 mousemove --window $w" +
+                 at(105, 105) + " click 3",
+             &status);
+  ASSERT_EQ(status, 0);
+  ASSERT_TRUE(e2e::captureWindow(xvfb.display(), "Hazo Game of Life", shot, [](const e2e::Shot& s) {
+    return cellCentre(s, 20, 2) == ramp(15) && cellCentre(s, 10, 10) == ramp(0);
+  })) << "the line and the erased cell show while held";
+  for (int x = 2; x <= 20; x++) EXPECT_EQ(cellCentre(shot, x, 2), ramp(15)) << x;
+  program.write("w");
+  std::string written;
+  ASSERT_TRUE(e2e::waitFor([&] {
+    written = e2e::shell("cat " + e2e::quoted(dir) + "/hazocell-*.txt 2>/dev/null");
+    return written.find("E\n") != std::string::npos;
+  }));
+  // Records by x, then y: the line on row 2, the block without (10, 10), 0.2 and 0.4.
+  std::map<std::pair<int, int>, std::string> cells = {
+      {{10, 11}, "1"}, {{11, 10}, "1"}, {{11, 11}, "1"}, {{30, 5}, ".2"}, {{40, 20}, ".4"}};
+  for (int x = 2; x <= 20; x++) cells[{x, 2}] = "1";
+  std::string expected;
+  for (const auto& [cell, degree] : cells)
+    expected += std::to_string(cell.first) + "\n" + std::to_string(cell.second) + "\n" + degree + "\n";
+  EXPECT_EQ(written, expected + "E\n");
   program.write("\x1b");
   program.closeInput();
   auto o = program.wait();

@@ -1,5 +1,6 @@
-// The run controls driven by scripted keys: the pace, holding and stepping a run, writing
-// the board on screen, and the status beside the picture.
+// The run controls driven by scripted keys and mouse events: the pace, holding and
+// stepping a run, writing the board on screen, drawing on it, and the status beside the
+// picture.
 #include <gmock/gmock.h>
 
 #include <bit>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "common/controls.h"
+#include "common/pattern_file.h"
 #include "common/save.h"
 #include "hazocell/load.h"
 #include "hazocell/screens.h"
@@ -57,8 +59,8 @@ TEST_F(Controls, HoldAndSingleSteps) {
   // Generations 0 to 3 held, then 4 to 6 running.
   ASSERT_EQ(hazo_test::frameKinds(display.frames), "BBBBBBB");
   for (std::size_t k = 0; k < 7; k++) EXPECT_EQ(upright(k), k % 2 == 0) << k;
-  EXPECT_THAT(display.statuses, testing::Contains(kStatus + "3 | 60 fps | wrap-around on | held"));
-  EXPECT_EQ(lastStatus(), kStatus + "6 | 60 fps | wrap-around on");
+  EXPECT_THAT(display.statuses, testing::Contains(kStatus + "3 | 60 fps | wrap-around on | held | brush 1"));
+  EXPECT_EQ(lastStatus(), kStatus + "6 | 60 fps | wrap-around on | brush 1");
   EXPECT_EQ(common::gen, 7) << "each frame's step has run";
 }
 
@@ -123,7 +125,7 @@ TEST_F(Controls, StatusNamesWrapAround) {
   script.idle(2).text(" ");
   run();
   EXPECT_EQ(common::gen, 2);
-  EXPECT_EQ(lastStatus(), kStatus + "1 | 60 fps | wrap-around off | held");
+  EXPECT_EQ(lastStatus(), kStatus + "1 | 60 fps | wrap-around off | held | brush 1");
 }
 
 class WriteBoard : public Controls {
@@ -144,10 +146,10 @@ TEST_F(WriteBoard, WritesTheFrameOnScreenUnderANewName) {
   script.idle(2).text(" w").text("w");
   run();
   EXPECT_EQ(err, "");
-  EXPECT_EQ(lastStatus(), kStatus + "1 | 60 fps | wrap-around on | held");
-  EXPECT_THAT(display.statuses, testing::Contains(kStatus + "1 | 60 fps | wrap-around on | held | wrote hazocell-1.txt"));
+  EXPECT_EQ(lastStatus(), kStatus + "1 | 60 fps | wrap-around on | held | brush 1");
+  EXPECT_THAT(display.statuses, testing::Contains(kStatus + "1 | 60 fps | wrap-around on | held | brush 1 | wrote hazocell-1.txt"));
   EXPECT_THAT(display.statuses,
-              testing::Contains(kStatus + "1 | 60 fps | wrap-around on | held | wrote hazocell-1-3.txt"));
+              testing::Contains(kStatus + "1 | 60 fps | wrap-around on | held | brush 1 | wrote hazocell-1-3.txt"));
   std::stringstream kept;
   kept << std::ifstream("hazocell-1-2.txt").rdbuf();
   EXPECT_EQ(kept.str(), "keep");
@@ -162,6 +164,146 @@ TEST_F(WriteBoard, WritesTheFrameOnScreenUnderANewName) {
                                    testing::Pair(testing::Pair(11, 10), 1.0f)));
 }
 
+// Drawing on the board with the scripted mouse; w shows what the board on screen holds.
+class Draw : public WriteBoard {
+ protected:
+  using Mouse = tools::MouseEvent;
+  // The centre pixel of cell (x, y), where the frame draws its disc.
+  static int px(int x) { return 10 * x + 5; }
+  // The board that w wrote for generation gen, as cells that are not 0.
+  std::map<std::pair<int, int>, float> written(int gen) {
+    hazo::board.clear();
+    load("hazocell-" + std::to_string(gen) + ".txt");
+    return hazo_test::nonzeroCells();
+  }
+  using Cells = std::map<std::pair<int, int>, float>;
+};
+
+// While held: a press paints its cell, fast drags gapless lines of cells (off the board
+// and back in too), the right button erases; each shows at once, w writes it, and the
+// status shows the cell under the pointer with its exact degree.
+TEST_F(Draw, StrokesPaintAndEraseWhileHeld) {
+  script.idle(1).text(" ");
+  script.mouse(Mouse::press, Mouse::left, px(0), px(0)).mouse(Mouse::drag, Mouse::left, px(5), px(3));
+  script.mouse(Mouse::drag, Mouse::left, px(8), px(3)).mouse(Mouse::drag, Mouse::left, px(8), px(-4));
+  script.mouse(Mouse::drag, Mouse::left, px(11), px(2)).mouse(Mouse::release, Mouse::left, px(11), px(2)).idle(1);
+  script.mouse(Mouse::move, Mouse::none, 639, 319).idle(1).mouse(Mouse::press, Mouse::right, px(10), px(10));
+  script.mouse(Mouse::release, Mouse::right, px(10), px(10)).text("w");
+  run();
+  EXPECT_EQ(err, "");
+  // The lines (0, 0) - (5, 3), (5, 3) - (8, 3), (8, 3) - (8, -4), (8, -4) - (11, 2), each
+  // cell at a side or a corner of the one before; the blinker without its middle.
+  const Cells expected = {{{0, 0}, 1.0f},  {{1, 1}, 1.0f}, {{2, 1}, 1.0f},  {{3, 2}, 1.0f},  {{4, 2}, 1.0f},
+                          {{5, 3}, 1.0f},  {{6, 3}, 1.0f}, {{7, 3}, 1.0f},  {{8, 3}, 1.0f},  {{8, 2}, 1.0f},
+                          {{8, 1}, 1.0f},  {{8, 0}, 1.0f}, {{10, 0}, 1.0f}, {{11, 1}, 1.0f}, {{11, 2}, 1.0f},
+                          {{10, 9}, 1.0f}, {{10, 11}, 1.0f}};
+  EXPECT_EQ(written(0), expected);
+  const testing_support::ShownFrame& last = display.frames.back();
+  for (const auto& [cell, degree] : expected) EXPECT_EQ(testing_support::pixel(last, px(cell.first), px(cell.second)), 15);
+  EXPECT_EQ(testing_support::pixel(last, px(10), px(10)), 0);
+  const std::string held = kStatus + "0 | 60 fps | wrap-around on | held | brush 1 | ";
+  EXPECT_THAT(display.statuses, testing::Contains(held + "x 11 y 2 degree 1"));
+  EXPECT_THAT(display.statuses, testing::Contains(held + "x 63 y 31 degree 0"));
+  EXPECT_EQ(lastStatus(), held + "x 10 y 10 degree 0");
+  EXPECT_EQ(common::gen, 1) << "the generation on screen stays 0, its step made";
+}
+
+// A cell painted while held is the board the next step starts from, exactly as if it had
+// been loaded so: n shows the step of the edited board.
+TEST_F(Draw, PaintedCellStepsAsALoadedOne) {
+  script.idle(1).text(" 5");
+  script.mouse(Mouse::press, Mouse::left, px(11), px(10)).mouse(Mouse::release, Mouse::left, px(11), px(10));
+  script.text("nw");
+  run();
+  const Cells shown = written(1);
+  hazo::board.clear();
+  for (int y = 9; y <= 11; y++) hazo::m[10][y] = 1.0f;
+  hazo::m[11][10] = 0.5f;
+  hazo::trans();
+  EXPECT_EQ(shown, hazo_test::nonzeroCells());
+  EXPECT_THAT(display.statuses, testing::Contains(HasSubstr("| brush 0.5 | x 11 y 10 degree 0.5")));
+}
+
+// While the run goes, a painted cell shows in the very next frame.
+TEST_F(Draw, PaintsWhileTheRunGoes) {
+  script.idle(3).mouse(Mouse::press, Mouse::left, px(40), px(20)).idle(3);
+  run();
+  std::size_t first = display.frames.size();
+  for (std::size_t k = 0; k < display.frames.size() && first == display.frames.size(); k++)
+    if (testing_support::pixel(display.frames[k], px(40), px(20)) == 15) first = k;
+  ASSERT_LT(first, display.frames.size());
+  EXPECT_EQ(first, 3u) << "the three frames before the press, then the painted one";
+}
+
+// c clears the board, u takes back the last edit, r puts back the board the run started
+// from at generation 0; a stroke after it is taken back by u too.
+TEST_F(Draw, ClearUndoAndPutBack) {
+  script.idle(4).text(" cwuw").text("r");
+  script.mouse(Mouse::press, Mouse::left, px(0), px(0)).mouse(Mouse::release, Mouse::left, px(0), px(0));
+  script.text("w").text("uw");
+  run();
+  EXPECT_EQ(err, "");
+  const Cells upright = {{{10, 9}, 1.0f}, {{10, 10}, 1.0f}, {{10, 11}, 1.0f}};
+  const Cells flat = {{{9, 10}, 1.0f}, {{10, 10}, 1.0f}, {{11, 10}, 1.0f}};
+  EXPECT_EQ(written(3), Cells{}) << "cleared at generation 3";
+  hazo::board.clear();
+  load("hazocell-3-2.txt");
+  EXPECT_EQ(hazo_test::nonzeroCells(), flat) << "undone";
+  Cells painted = upright;
+  painted[{0, 0}] = 1.0f;
+  EXPECT_EQ(written(0), painted) << "put back, then painted";
+  hazo::board.clear();
+  load("hazocell-0-2.txt");
+  EXPECT_EQ(hazo_test::nonzeroCells(), upright) << "the stroke undone";
+  EXPECT_THAT(display.statuses, testing::Contains(kStatus + "0 | 60 fps | wrap-around on | held | brush 1"));
+  EXPECT_EQ(common::gen, 1);
+}
+
+// The brush keys: [ and ] walk the 16 steps of the colour ramp, 0, 5 and 1 give 0, 0.5
+// and 1; a scan code's byte ('0' after the 0 of Alt-B) and vekcell's death keys change
+// nothing.
+TEST_F(Draw, BrushKeys) {
+  script.text("][[[0[]5]5[1").text(std::string("\0" "0", 2)).text("{}");
+  run();
+  std::vector<std::string> brushes;
+  for (const std::string& status : display.statuses) {
+    const std::size_t at = status.find("| brush ");
+    brushes.push_back(at == std::string::npos ? "" : status.substr(at + 8));
+  }
+  const auto step = [](int i) { return common::floatText(common::rampDegree(i)); };
+  EXPECT_THAT(brushes, testing::ElementsAre("1", "1", step(14), step(13), step(12), "0", "0", step(1), "0.5", step(8),
+                                            "0.5", step(7), "1", "1", "1", "1", "1", "1"));
+}
+
+// Step i of the ramp is the least degree that the frames draw in colour i.
+TEST(Ramp, EachStepIsTheLeastDegreeOfItsColour) {
+  EXPECT_EQ(common::rampDegree(0), 0.0f);
+  EXPECT_EQ(common::rampDegree(15), 1.0f);
+  for (int i = 1; i < 16; i++) {
+    const float v = common::rampDegree(i);
+    EXPECT_EQ(hazo::colourIndex(v), i) << i;
+    EXPECT_EQ(hazo::colourIndex(std::nextafter(v, 0.0f)), i - 1) << i;
+    EXPECT_EQ(common::rampStep(v), i);
+  }
+}
+
+// The page's pixels map to the cells whose discs cover them, off the board too.
+TEST(Ramp, PixelsMapToTheirCells) {
+  struct Case {
+    int px, py, x, y;
+    bool on;
+  };
+  const Case cases[] = {{0, 0, 0, 0, true},         {9, 9, 0, 0, true},      {10, 0, 1, 0, true},
+                        {639, 319, 63, 31, true},   {5, 320, 0, 32, false},  {-1, -1, -1, -1, false},
+                        {-10, 5, -1, 0, false},     {-11, 5, -2, 0, false},  {640, 5, 64, 0, false}};
+  for (const Case& c : cases) {
+    int x = 99, y = 99;
+    EXPECT_EQ(hazo::cellAt(c.px, c.py, x, y), c.on) << c.px << "," << c.py;
+    EXPECT_EQ(x, c.x) << c.px;
+    EXPECT_EQ(y, c.y) << c.py;
+  }
+}
+
 // A graded board comes back from its file bit for bit, -0 included.
 TEST_F(WriteBoard, GradedBoardReadsBackExactly) {
   tools::srand(5);
@@ -172,7 +314,7 @@ TEST_F(WriteBoard, GradedBoardReadsBackExactly) {
   const std::vector<float> board = hazo::board.cells();
   script.text("w");
   run();
-  EXPECT_EQ(lastStatus(), kStatus + "0 | 60 fps | wrap-around on");
+  EXPECT_EQ(lastStatus(), kStatus + "0 | 60 fps | wrap-around on | brush 1");
   load("hazocell-0.txt");
   EXPECT_EQ(std::memcmp(board.data(), hazo::board.cells().data(), sizeof(float) * board.size()), 0);
 }
@@ -185,8 +327,8 @@ TEST_F(WriteBoard, ChosenNameAndRle) {
   script.idle(2).text(" w").text("w");
   run();
   EXPECT_EQ(err, "");
-  EXPECT_THAT(display.statuses, testing::Contains(HasSubstr("| held | wrote run.rle")));
-  EXPECT_THAT(display.statuses, testing::Contains(HasSubstr("| held | wrote run-2.rle")));
+  EXPECT_THAT(display.statuses, testing::Contains(HasSubstr("| held | brush 1 | wrote run.rle")));
+  EXPECT_THAT(display.statuses, testing::Contains(HasSubstr("| held | brush 1 | wrote run-2.rle")));
   std::stringstream text;
   text << std::ifstream("run.rle").rdbuf();
   EXPECT_EQ(text.str(), "x = 64, y = 32, rule = B3/S23\n10$9b3o!\n");

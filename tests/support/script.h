@@ -24,8 +24,20 @@ class ScriptInput : public tools::Input {
     items_.push_back(Item{-1, polls});
     return *this;
   }
+  // A mouse event at the page's pixel (x, y), handed to the mouse queue when the script
+  // reaches it, as a display hands over its events when the keys are looked at.
+  ScriptInput& mouse(tools::MouseEvent::Kind kind, tools::MouseEvent::Button button, int x, int y) {
+    Item item{-2, 0};
+    item.event.kind = kind;
+    item.event.button = button;
+    item.event.x = x;
+    item.event.y = y;
+    items_.push_back(item);
+    return *this;
+  }
   bool keyReady() override {
     dropSpentIdle();
+    if (takeMouse()) return false;
     if (!items_.empty() && items_.front().byte < 0) {
       if (--items_.front().idle == 0) items_.pop_front();
       return false;
@@ -60,14 +72,28 @@ class ScriptInput : public tools::Input {
 
  private:
   struct Item {
-    int byte;  // -1: an idle marker
+    int byte;  // -1: an idle marker, -2: a mouse event
     int idle;
+    tools::MouseEvent event{};
   };
+  // Hands over the mouse events at the front; true when there were any.
+  bool takeMouse() {
+    bool any = false;
+    while (!items_.empty() && items_.front().byte == -2) {
+      tools::pushMouse(items_.front().event);
+      items_.pop_front();
+      any = true;
+    }
+    return any;
+  }
   void dropSpentIdle() {
-    while (!items_.empty() && items_.front().byte < 0 && items_.front().idle <= 0) items_.pop_front();
+    while (!items_.empty() && items_.front().byte == -1 && items_.front().idle <= 0) items_.pop_front();
   }
   void skipIdle() {
-    while (!items_.empty() && items_.front().byte < 0) items_.pop_front();
+    while (!items_.empty() && items_.front().byte < 0) {
+      if (items_.front().byte == -2) tools::pushMouse(items_.front().event);
+      items_.pop_front();
+    }
   }
   std::deque<Item> items_;
 };

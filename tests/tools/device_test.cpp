@@ -339,4 +339,32 @@ TEST(To8bit, RoundsToTheNearestStep) {
   }
 }
 
+// The mouse queue stays bounded: once full, a motion takes the place of the last motion
+// of its kind and button (so the pointer's latest place is kept), anything else is
+// dropped; events come out oldest first, and closegraph empties the queue.
+TEST(MouseQueue, FullQueueKeepsTheLatestMotion) {
+  using tools::MouseEvent;
+  tools::clearMouse();
+  const auto event = [](MouseEvent::Kind kind, int x) {
+    MouseEvent e;
+    e.kind = kind;
+    e.button = kind == MouseEvent::move ? MouseEvent::none : MouseEvent::left;
+    e.x = x;
+    return e;
+  };
+  tools::pushMouse(event(MouseEvent::press, 0));
+  for (int x = 1; x <= 200; ++x) tools::pushMouse(event(MouseEvent::drag, x));
+  tools::pushMouse(event(MouseEvent::release, 201));
+  std::vector<std::pair<int, int>> taken;
+  MouseEvent e;
+  while (tools::popMouse(e)) taken.emplace_back(e.kind, e.x);
+  ASSERT_EQ(taken.size(), 64u);
+  EXPECT_EQ(taken.front(), std::make_pair(int{MouseEvent::press}, 0));
+  EXPECT_EQ(taken[62], std::make_pair(int{MouseEvent::drag}, 62));
+  EXPECT_EQ(taken[63], std::make_pair(int{MouseEvent::drag}, 200)) << "the last drag kept, the release dropped";
+  tools::pushMouse(event(MouseEvent::move, 5));
+  closegraph();
+  EXPECT_FALSE(tools::mouseWaiting());
+}
+
 }  // namespace

@@ -126,4 +126,63 @@ TEST(KeyDecoder, SurvivesRandomBytes) {
   }
 }
 
+// The terminal's SGR mouse reports: button, motion and release, each at the centre pixel
+// of its character cell (5 x 10 pixels), keys around them untouched; the wheel, reports
+// that name no cell, and malformed ones give nothing.
+TEST(KeyDecoder, MouseReports) {
+  using tools::MouseEvent;
+  struct MouseCase {
+    const char* name;
+    std::string bytes;
+    std::vector<MouseEvent> events;
+    std::vector<int> keys;
+  };
+  const auto at = [](MouseEvent::Kind kind, MouseEvent::Button button, int x, int y) {
+    MouseEvent e;
+    e.kind = kind;
+    e.button = button;
+    e.x = x;
+    e.y = y;
+    return e;
+  };
+  const MouseCase cases[] = {
+      {"left_press_top_left", "\x1b[<0;1;1M", {at(MouseEvent::press, MouseEvent::left, 2, 5)}, {}},
+      {"right_press", "\x1b[<2;128;35M", {at(MouseEvent::press, MouseEvent::right, 637, 345)}, {}},
+      {"middle_release", "\x1b[<1;3;2m", {at(MouseEvent::release, MouseEvent::middle, 12, 15)}, {}},
+      {"left_drag", "\x1b[<32;11;4M", {at(MouseEvent::drag, MouseEvent::left, 52, 35)}, {}},
+      {"motion_without_button", "\x1b[<35;20;5M", {at(MouseEvent::move, MouseEvent::none, 97, 45)}, {}},
+      {"modifiers_ignored", "\x1b[<20;2;2M", {at(MouseEvent::press, MouseEvent::left, 7, 15)}, {}},
+      {"past_the_picture", "\x1b[<0;200;50M", {at(MouseEvent::press, MouseEvent::left, 997, 495)}, {}},
+      {"keys_around", "a\x1b[<0;1;1Mb\x1b[<0;1;1mc",
+       {at(MouseEvent::press, MouseEvent::left, 2, 5), at(MouseEvent::release, MouseEvent::left, 2, 5)}, {'a', 'b', 'c'}},
+      {"wheel_dropped", "\x1b[<64;5;5M\x1b[<65;5;5M", {}, {}},
+      {"no_cell_dropped", "\x1b[<0;0;5M\x1b[<0;5;0M", {}, {}},
+      {"too_few_numbers", "\x1b[<0;5Mx", {}, {'x'}},
+      {"too_many_numbers", "\x1b[<0;5;5;5Mx", {}, {'x'}},
+      {"other_final", "\x1b[<0;5;5Xx", {}, {'x'}},
+      {"intermediate_byte", "\x1b[<0;5;5 Mx", {}, {'x'}},
+      {"huge_numbers_stay_bounded", "\x1b[<0;99999999;2Mx", {at(MouseEvent::press, MouseEvent::left, 4999992, 15)}, {'x'}},
+  };
+  for (const MouseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder d;
+    std::vector<int> keys;
+    std::vector<MouseEvent> events;
+    for (char b : c.bytes) {
+      d.feed(static_cast<unsigned char>(b));
+      for (int k : drain(d)) keys.push_back(k);
+      while (d.hasMouse()) events.push_back(d.takeMouse());
+    }
+    d.timeout();
+    EXPECT_EQ(keys, c.keys);
+    ASSERT_EQ(events.size(), c.events.size());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      EXPECT_EQ(events[i].kind, c.events[i].kind) << i;
+      EXPECT_EQ(events[i].button, c.events[i].button) << i;
+      EXPECT_EQ(events[i].x, c.events[i].x) << i;
+      EXPECT_EQ(events[i].y, c.events[i].y) << i;
+    }
+  }
+}
+
 }  // namespace

@@ -309,7 +309,7 @@ const scenarios = {
       const section = readme.split(`\n## ${title}\n`)[1].split('\n## ')[0];
       for (const line of section.split('\n')) {
         const cells = line.match(/^\| (.+?) \| (.+) \|$/);
-        if (cells && cells[1] !== 'Key') rows.push({ keys: cells[1].replaceAll('`', ''), vekcell: cells[2].startsWith('(`vekcell`)') });
+        if (cells && cells[1] !== 'Key') rows.push({ keys: cells[1].replaceAll('`', ''), vekcell: cells[2].replace(/^\*\s+/, '').startsWith('(`vekcell`)') });
       }
     }
     assert.ok(rows.some((row) => row.keys === 'p') && rows.some((row) => row.keys === '1'), 'the README has key tables');
@@ -414,18 +414,18 @@ const scenarios = {
     await type(page, '3');
     await waitForText(page, '3) Cyclic (Off)');
     await type(page, '1still.txt\r');
-    await waitForStatus(/^Hazo Game of Life \| frame of generation [1-9]\d* \| 60 fps \| wrap-around off$/);
+    await waitForStatus(/^Hazo Game of Life \| frame of generation [1-9]\d* \| 60 fps \| wrap-around off \| brush 1$/);
     const [title, line] = await page.evaluate(() => [document.title, document.getElementById('status').textContent]);
     assert.equal(title, line, 'the tab shows the status');
 
     await type(page, ' ');
-    const held = await waitForStatus(/ \| held$/);
+    const held = await waitForStatus(/ \| held \| brush 1$/);
     const gen = held.match(/generation (\d+)/)[1];
     // - slows the pace one step below the display's 60.
     await type(page, '-');
-    await waitForStatus(new RegExp(`^Hazo Game of Life \\| frame of generation ${gen} \\| (?!60 )\\d+ fps \\| wrap-around off \\| held$`));
+    await waitForStatus(new RegExp(`^Hazo Game of Life \\| frame of generation ${gen} \\| (?!60 )\\d+ fps \\| wrap-around off \\| held \\| brush 1$`));
     await type(page, 'w');
-    await waitForStatus(new RegExp(` \\| (?!60 )\\d+ fps \\| wrap-around off \\| held \\| wrote hazocell-${gen}\\.txt$`));
+    await waitForStatus(new RegExp(` \\| (?!60 )\\d+ fps \\| wrap-around off \\| held \\| brush 1 \\| wrote hazocell-${gen}\\.txt$`));
     const name = `hazocell-${gen}.txt`;
     const link = await page.waitForSelector(`#files a[download="${name}"]`);
     assert.equal(await link.evaluate((a) => a.textContent), name);
@@ -442,9 +442,9 @@ const scenarios = {
     await waitForText(page, 'Wellcome to VEK Life!');
     await page.waitForSelector(`#files a[download="${name}"]`);
     await type(page, '1vglider.txt\r');
-    await waitForStatus(/^VEK Game of Life \| frame of generation \d+ \| 60 fps \| wrap-around on \| projection view$/);
+    await waitForStatus(/^VEK Game of Life \| frame of generation \d+ \| 60 fps \| wrap-around on \| projection view \| brush life 1 death 0$/);
     await type(page, 'v');
-    await waitForStatus(/ \| component view$/);
+    await waitForStatus(/ \| component view \| brush life 1 death 0$/);
     assert.deepEqual(page.problems, []);
   },
 
@@ -460,6 +460,45 @@ const scenarios = {
     const bytes = await offeredGif(page, 'hazocell.gif');
     assert.ok(bytes.length <= limit, `${bytes.length} bytes`);
     assert.ok(gifFrames(bytes).frames >= 2);
+    assert.deepEqual(page.problems, []);
+  },
+
+  // The mouse on the canvas while the run is held: a drag paints a line of cells in one
+  // motion, the right button erases, a touch paints; w writes the board with them.
+  async mouse(browser, site) {
+    const page = await openPage(browser, site);
+    await page.setViewport({ width: 1400, height: 1000, deviceScaleFactor: 1, hasTouch: true });
+    await dropFile(page, 'still.txt', readFileSync(join(fixturesDir, 'e2e', 'still.txt')));
+    await type(page, '1still.txt\r');
+    await captureWhen(page, showsCells([[10, 10, 15], [40, 20, 6]]), 'the still pattern');
+    await type(page, ' ');
+    await sleep(300);
+    const box = await (await page.$('#screen')).boundingBox();
+    // The middle of page pixel (x, y) on the screen.
+    const at = (x, y) => [box.x + ((x + 0.5) * box.width) / 640, box.y + ((y + 0.5) * box.height) / 350];
+    await page.mouse.move(...at(25, 25));
+    await page.mouse.down();
+    await page.mouse.move(...at(205, 25), { steps: 1 });
+    await page.mouse.up();
+    await page.mouse.click(...at(105, 105), { button: 'right' });
+    await page.touchscreen.tap(...at(305, 205));
+    const line = [];
+    for (let x = 2; x <= 20; x++) line.push([x, 2, 15]);
+    await captureWhen(page, showsCells([...line, [10, 10, 0], [11, 10, 15], [30, 20, 15], [40, 20, 6]]),
+                      'the line, the erased cell and the touched one');
+    const status = await page.$eval('#status', (e) => e.textContent);
+    assert.match(status, / \| held \| brush 1 \| x 30 y 20 degree 1$/, 'the status names the touched cell');
+    await type(page, 'w');
+    const written = await page.waitForFunction(() => {
+      const fs = window.cellsFileSystem();
+      const name = fs && fs.readdir(fs.cwd()).find((n) => /^hazocell-\d+\.txt$/.test(n));
+      return name ? fs.readFile(name, { encoding: 'utf8' }) : null;
+    }, { polling: 50, timeout: 10000 });
+    const cells = new Map([['10,11', '1'], ['11,10', '1'], ['11,11', '1'], ['30,5', '.2'], ['40,20', '.4'], ['30,20', '1']]);
+    for (let x = 2; x <= 20; x++) cells.set(`${x},2`, '1');
+    const records = [...cells].map(([cell, degree]) => [...cell.split(',').map(Number), degree]);
+    records.sort((a, b) => a[0] - b[0] || a[1] - b[1]);
+    assert.equal(await written.jsonValue(), `${records.map((r) => r.join('\n')).join('\n')}\nE\n`);
     assert.deepEqual(page.problems, []);
   },
 

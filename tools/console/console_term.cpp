@@ -318,6 +318,7 @@ class StdinInput : public Input {
       return;
     }
     decoder_.feed(static_cast<unsigned char>(c));
+    while (decoder_.hasMouse()) pushMouse(decoder_.takeMouse());
     lastByte_ = Clock::now();
   }
 

@@ -2,6 +2,8 @@
 // the cursor, editing and function keys, with modifiers ignored.
 #include "console/key_decoder.h"
 
+#include "backend.h"
+
 namespace tools {
 namespace {
 
@@ -69,6 +71,41 @@ int KeyDecoder::takeKey() {
   return key;
 }
 
+MouseEvent KeyDecoder::takeMouse() {
+  if (mouseCount_ == 0) return MouseEvent{};
+  MouseEvent event = mouseRing_[mouseHead_];
+  mouseHead_ = (mouseHead_ + 1) % kRing;
+  --mouseCount_;
+  return event;
+}
+
+// The button number b: bits 0-1 the button (0 left, 1 middle, 2 right, 3 none), bit 5 a
+// motion, bit 6 the wheel; bits 2-4 are Shift, Alt and Ctrl, which change nothing.
+void KeyDecoder::finishMouse(unsigned char final) {
+  state_ = State::ground;
+  if (private_ || mouseParam_ != 2 || (final != 'M' && final != 'm')) return;
+  const int b = mouseParams_[0], column = mouseParams_[1], row = mouseParams_[2];
+  if ((b & 64) != 0 || column < 1 || row < 1) return;
+  MouseEvent event;
+  static constexpr MouseEvent::Button kButtons[] = {MouseEvent::left, MouseEvent::middle, MouseEvent::right,
+                                                     MouseEvent::none};
+  event.button = kButtons[b & 3];
+  if (final == 'm') {
+    event.kind = MouseEvent::release;
+  } else if ((b & 32) != 0) {
+    event.kind = event.button == MouseEvent::none ? MouseEvent::move : MouseEvent::drag;
+  } else if (event.button == MouseEvent::none) {
+    return;  // a release in the old form, which SGR never sends
+  } else {
+    event.kind = MouseEvent::press;
+  }
+  event.x = (column - 1) * kTermCellWidth + kTermCellWidth / 2;
+  event.y = (row - 1) * kTermCellHeight + kTermCellHeight / 2;
+  if (mouseCount_ == kRing) return;  // the caller stopped taking them: drop, stay bounded
+  mouseRing_[(mouseHead_ + mouseCount_) % kRing] = event;
+  ++mouseCount_;
+}
+
 void KeyDecoder::ground(unsigned char byte) {
   switch (byte) {
     case kEscByte:
@@ -77,6 +114,9 @@ void KeyDecoder::ground(unsigned char byte) {
       param_ = -1;
       firstDone_ = false;
       private_ = false;
+      mouse_ = false;
+      mouseParam_ = 0;
+      mouseParams_[0] = mouseParams_[1] = mouseParams_[2] = 0;
       return;
     case '\r': case '\n': push(kEnter); return;
     case kDelByte: case '\b': push(kBackspace); return;
@@ -86,6 +126,17 @@ void KeyDecoder::ground(unsigned char byte) {
 }
 
 void KeyDecoder::addParam(unsigned char byte) {
+  if (mouse_) {
+    if (byte >= '0' && byte <= '9') {
+      int& p = mouseParams_[mouseParam_ < 3 ? mouseParam_ : 2];
+      if (p < 100000) p = p * 10 + (byte - '0');  // far past any terminal's size
+    } else if (byte == ';') {
+      ++mouseParam_;
+    } else {
+      mouseParam_ = 3;  // no mouse report has other bytes
+    }
+    return;
+  }
   if (byte >= '0' && byte <= '9') {
     if (firstDone_) return;
     if (param_ < 0) param_ = 0;
@@ -145,6 +196,10 @@ void KeyDecoder::feed(unsigned char byte) {
     case State::csi:
       if (length_ == 2 && byte == '[') {
         state_ = State::csiBracket;
+      } else if (length_ == 2 && byte == '<') {
+        mouse_ = true;
+      } else if (mouse_ && isFinal(byte)) {
+        finishMouse(byte);
       } else if (isParam(byte)) {
         addParam(byte);
       } else if (isIntermediate(byte)) {

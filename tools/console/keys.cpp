@@ -34,3 +34,25 @@ int kbhit() {
   if (screen && screen->keyReady()) return 1;
   return tools::currentInput().keyReady() ? 1 : 0;
 }
+
+namespace tools {
+
+bool nextMouse(MouseEvent& event) {
+  // kbhit has the window and the terminal hand over what they have.
+  if (!mouseWaiting()) kbhit();
+  return popMouse(event);
+}
+
+int waitForInput() {
+  std::fflush(stdout);
+  for (;;) {
+    if (kbhit()) return 1;
+    if (mouseWaiting()) return kMouseWaiting;
+    // Without a display only keys can come: the caller's getch is the wait.
+    Screen* screen = currentScreen();
+    if (!screen) return 1;
+    screen->wait(kSliceMs);
+  }
+}
+
+}  // namespace tools

@@ -599,6 +599,8 @@ void closegraph() {
   auto& g = graphics();
   g.screen.reset();
   g.device.open = false;
+  // What the pointer did in this display is no business of the next one.
+  tools::clearMouse();
 }
 
 // Pages are 0 and 1; other numbers keep their low bit.

@@ -27,9 +27,12 @@ std::string statusRow(const std::string& status, std::size_t room) {
 namespace {
 
 // Alternate screen, cursor hidden, no line wrap (so that the last column never scrolls),
-// plain colours; and the way back. The restore hook keeps a pointer, so these stay put.
-constexpr char kEnterTerminal[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J";
-constexpr char kLeaveTerminal[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// plain colours, and the mouse reported (presses, releases and every motion, in the SGR
+// form that has no limit on the column); and the way back. The restore hook keeps a
+// pointer, so these stay put.
+constexpr char kEnterTerminal[] =
+    "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
+constexpr char kLeaveTerminal[] = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 constexpr char kClear[] = "\x1b[0m\x1b[2J";
 
 // Worst case of one cell: a cursor move, both colours and a three-byte glyph.

@@ -14,8 +14,8 @@ namespace tools {
 
 // One character cell covers 5 x 10 pixels, so a 10 x 10 board cell is two columns of one
 // row and the 8 x 8 glyphs of a text fall on columns x / 5, one character per column.
-constexpr int kCellWidth = 5;
-constexpr int kCellHeight = 10;
+constexpr int kCellWidth = kTermCellWidth;
+constexpr int kCellHeight = kTermCellHeight;
 constexpr int kTermColumns = kWidth / kCellWidth;  // 128
 constexpr int kTermRows = kHeight / kCellHeight;   // 35
 

@@ -15,6 +15,10 @@
 //   waitForFrame(wakeUp)      calls wakeUp when the next frame is due: at the display's
 //                             refresh, at most fps a second, or at once for fps 0
 //   waitForInput(ms, wakeUp)  as for the console
+//   takeMouse(max)            at most max of the pointer's events on the canvas since, as
+//                             an Int32Array of kind, button, x, y each (tools.h's
+//                             MouseEvent: kind 0 press, 1 drag, 2 release, 3 move; button
+//                             0 none, 1 left, 2 middle, 3 right; x, y the page's pixel)
 #include <emscripten.h>
 
 #include <array>
@@ -42,6 +46,11 @@ EM_JS(void, cellsWaitForFrame, (), {
 });
 EM_JS(void, cellsScreenWait, (int ms), {
   return Asyncify.handleSleep(function(wakeUp) { Module.cellsPage.waitForInput(ms, wakeUp); });
+});
+EM_JS(int, cellsTakeMouse, (int* buffer, int events), {
+  var taken = Module.cellsPage.takeMouse(events);
+  HEAP32.set(taken, buffer >> 2);
+  return taken.length / 4;
 });
 // clang-format on
 
@@ -78,6 +87,24 @@ class CanvasScreen : public Screen {
     cellsWaitForFrame();
   }
   void wait(int ms) override { cellsScreenWait(ms); }
+  // The canvas has no keys of its own (they come through the page's terminal), but its
+  // pointer events are taken here, as the window takes them with its keys.
+  bool keyReady() override {
+    int taken[4 * 16];
+    for (int n = cellsTakeMouse(taken, 16); n > 0; n = n == 16 ? cellsTakeMouse(taken, 16) : 0) {
+      for (int k = 0; k < n; ++k) {
+        const int* e = taken + 4 * k;
+        if (e[0] < 0 || e[0] > 3 || e[1] < 0 || e[1] > 3) continue;
+        MouseEvent event;
+        event.kind = static_cast<MouseEvent::Kind>(e[0]);
+        event.button = static_cast<MouseEvent::Button>(e[1]);
+        event.x = e[2];
+        event.y = e[3];
+        pushMouse(event);
+      }
+    }
+    return false;
+  }
 
  private:
   static std::array<std::uint32_t, kWidth * kHeight> rgba_;

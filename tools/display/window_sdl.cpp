@@ -385,6 +385,20 @@ class SdlWindow : public Screen {
     SDL_RenderPresent(renderer_);
   }
 
+  // Where the page stands in a window of w x h pixels: the width fills the window unless
+  // the height would overflow it, centred.
+  struct Picture {
+    int width, height, left, top;
+  };
+  static Picture picture(int w, int h) {
+    int pw = w, ph = static_cast<int>(static_cast<long long>(w) * kHeight / kWidth);
+    if (ph > h) {
+      ph = h;
+      pw = static_cast<int>(static_cast<long long>(h) * kWidth / kHeight);
+    }
+    return Picture{pw, ph, (w - pw) / 2, (h - ph) / 2};
+  }
+
   // The page scaled to the largest size with its proportions that fits the window,
   // centred, nearest pixel: destination column x shows page column x * 640 / width, and
   // each page row is converted once and copied to the rows that repeat it.
@@ -397,13 +411,8 @@ class SdlWindow : public Screen {
     std::array<std::uint32_t, 16> pixel{};
     for (int i = 0; i < 16; ++i) pixel[i] = SDL_MapRGB(surface->format, colors_[i].r, colors_[i].g, colors_[i].b);
     const std::uint32_t black = SDL_MapRGB(surface->format, 0, 0, 0);
-    // The picture's size: the width fills the window unless the height would overflow it.
-    int pw = w, ph = static_cast<int>(static_cast<long long>(w) * kHeight / kWidth);
-    if (ph > h) {
-      ph = h;
-      pw = static_cast<int>(static_cast<long long>(h) * kWidth / kHeight);
-    }
-    const int left = (w - pw) / 2, top = (h - ph) / 2;
+    const Picture picturePlace = picture(w, h);
+    const int pw = picturePlace.width, ph = picturePlace.height, left = picturePlace.left, top = picturePlace.top;
     if (columns_.size() != static_cast<std::size_t>(pw)) {
       columns_.resize(static_cast<std::size_t>(pw));
       for (int x = 0; x < pw; ++x) columns_[x] = static_cast<int>(static_cast<long long>(x) * kWidth / pw);
@@ -465,6 +474,21 @@ class SdlWindow : public Screen {
           if (c >= 32 && c < 127) keys_.push(c);
         }
         break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        mouse(event.type == SDL_MOUSEBUTTONDOWN ? MouseEvent::press : MouseEvent::release,
+              mouseButton(event.button.button), event.button.x, event.button.y);
+        break;
+      case SDL_MOUSEMOTION: {
+        // The left button counts before the right when both are held.
+        const Uint32 held = event.motion.state;
+        const MouseEvent::Button button = (held & SDL_BUTTON_LMASK) ? MouseEvent::left
+                                          : (held & SDL_BUTTON_RMASK) ? MouseEvent::right
+                                          : (held & SDL_BUTTON_MMASK) ? MouseEvent::middle
+                                                                      : MouseEvent::none;
+        mouse(button == MouseEvent::none ? MouseEvent::move : MouseEvent::drag, button, event.motion.x, event.motion.y);
+        break;
+      }
       case SDL_KEYDOWN: {
         SDL_Keycode key = event.key.keysym.sym;
         if (int c = controlByte(key); c >= 0) {
@@ -477,6 +501,40 @@ class SdlWindow : public Screen {
       default:
         break;
     }
+  }
+
+  static MouseEvent::Button mouseButton(Uint8 button) {
+    switch (button) {
+      case SDL_BUTTON_LEFT: return MouseEvent::left;
+      case SDL_BUTTON_MIDDLE: return MouseEvent::middle;
+      case SDL_BUTTON_RIGHT: return MouseEvent::right;
+      default: return MouseEvent::none;
+    }
+  }
+
+  // A mouse event at (x, y) of the window, handed on at its pixel of the page. The
+  // renderer's logical size has SDL give the page's pixels already; on the surface the
+  // picture's place and scale are those drawSurface gives it.
+  void mouse(MouseEvent::Kind kind, MouseEvent::Button button, int x, int y) {
+    if (button == MouseEvent::none && kind != MouseEvent::move) return;  // another button
+    if (surfaceMode_) {
+      SDL_Surface* surface = SDL_GetWindowSurface(window_);
+      if (surface == nullptr || surface->w <= 0 || surface->h <= 0) return;
+      const Picture p = picture(surface->w, surface->h);
+      if (p.width <= 0 || p.height <= 0) return;
+      x = floorDiv(static_cast<long long>(x - p.left) * kWidth, p.width);
+      y = floorDiv(static_cast<long long>(y - p.top) * kHeight, p.height);
+    }
+    MouseEvent event;
+    event.kind = kind;
+    event.button = button;
+    event.x = x;
+    event.y = y;
+    pushMouse(event);
+  }
+
+  static int floorDiv(long long a, long long b) {
+    return static_cast<int>(a >= 0 ? a / b : -((-a + b - 1) / b));
   }
 
   // Once the user has closed the window every key reads as Esc, so any wait ends.
