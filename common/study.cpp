@@ -101,7 +101,7 @@ std::int32_t RunWatch::after(std::int32_t gen, std::int32_t last) {
   return gen + (last - gen) / repeat->period * repeat->period;
 }
 
-const std::optional<Repeat>& RunWatch::repeat() const {
+const std::optional<Repeat>& RunWatch::repeat() {
   static const std::optional<Repeat> none;
   return repeats_ ? repeats_->found() : none;
 }
