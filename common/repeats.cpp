@@ -5,8 +5,8 @@
 // the first repeat is generation mu + lambda, of period lambda (x(i) == x(j), i < j, holds
 // exactly when i >= mu and lambda divides j - i).
 //
-// What is kept: the boards of every multiple of a spacing s (at least kMinSpacing), at
-// most capacity_ of them: when there would be more, every other one goes and s doubles.
+// What is kept: the boards of every multiple of a spacing s (at first kMinSpacing, less
+// in a short run), at most capacity_ of them: when there would be more, every other one goes and s doubles.
 // So the boards of all the multiples of s up to the generation now are always there, and
 // the memory is that of capacity_ + 1 boards whatever the number of generations.
 //
@@ -109,9 +109,19 @@ std::uint64_t boardHash(const void* board, std::size_t bytes) {
 
 namespace {
 
-// No fewer generations between the boards kept: at the end every board kept is hashed,
-// a cost of one hash in kMinSpacing steps at most.
+// No fewer generations between the boards kept (but in short runs): at the end every
+// board kept is hashed, a cost of one hash in kMinSpacing steps at most.
 constexpr std::int64_t kMinSpacing = 32;
+
+// The first spacing for a run of n generations: about half the square root of n, up to
+// kMinSpacing, which balances the copies of the boards kept and their comparisons at the
+// end against the s steps past it.
+std::int64_t firstSpacing(std::int64_t n) {
+  if (n <= 0) return kMinSpacing;
+  std::int64_t s = 1;
+  while (s < kMinSpacing && 16 * s * s <= n) s *= 2;
+  return s;
+}
 constexpr std::size_t kMinKept = 16, kMaxKept = std::size_t{1} << 16;
 
 // The room for the boards kept, handed from one finder to the next: --seeds makes a
@@ -139,14 +149,14 @@ RunBoard runBoard(const Program& program, const BatchProgram& batch) {
   return board;
 }
 
-RepeatFinder::RepeatFinder(const Program& program, const BatchProgram& batch, Hash hash)
-    : RepeatFinder(runBoard(program, batch), hash) {}
+RepeatFinder::RepeatFinder(const Program& program, const BatchProgram& batch, Hash hash, std::int64_t generations)
+    : RepeatFinder(runBoard(program, batch), hash, kKeptBytes, generations) {}
 
-RepeatFinder::RepeatFinder(RunBoard board, Hash hash, std::size_t keptBytes)
+RepeatFinder::RepeatFinder(RunBoard board, Hash hash, std::size_t keptBytes, std::int64_t generations)
     : board_(std::move(board)),
       hash_(hash),
       capacity_(std::clamp(keptBytes / std::max<std::size_t>(board_.size, 1), kMinKept, kMaxKept)),
-      spacing_(kMinSpacing) {
+      spacing_(firstSpacing(generations)) {
   store_.swap(spareBoards());
   for (std::size_t k = store_.size(); k-- > 0;) freeSlots_.push_back(k);
   copyNow(brent_);
@@ -223,21 +233,24 @@ void RepeatFinder::lookPastEnd() {
   copyNow(end_);
   endGen_ = last;
   // The boards to compare with by hash, the board of the last generation marked by
-  // kept_.size().
+  // kept_.size(). Few comparisons in all (a short run) are cheaper without the hashes:
+  // then every board is a candidate.
+  const auto boards = static_cast<Gen>(kept_.size() + 1);
+  const bool hashed = boards * spacing_ > 8 * (boards + spacing_);
   std::vector<std::pair<std::uint64_t, std::size_t>> byHash;
   for (std::size_t i = 0; i < kept_.size(); ++i) {
     Kept& k = kept_[i];
-    if (!k.hashed) {
+    if (hashed && !k.hashed) {
       k.hash = hash_(store_[k.slot].data(), board_.size);
       k.hashed = true;
     }
-    byHash.emplace_back(k.hash, i);
+    byHash.emplace_back(hashed ? k.hash : 0, i);
   }
-  byHash.emplace_back(hash_(end_.data(), board_.size), kept_.size());
+  byHash.emplace_back(hashed ? hash_(end_.data(), board_.size) : 0, kept_.size());
   std::sort(byHash.begin(), byHash.end());
   for (Gen g = last + 1; g <= last + spacing_ && !known_; ++g) {
     stepOnce();
-    const std::uint64_t h = hash_(now(), board_.size);
+    const std::uint64_t h = hashed ? hash_(now(), board_.size) : 0;
     auto it = std::lower_bound(byHash.begin(), byHash.end(), std::make_pair(h, std::size_t{0}));
     for (; it != byHash.end() && it->first == h; ++it) {
       const bool isEnd = it->second == kept_.size();

@@ -52,9 +52,13 @@ class RepeatFinder {
  public:
   using Hash = std::uint64_t (*)(const void* board, std::size_t bytes);
   static constexpr std::size_t kKeptBytes = std::size_t{16} << 20;
-  // hash: boardHash, or (for tests) one that makes boards collide.
-  RepeatFinder(const Program& program, const BatchProgram& batch, Hash hash = boardHash);
-  explicit RepeatFinder(RunBoard board, Hash hash = boardHash, std::size_t keptBytes = kKeptBytes);
+  // hash: boardHash, or (for tests) one that makes boards collide. generations: how many
+  // the run will take if known (0 if not), so that a short run keeps its boards closer
+  // together and looks fewer generations past its end.
+  RepeatFinder(const Program& program, const BatchProgram& batch, Hash hash = boardHash,
+               std::int64_t generations = 0);
+  explicit RepeatFinder(RunBoard board, Hash hash = boardHash, std::size_t keptBytes = kKeptBytes,
+                        std::int64_t generations = 0);
   ~RepeatFinder();
   RepeatFinder(const RepeatFinder&) = delete;
   RepeatFinder& operator=(const RepeatFinder&) = delete;

@@ -63,7 +63,7 @@ TEST(RepeatFinder, LongTransientsAndPeriods) {
       Counter counter;
       counter.mu = c.mu;
       counter.lambda = c.lambda;
-      common::RepeatFinder finder(counter.run(), hash, c.keptBytes);
+      common::RepeatFinder finder(counter.run(), hash, c.keptBytes, c.generations);
       const common::RunBoard run = counter.run();
       std::optional<common::Repeat> seen;
       std::int32_t seenAt = 0;
