@@ -6,9 +6,10 @@
 // exactly when i >= mu and lambda divides j - i).
 //
 // What is kept: the boards of every multiple of a spacing s (at first kMinSpacing, less
-// in a short run), at most capacity_ of them: when there would be more, every other one goes and s doubles.
-// So the boards of all the multiples of s up to the generation now are always there, and
-// the memory is that of capacity_ + 1 boards whatever the number of generations.
+// in a short run), at most capacity_ of them: when there would be more, every other one
+// goes and s doubles. So the boards of all the multiples of s up to the generation now
+// are always there, and the memory is that of capacity_ + 1 boards whatever the number
+// of generations.
 //
 // 1. Along the run (Brent): every board is compared with the board of the last power of
 //    two; a run that goes round is caught by generation 2^k + lambda for the first 2^k at
@@ -18,13 +19,14 @@
 // 2. At the end, generation N: a first repeat within N that 1 has not caught yet is found
 //    by stepping s boards past N, each compared with the boards kept and the board of N.
 //    Proof: mu + lambda <= N. If lambda <= s, the board of N is on the round (N >= mu)
-//    and comes back at N + lambda <= N + s. Otherwise the s generations N - lambda + 1 ..
-//    N - lambda + s hold a multiple c of s, which was kept (c <= N) and is on the round
-//    (c > N - lambda >= mu), so the board of c + lambda, which lies in N + 1 .. N + s,
-//    equals it. The hash of each board only picks which kept boards to compare with; the
-//    comparison of all the bytes decides. The run is then put back to the board of N.
-// 3. From two equal boards x(a) == x(b), a < b (so a >= mu, and lambda divides b - a), the
-//    exact answer by replays, each from the nearest board kept before it (at most s
+//    and comes back at N + lambda <= N + s. Otherwise the s generations N - lambda + 1
+//    .. N - lambda + s hold a multiple c of s, which was kept (1 <= c < N) and is on
+//    the round (c > N - lambda >= mu), so the board of c + lambda, which lies in N + 1
+//    .. N + s, equals it. A hash of each board only picks the kept boards to compare it
+//    with; the comparison of all the bytes decides. The run is then put back to the
+//    board of N.
+// 3. From two equal boards x(a) == x(b), a < b (so a >= mu, and lambda divides b - a),
+//    the exact answer by replays, each from the nearest board kept before it (at most s
 //    steps): lambda is the order of b - a, found prime factor by prime factor (d is a
 //    multiple of lambda exactly when x(a + d) == x(a)); mu by halving among the kept
 //    generations up to a, on "x(g) == x(g + lambda)", which is false before mu and true
