@@ -62,9 +62,9 @@ BENCHMARK(BM_VekStepWatched)->Arg(0)->Arg(1)->ArgName("watched");
 
 // --summary against the plain run: N generations of a graded random board that never
 // repeats, stepped as batch mode steps them, alone (watched:0) and watched as --summary
-// watches them (watched:1: the repeat watch, its look past the last generation and its
-// row), each in a worker process of its own as --seeds runs it. Wall time; the peak
-// memory of the programs themselves is measured with /usr/bin/time (bench/README.md).
+// watches them (watched:1: the repeat watch and its look past the last generation). On
+// a busy machine read the CPU time; the peak memory of the programs themselves is
+// measured with /usr/bin/time (bench/README.md).
 template <bool Vek>
 void summaryRun(benchmark::State& state) {
   const auto generations = static_cast<std::int32_t>(state.range(0));
@@ -72,29 +72,21 @@ void summaryRun(benchmark::State& state) {
   const common::Program& program = Vek ? vek::program : hazo::program;
   const common::BatchProgram& batch = Vek ? vek::batchProgram : hazo::batchProgram;
   for (auto _ : state) {
-    std::string why, row;
-    const bool ran = tools::forEachInWorkers(
-        1, 1,
-        [&](std::uint64_t) {
-          common::Options options;
-          options.batch = true;
-          options.summary = watched;
-          options.generations = generations;
-          common::cyclic = 1;
-          tools::srand(3);
-          batch.fill(35, 40);
-          std::optional<common::RunWatch> watch;
-          if (watched) watch.emplace(options, program, batch);
-          for (std::int32_t gen = 0; gen < generations;) {
-            batch.trans();
-            ++gen;
-            if (watch) gen = watch->after(gen, generations);
-          }
-          return watch ? common::summaryRow("3", batch, watch->repeat()) : std::string(",,\n");
-        },
-        [&](std::uint64_t, const std::string& r) { row = r; }, why);
-    if (!ran) state.SkipWithError(why.c_str());
-    if (row.find(",,\n") == std::string::npos) state.SkipWithError("the board repeated");
+    common::Options options;
+    options.batch = true;
+    options.summary = watched;
+    options.generations = generations;
+    common::cyclic = 1;
+    tools::srand(3);
+    batch.fill(35, 40);
+    std::optional<common::RunWatch> watch;
+    if (watched) watch.emplace(options, program, batch);
+    for (std::int32_t gen = 0; gen < generations;) {
+      batch.trans();
+      ++gen;
+      if (watch) gen = watch->after(gen, generations);
+    }
+    if (watch && watch->repeat()) state.SkipWithError("the board repeated");
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * generations);
 }
