@@ -6,8 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "common/options.h"
 #include "common/repeats.h"
 #include "common/run.h"
+#include "common/study.h"
 #include "hazocell/board.h"
 #include "hazocell/screens.h"
 #include "tools.h"
@@ -57,6 +59,51 @@ void BM_HazoStepWatched(benchmark::State& state) { stepOn<false>(state); }
 void BM_VekStepWatched(benchmark::State& state) { stepOn<true>(state); }
 BENCHMARK(BM_HazoStepWatched)->Arg(0)->Arg(1)->ArgName("watched");
 BENCHMARK(BM_VekStepWatched)->Arg(0)->Arg(1)->ArgName("watched");
+
+// --summary against the plain run: N generations of a graded random board that never
+// repeats, stepped as batch mode steps them, alone (watched:0) and watched as --summary
+// watches them (watched:1: the repeat watch and its look past the last generation). On
+// a busy machine read the CPU time; the peak memory of the programs themselves is
+// measured with /usr/bin/time (bench/README.md).
+template <bool Vek>
+void summaryRun(benchmark::State& state) {
+  const auto generations = static_cast<std::int32_t>(state.range(0));
+  const bool watched = state.range(1) != 0;
+  const common::Program& program = Vek ? vek::program : hazo::program;
+  const common::BatchProgram& batch = Vek ? vek::batchProgram : hazo::batchProgram;
+  for (auto _ : state) {
+    common::Options options;
+    options.batch = true;
+    options.summary = watched;
+    options.generations = generations;
+    common::cyclic = 1;
+    tools::srand(3);
+    batch.fill(35, 40);
+    std::optional<common::RunWatch> watch;
+    if (watched) watch.emplace(options, program, batch);
+    for (std::int32_t gen = 0; gen < generations;) {
+      batch.trans();
+      ++gen;
+      if (watch) gen = watch->after(gen, generations);
+    }
+    if (watch && watch->repeat()) state.SkipWithError("the board repeated");
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * generations);
+}
+void BM_HazoSummary(benchmark::State& state) { summaryRun<false>(state); }
+void BM_VekSummary(benchmark::State& state) { summaryRun<true>(state); }
+BENCHMARK(BM_HazoSummary)
+    ->ArgsProduct({{2000000, 10000000}, {0, 1}})
+    ->ArgNames({"generations", "watched"})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_VekSummary)
+    ->ArgsProduct({{2000000, 10000000}, {0, 1}})
+    ->ArgNames({"generations", "watched"})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 // seeds boards of 100000 generations each (graded, never repeating, so every step is
 // taken) in jobs worker processes, as --seeds runs them; wall time, and boards a second

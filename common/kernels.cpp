@@ -21,10 +21,11 @@ bool stepKernelRuns(StepKernel kernel) {
     case StepKernel::avx512:
       __builtin_cpu_init();  // may be called before main, from a static initialiser
       return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-             __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+             __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+             __builtin_cpu_supports("popcnt");
     case StepKernel::avx2:
       __builtin_cpu_init();
-      return __builtin_cpu_supports("avx2");
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
 #else
     default: return false;
 #endif

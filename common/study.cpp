@@ -64,7 +64,7 @@ RunWatch::RunWatch(const Options& options, const Program& program, const BatchPr
   if (!repeats && !plot_) return;
   // No step has counted the board of generation 0.
   batch.recount();
-  if (repeats) repeats_.emplace(program, batch);
+  if (repeats) repeats_.emplace(program, batch, boardHash, *options.generations);
   if (plot_) {
     const std::int64_t samples = static_cast<std::int64_t>(*options.generations) + 1;
     perColumn_ = (samples + kChartColumns - 1) / kChartColumns;
@@ -101,7 +101,7 @@ std::int32_t RunWatch::after(std::int32_t gen, std::int32_t last) {
   return gen + (last - gen) / repeat->period * repeat->period;
 }
 
-const std::optional<Repeat>& RunWatch::repeat() const {
+const std::optional<Repeat>& RunWatch::repeat() {
   static const std::optional<Repeat> none;
   return repeats_ ? repeats_->found() : none;
 }

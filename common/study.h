@@ -28,8 +28,9 @@ class RunWatch {
   // nothing needs the boards in between (no chart, no recording), gen plus as many whole
   // periods as fit before last, which is the same board.
   std::int32_t after(std::int32_t gen, std::int32_t last);
-  // The first repeat seen so far (none when repeats are not watched).
-  const std::optional<Repeat>& repeat() const;
+  // The first repeat within the generations so far (none when repeats are not watched);
+  // to be sure, it may step the board on and put it back.
+  const std::optional<Repeat>& repeat();
   // After the last step: the row of --summary on standard output, the board of --save
   // and the chart of --plot. False, with the message written, when one failed.
   bool finish(const Options& options);

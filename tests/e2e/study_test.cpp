@@ -246,6 +246,23 @@ TEST_P(Study, SeedRowsMatchSingleRunsAndSplitRanges) {
   EXPECT_GT(repeating, 0) << "no seed repeats: the skip after a repeat goes untested";
 }
 
+// A glider on a 61 x 67 torus is back where it began after 4 * 61 * 67 = 16348 steps: a
+// long period of a real board, found exactly when the run ends at it, not one generation
+// before, and along a longer run (which then skips the rest of its rounds).
+TEST(StudyLongPeriod, GliderOnALargeTorus) {
+  const std::string glider = std::string(PATTERNS_DIR) + "/glider.txt";
+  struct Case {
+    const char* generations;
+    const char* repeat;
+  };
+  for (const Case& c : {Case{"16347", ",,"}, Case{"16348", ",16348,16348"}, Case{"40000", ",16348,16348"}}) {
+    SCOPED_TRACE(c.generations);
+    const auto o = batch(kPrograms[0], {"--size", "61x67", "--load", glider, "--generations", c.generations, "--summary"});
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(lines(o.out).back(), std::string(",5,4082,0,0") + c.repeat);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPrograms, Study, testing::ValuesIn(kPrograms),
                          [](const testing::TestParamInfo<Program>& info) { return std::string(info.param.name); });
 

@@ -114,6 +114,26 @@ TEST_F(Repeats, BoardsAreEqualBitForBit) {
   EXPECT_EQ(o.repeat->period, 2);
 }
 
+// A random board of live and dead cells whose first repeat comes late: generation 5292
+// equals 5290. One generation short, none; the answer at the end of the run, not along it.
+TEST_F(Repeats, LongTransientOfARandomBoard) {
+  common::cyclic = 1;
+  tools::srand(1193);
+  hazo::fill(35, 100);
+  std::memcpy(start, hazo::board.cells().data(), sizeof start);
+  for (auto hash : {common::RepeatFinder::Hash{common::boardHash}, common::RepeatFinder::Hash{oneOf64}}) {
+    const Outcome at = run(start, 5292, hash);
+    ASSERT_TRUE(at.repeat.has_value());
+    EXPECT_EQ(at.repeat->at, 5292);
+    EXPECT_EQ(at.repeat->period, 2);
+    const Outcome plain = run(start, 5291, nullptr);
+    const Outcome before = run(start, 5291, hash);
+    EXPECT_FALSE(before.repeat.has_value());
+    EXPECT_EQ(std::memcmp(before.board, plain.board, sizeof plain.board), 0);
+    EXPECT_EQ(std::memcmp(before.census, plain.census, sizeof plain.census), 0);
+  }
+}
+
 // Moving the same cells elsewhere changes the hash.
 TEST(BoardHash, TellsPlacesApart) {
   float a[hazo::MAXX][hazo::MAXY] = {}, b[hazo::MAXX][hazo::MAXY] = {};
