@@ -1,0 +1,227 @@
+"""The module against the programs: the same census, dump, pattern file, summary, GIF and
+chart, byte for byte, from the same boards; arrays kept bit for bit; bad input raised."""
+
+import os
+import threading
+import warnings
+
+import numpy as np
+import pytest
+
+import cells
+from conftest import PATTERNS, batch
+
+# (program, how the command line fills the board, the same for the module, cyclic)
+SOURCES = [
+    ("hazocell", ["--random", "35,40", "--seed", "3"], lambda b: b.fill_random(35, 40, seed=3), True),
+    ("hazocell", ["--random", "60,0", "--seed", "11"], lambda b: b.fill_random(60, 0, seed=11), False),
+    ("hazocell", ["--random", "35,100", "--seed", "2"], lambda b: b.fill_random(35, 100, 2), True),
+    ("vekcell", ["--random", "30,10", "--seed", "7"], lambda b: b.fill_random(30, 10, seed=7), True),
+    ("vekcell", ["--random", "50,50", "--seed", "4"], lambda b: b.fill_random(50, 50, seed=4), False),
+] + [
+    (program, ["--load", str(PATTERNS / name)], lambda b, name=name: b.load(PATTERNS / name), True)
+    for program, names in [
+        ("hazocell", ["blinker.txt", "glider.txt", "graded.txt", "decay.txt"]),
+        ("vekcell", ["vblink.txt", "vglider.txt", "vbloom.txt", "vhalf.txt"]),
+    ]
+    for name in names
+]
+IDS = [f"{p}-{'-'.join(a[1:]).replace('/', '_')[-24:]}-{'on' if c else 'off'}" for p, a, _, c in SOURCES]
+
+
+def board(program, fill, cyclic=True):
+    b = (cells.Hazo if program == "hazocell" else cells.Vek)(cyclic=cyclic)
+    fill(b)
+    return b
+
+
+def census_csv(b, rows, first_generation=1):
+    lines = ["generation," + ",".join(b.census_columns)]
+    lines += [",".join(map(str, [first_generation + i, *row])) for i, row in enumerate(rows.tolist())]
+    return ("\n".join(lines) + "\n").encode()
+
+
+@pytest.mark.parametrize("program,args,fill,cyclic", SOURCES, ids=IDS)
+def test_run_dump_save_and_summary_equal_batch_mode(tmp_path, program, args, fill, cyclic):
+    wrap = ["--cyclic", "on" if cyclic else "off"]
+    n = 150
+    out = batch(program, "--generations", str(n), *args, *wrap, "--dump", str(tmp_path / "cli.csv"),
+                "--save", str(tmp_path / "cli.txt"))
+    b = board(program, fill, cyclic)
+    rows = b.run(n)
+    assert rows.shape == (n, 4 if program == "hazocell" else 12) and rows.dtype == np.int32
+    assert census_csv(b, rows) == out
+    assert b.generation == n and b.census.tolist() == rows[-1].tolist()
+    b.dump(tmp_path / "py.csv")
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", cells.CellsWarning)
+        b.save(tmp_path / "py.txt")
+    assert (tmp_path / "py.csv").read_bytes() == (tmp_path / "cli.csv").read_bytes()
+    assert (tmp_path / "py.txt").read_bytes() == (tmp_path / "cli.txt").read_bytes()
+
+    # 1000 generations reach the repeats of most of these boards (and skip whole periods).
+    summary = batch(program, "--generations", "1000", *args, *wrap, "--summary")
+    s = board(program, fill, cyclic).summary(1000)
+    assert (",".join(["seed", *b.census_columns, "first_repeat", "period"]) + "\n" + s.row).encode() == summary
+    assert (s.first_repeat is None) == (s.period is None)
+    assert s.seed == (int(args[3]) if "--seed" in args else None)
+
+
+def test_a_dumped_board_loads_and_steps_as_on_the_command_line(tmp_path):
+    b = cells.Hazo()
+    b.fill_random(40, 30, seed=5)
+    b.step(77)
+    b.dump(tmp_path / "g77.csv")
+    out = batch("hazocell", "--generations", "40", "--load", str(tmp_path / "g77.csv"))
+    again = cells.Hazo()
+    again.load(tmp_path / "g77.csv")
+    assert again.degrees.tobytes() == b.degrees.tobytes() and again.generation == 0
+    assert census_csv(again, again.run(40)) == out == census_csv(b, b.run(40))
+
+
+# Degrees that only bits tell apart: -0, the smallest denormal and others, the largest
+# normals, a NaN with a payload, the infinities.
+ODD = np.array([0x80000000, 0x00000001, 0x007FFFFF, 0x00800000, 0x7F7FFFFF, 0xFF7FFFFF, 0x7FC01234,
+                0x7F800000, 0x3F800001, 0x3E99999A], dtype=np.uint32).view(np.float32)
+
+
+@pytest.mark.parametrize("kind", [cells.Hazo, cells.Vek])
+def test_degrees_round_trip_bit_for_bit(kind):
+    b = kind()
+    shape = (64, 32) if kind is cells.Hazo else (64, 32, 2)
+    rng = np.random.default_rng(1)
+    a = rng.choice(np.concatenate([ODD, np.float32([3e38, -3e38, 0.5, 1])]), size=shape).astype(np.float32)
+    b.degrees = a
+    assert b.degrees.view(np.uint32).tobytes() == a.view(np.uint32).tobytes()
+    assert b.degrees.shape == shape and b.degrees.dtype == np.float32
+    # Any layout of the same values, a view with strides too.
+    b.degrees = np.asfortranarray(a[::-1])[::-1]
+    assert b.degrees.view(np.uint32).tobytes() == a.view(np.uint32).tobytes()
+    if kind is cells.Vek:
+        life = rng.choice(ODD, size=(64, 32)).astype(np.float32)
+        b.life = life
+        assert b.life.view(np.uint32).tobytes() == life.view(np.uint32).tobytes()
+        assert b.death.view(np.uint32).tobytes() == a[:, :, 1].view(np.uint32).tobytes()
+
+
+@pytest.mark.parametrize("program", ["hazocell", "vekcell"])
+def test_a_board_from_an_array_steps_as_its_dump_on_the_command_line(tmp_path, program):
+    b = board(program, lambda b: None)
+    rng = np.random.default_rng(2)
+    finite = ODD[np.isfinite(ODD)]
+    b.degrees = rng.choice(np.concatenate([finite, np.float32([0, 0.25, 0.5, 1])]),
+                           size=b.degrees.shape).astype(np.float32)
+    b.dump(tmp_path / "a.csv")
+    assert census_csv(b, b.run(30)) == batch(program, "--generations", "30", "--load", str(tmp_path / "a.csv"))
+
+
+def test_boards_side_by_side_and_in_threads_keep_their_own_cells():
+    def alone(seed):
+        b = cells.Hazo()
+        b.fill_random(35, 40, seed=seed)
+        return b.run(200)
+
+    expected = {seed: alone(seed) for seed in (1, 2, 3)}
+    boards = {seed: cells.Hazo() for seed in expected}
+    for seed, b in boards.items():
+        b.fill_random(35, 40, seed=seed)
+    rows = {seed: [] for seed in expected}
+    for _ in range(200):
+        for seed, b in boards.items():
+            rows[seed].append(b.run(1)[0])
+    for seed in expected:
+        assert np.array_equal(np.array(rows[seed]), expected[seed])
+
+    results = {}
+    threads = [threading.Thread(target=lambda s=s: results.__setitem__(s, alone(s))) for s in expected]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    for seed in expected:
+        assert np.array_equal(results[seed], expected[seed])
+
+
+@pytest.mark.parametrize("program,view", [("hazocell", None), ("vekcell", "projection"), ("vekcell", "components")])
+def test_record_and_chart_equal_batch_mode(tmp_path, program, view):
+    extra = ["--view", view] if view else []
+    batch(program, "--generations", "12", "--random", "35,40", "--seed", "3", *extra,
+          "--record", str(tmp_path / "cli.gif"), "--plot", str(tmp_path / "cli.png"))
+    b = board(program, lambda b: b.fill_random(35, 40, seed=3))
+    if view:
+        b.record(tmp_path / "py.gif", 12, view=view)
+    else:
+        b.record(tmp_path / "py.gif", 12)
+    assert (tmp_path / "py.gif").read_bytes() == (tmp_path / "cli.gif").read_bytes()
+    b = board(program, lambda b: b.fill_random(35, 40, seed=3))
+    assert b.plot(12, tmp_path / "py.png") is None
+    assert (tmp_path / "py.png").read_bytes() == (tmp_path / "cli.png").read_bytes()
+    figure = board(program, lambda b: b.fill_random(35, 40, seed=3)).plot(12)
+    assert len(figure.axes) == (1 if program == "hazocell" else 3)
+    assert figure.axes[0].lines[0].get_ydata().tolist()[-1] == b.census[0]
+
+
+def test_ensembles_equal_seeds_locally_in_numpy_and_on_a_dask_cluster():
+    from dask.distributed import Client, LocalCluster
+
+    cli = batch("vekcell", "--generations", "300", "--random", "35,60", "--seeds", "1..40").decode()
+    local = cells.ensemble(cells.Vek, range(1, 41), 300, 35, 60, jobs=2)
+    assert local.to_csv(index=False) == cli
+    assert str(local["first_repeat"].dtype) == "Int64"
+
+    plain = cells.ensemble("vekcell", range(1, 41), 300, 35, 60, jobs=1, frame=False)
+    assert plain.dtype.names == tuple(cli.splitlines()[0].split(","))
+    assert "\n".join(",".join(str(v) for v in row) for row in plain.tolist()) == "\n".join(
+        line.replace(",,", ",-1,-1") if line.endswith(",,") else line for line in cli.splitlines()[1:])
+
+    cli = batch("hazocell", "--generations", "1000", "--random", "35,100", "--seeds", "1..60").decode()
+    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None) as cluster, \
+            Client(cluster) as client:
+        rows = cells.ensemble("hazocell", range(1, 61), 1000, 35, 100, executor=client.get_executor())
+        assert len(client.scheduler_info()["workers"]) == 2
+    assert rows.to_csv(index=False) == cli
+
+
+def test_bad_input_raises(tmp_path):
+    b = cells.Hazo()
+    for bad in [np.zeros((64, 32)), np.zeros((32, 64), np.float32), np.zeros((64, 32, 1), np.float32),
+                [[0.0] * 32] * 64]:
+        with pytest.raises(ValueError, match="degrees: (dtype|shape)"):
+            b.degrees = bad
+    with pytest.raises(ValueError, match="degrees: shape"):
+        cells.Vek().life = np.zeros((64, 32, 2), np.float32)
+    for kwargs in [dict(size=(128, 64)), dict(rule=(1, 2, 3, 5)), dict(live=0.4), dict(size=5)]:
+        with pytest.raises(ValueError, match="not yet|not a pair"):
+            cells.Hazo(**kwargs)
+    with pytest.raises(ValueError, match="not yet"):
+        cells.Vek(rule=((1, 2, 3, 4), (4, 5, 6, 8)))
+    with pytest.raises(ValueError, match="pct1: 101"):
+        b.fill_random(10, 101)
+    with pytest.raises(TypeError):
+        b.step(1.5)
+    with pytest.raises(ValueError):
+        b.summary(2**31)
+    with pytest.raises(ValueError, match="program"):
+        cells.ensemble("life", [1], 10, 35, 40)
+
+    b.fill_random(35, 40, seed=1)
+    kept = b.degrees
+    with pytest.raises(FileNotFoundError, match="The file doesn't exist"):
+        b.load(tmp_path / "missing.txt")
+    (tmp_path / "bad.csv").write_text("x,y,v\n1,2,0.5\n70,2,0.5\n")
+    with pytest.raises(ValueError, match="bad.csv line 3"):
+        b.load(tmp_path / "bad.csv")
+    os.mkfifo(tmp_path / "fifo")
+    with pytest.raises(OSError, match="fifo: not a regular file"):
+        b.load(tmp_path / "fifo")
+    assert b.degrees.tobytes() == kept.tobytes()
+    (tmp_path / "skip.txt").write_text("1\n2\n0,5\n99\n1\n1\nE\n")
+    with pytest.warns(cells.CellsWarning) as caught:
+        b.load(tmp_path / "skip.txt")
+    skip = tmp_path / "skip.txt"
+    assert [str(w.message) for w in caught] == [
+        f'hazocell: {skip} line 3: degree "0,5": read as 0',
+        f"hazocell: {skip} line 4: x 99 is off the board (0..63); record skipped",
+    ]
+    with pytest.raises(OSError, match="cannot write the dump"):
+        b.dump(tmp_path / "no" / "such.csv")
