@@ -42,4 +42,9 @@ class CMakeBuild(build_ext):
         shutil.copy2(built, target)
 
 
-setup(ext_modules=[CMakeExtension("cells._cells")], cmdclass={"build_ext": CMakeBuild})
+# setuptools' own folders beside the CMake build's, not among its files.
+setup(
+    ext_modules=[CMakeExtension("cells._cells")],
+    cmdclass={"build_ext": CMakeBuild},
+    options={"build": {"build_base": "build/pip"}},
+)

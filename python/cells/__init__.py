@@ -238,7 +238,7 @@ class _Board:
         name = _path(path)
         _failed(self._b.record(name, _whole("n", n, 0, _MAX_GENERATIONS), components), name, "record")
 
-    def plot(self, n: int, path: PathLike | None = None) -> "matplotlib.figure.Figure | None":
+    def plot(self, n: int, path: PathLike | None = None) -> matplotlib.figure.Figure | None:
         """The census over generations 0 to n, stepping the board n generations.
 
         With a path (.png or .svg) the chart is drawn as ``--plot`` draws it and None is
@@ -401,7 +401,7 @@ def ensemble(
     jobs: int | None = None,
     cyclic: bool = True,
     frame: bool | None = None,
-) -> "pandas.DataFrame | np.ndarray":
+) -> pandas.DataFrame | np.ndarray:
     """The rows of ``--random pct,pct1 --seeds``: one random board per seed, each stepped
     ``generations`` times, its census, first repeat and period.
 
@@ -462,7 +462,7 @@ def _run_on(
     return "".join(f.result() for f in futures)
 
 
-def _table(header: str, text: str, frame: bool | None) -> "pandas.DataFrame | np.ndarray":
+def _table(header: str, text: str, frame: bool | None) -> pandas.DataFrame | np.ndarray:
     columns = header.split(",")
     pandas = None
     if frame is not False:
