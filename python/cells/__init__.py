@@ -275,8 +275,9 @@ class Hazo(_Board):
     breakpoints ``rule``; a cell of degree ``live`` or more counts as live. With
     ``cyclic`` the edges wrap around. The board starts empty (every degree +0).
 
-    For now the engine takes the default size, rule and live line alone: others raise
-    ValueError ("not yet").
+    Any size and rule (breakpoints finite and increasing) steps; ``load``, ``save`` and
+    ``record`` take the program's own 64 x 32 board with the default rule alone for now
+    (others raise ValueError, "not yet").
 
     Census columns: s1 (degree exactly 1), s2 (exactly 0), s3 (in [0.5, 1)), s4 (the rest).
     """

@@ -3,6 +3,7 @@
 #include "python/cells/_engine.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -104,15 +105,28 @@ std::string closeWritten(std::FILE* out) {
 }  // namespace
 
 Board::Board(Game game, int width, int height, const std::vector<double>& rule, double live, bool cyclic)
-    : game_(game), cyclic_(cyclic) {
+    : game_(game), width_(width), height_(height), cyclic_(cyclic) {
   const Engine& e = engineOf(game);
-  if (width != e.width || height != e.height)
-    throw Unsupported("size " + pairText(width, height) + ": not yet; boards are " + std::to_string(e.width) + " x " +
-                      std::to_string(e.height) + " for now");
-  if (rule != e.rule) throw Unsupported("rule: not yet; only the default rule for now");
-  if (live != e.live) throw Unsupported("live: not yet; only the default live line for now");
+  default_ = width == e.width && height == e.height && rule == e.rule && live == e.live;
+  hazo::Rule hazoRule;
+  if (game == Game::hazo) {
+    if (width < 1 || height < 1) throw std::invalid_argument("size: at least 1 x 1");
+    if (rule.size() != 4) throw std::invalid_argument("rule: four breakpoints");
+    hazoRule.breaks = {static_cast<float>(rule[0]), static_cast<float>(rule[1]), static_cast<float>(rule[2]),
+                       static_cast<float>(rule[3])};
+    hazoRule.live = static_cast<float>(live);
+    if (!hazoRule.breaks.valid()) throw std::invalid_argument("rule: the breakpoints are not finite and increasing");
+    if (!std::isfinite(hazoRule.live)) throw std::invalid_argument("live: not a finite number");
+  } else if (width != e.width || height != e.height) {
+    throw Unsupported("size " + pairText(width, height) + ": not yet; vekcell's boards are " +
+                      std::to_string(e.width) + " x " + std::to_string(e.height) + " for now");
+  } else if (!default_) {
+    throw Unsupported(rule != e.rule ? "rule: not yet; only vekcell's default rule for now"
+                                     : "live: not yet; only vekcell's default live line for now");
+  }
   std::lock_guard<std::mutex> lock(engineLock);
   use();
+  if (game == Game::hazo) hazo::board.reset(width, height, hazoRule);
   e.batch.clearBoard();
   e.batch.boardChanged();
   e.batch.recount();
@@ -124,20 +138,41 @@ Board::~Board() {
   if (e.current == this) e.current = nullptr;
 }
 
+void Board::keep() {
+  if (game_ == Game::hazo) {
+    if (keptHazo_)
+      *keptHazo_ = hazo::board;
+    else
+      keptHazo_ = std::make_unique<hazo::Board>(hazo::board);
+  } else {
+    kept_ = globalCells(engineOf(game_));
+  }
+}
+
+void Board::restore() {
+  if (game_ == Game::hazo) {
+    if (keptHazo_) hazo::board = *keptHazo_;
+  } else if (!kept_.empty()) {
+    putGlobalCells(engineOf(game_), kept_.data());
+    kept_.clear();
+  }
+}
+
 void Board::use() {
   Engine& e = engineOf(game_);
   if (e.current != this) {
-    if (e.current) e.current->kept_ = globalCells(e);
-    if (!kept_.empty()) putGlobalCells(e, kept_.data());
-    kept_.clear();
+    if (e.current) e.current->keep();
+    restore();
     e.current = this;
   }
   common::cyclic = cyclic_ ? 1 : 0;
 }
 
+void Board::needDefault(const char* what) const {
+  if (!default_) throw Unsupported(std::string(what) + ": not yet on a board of another size or rule");
+}
+
 const char* Board::name() const { return engineOf(game_).program.name; }
-int Board::width() const { return engineOf(game_).width; }
-int Board::height() const { return engineOf(game_).height; }
 int Board::degreesPerCell() const { return engineOf(game_).batch.degreesPerCell; }
 
 std::string Board::censusColumns() const {
@@ -186,6 +221,7 @@ void Board::fillRandom(int pct, int pct1, std::optional<std::uint32_t> seed) {
 }
 
 Loaded Board::load(const std::string& path) {
+  needDefault("load");
   std::lock_guard<std::mutex> lock(engineLock);
   use();
   const Engine& e = engineOf(game_);
@@ -262,6 +298,7 @@ std::string Board::dump(const std::string& path) {
 }
 
 std::string Board::save(const std::string& path, std::string& note) {
+  needDefault("save");
   std::lock_guard<std::mutex> lock(engineLock);
   use();
   const Engine& e = engineOf(game_);
@@ -271,6 +308,7 @@ std::string Board::save(const std::string& path, std::string& note) {
 }
 
 std::string Board::record(const std::string& path, std::int32_t n, bool components) {
+  needDefault("record");
   std::lock_guard<std::mutex> lock(engineLock);
   use();
   const Engine& e = engineOf(game_);
@@ -320,9 +358,10 @@ std::string Board::seedRows(Game game, const std::vector<std::uint32_t>& seeds, 
   std::lock_guard<std::mutex> lock(engineLock);
   Engine& e = engineOf(game);
   if (e.current) {
-    e.current->kept_ = globalCells(e);
+    e.current->keep();
     e.current = nullptr;
   }
+  if (game == Game::hazo) hazo::board.reset(hazo::MAXX, hazo::MAXY, hazo::Rule{});
   common::Options options;
   options.random = std::make_pair(pct, pct1);
   options.generations = generations;

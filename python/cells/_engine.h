@@ -2,11 +2,15 @@
 // what the module does to it. The binding (_cells.cpp) sees only this interface, so that
 // pointing the module at another engine touches this file and _engine.cpp alone.
 //
-// Today's engine keeps one board per program in globals (hazo::m, vek::m, their census
-// counters, common::cyclic): a Board keeps its cells here while another Board of its
-// program uses the globals, and is copied back in when it is used again, so that any
-// number of Boards live side by side. Every call holds one lock for the whole engine:
+// The batch code steps and writes each program's one board (hazo::board, vek::m, with
+// the wrap flag common::cyclic): a Board keeps its own board here while another Board of
+// its program is in the program's, and is copied back in when it is used again, so that
+// any number of Boards live side by side. Every call holds one lock for the whole engine:
 // calls from many threads are safe, and follow one another.
+//
+// hazocell's board takes any size and rule; the program's loader, pattern files and
+// frames are those of the 64 x 32 board, so load, save and record refuse others (Unsupported)
+// for now. vekcell's board is 64 x 32 with the default rule.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +19,10 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+namespace hazo {
+class Board;
+}
 
 namespace cells {
 
@@ -37,7 +45,8 @@ class Board {
  public:
   // width x height cells; rule: four breakpoints (hazo) or eight (vek, life then death);
   // live: the degree from which a cell counts as live (vek: the projection's). Throws
-  // Unsupported for what the engine does not do.
+  // Unsupported for what the engine does not do, std::invalid_argument for a rule that
+  // is not one (breakpoints not finite and increasing).
   Board(Game game, int width, int height, const std::vector<double>& rule, double live, bool cyclic);
   ~Board();
   Board(const Board&) = delete;
@@ -45,8 +54,8 @@ class Board {
 
   Game game() const { return game_; }
   const char* name() const;  // "hazocell"
-  int width() const;
-  int height() const;
+  int width() const { return width_; }
+  int height() const { return height_; }
   int degreesPerCell() const;  // 1, or 2 (life, death)
   // The census columns, "s1,s2,s3,s4" (vek twelve), and the header of summary and seed
   // rows, "seed,s1,...,first_repeat,period".
@@ -94,12 +103,19 @@ class Board {
   struct Engine;
 
  private:
-  void use();  // makes this board the one in the globals
+  void use();      // makes this board the program's
+  void keep();     // copies the program's board, which is this one, into this Board
+  void restore();  // the other way
+  // Unsupported for what the program's own code does only on its default board.
+  void needDefault(const char* what) const;
 
   Game game_;
+  int width_, height_;
+  bool default_;  // the program's default size and rule
   bool cyclic_;
   std::int64_t generation_ = 0;
-  std::vector<float> kept_;  // the cells while another board is in the globals
+  std::vector<float> kept_;  // vek: the cells while another board is the program's
+  std::unique_ptr<hazo::Board> keptHazo_;  // hazo: the board while another is the program's
   // What the board came from, for the seed of summary rows and the chart's title.
   std::optional<std::pair<int, int>> random_;
   std::optional<std::uint32_t> seed_;

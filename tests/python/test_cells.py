@@ -142,6 +142,32 @@ def test_boards_side_by_side_and_in_threads_keep_their_own_cells():
         assert np.array_equal(results[seed], expected[seed])
 
 
+@pytest.mark.parametrize("rule,live", [((1, 2, 3, 4), 0.5), ((1.5, 2, 3.25, 4.5), 0.375)])
+def test_boards_of_other_sizes_and_rules_step_as_tiles_of_their_pattern(tmp_path, rule, live):
+    # On a torus a board of 2 x 3 copies of a pattern stays such a board, with the census,
+    # first repeat and period of one copy.
+    tile = cells.Hazo(size=(40, 24), rule=rule, live=live)
+    tile.fill_random(35, 40, seed=9)
+    pattern = tile.degrees
+    big = cells.Hazo(size=(80, 72), rule=rule, live=live)
+    big.degrees = np.tile(pattern, (2, 3))
+    assert big.size == (80, 72) and big.census.tolist() == (6 * tile.census).tolist()
+    assert np.array_equal(big.run(60), 6 * tile.run(60))
+    assert big.degrees.tobytes() == np.tile(tile.degrees, (2, 3)).tobytes()
+    s, t = big.summary(400), tile.summary(400)
+    assert (s.census, s.first_repeat, s.period) == (tuple(6 * c for c in t.census), t.first_repeat, t.period)
+    big.dump(tmp_path / "big.csv")
+    rows = (tmp_path / "big.csv").read_text().splitlines()
+    assert rows[0] == "x,y,v" and len(rows) == 1 + 80 * 72
+    assert np.float32([r.split(",")[2] for r in rows[1:]]).tobytes() == big.degrees.tobytes()
+    # The rule is the board's own: the default one takes this pattern elsewhere.
+    if rule != (1, 2, 3, 4):
+        default = cells.Hazo(size=(40, 24))
+        default.degrees = pattern
+        default.step(460)
+        assert default.degrees.tobytes() != tile.degrees.tobytes()
+
+
 @pytest.mark.parametrize("program,view", [("hazocell", None), ("vekcell", "projection"), ("vekcell", "components")])
 def test_record_and_chart_equal_batch_mode(tmp_path, program, view):
     extra = ["--view", view] if view else []
@@ -190,11 +216,24 @@ def test_bad_input_raises(tmp_path):
             b.degrees = bad
     with pytest.raises(ValueError, match="degrees: shape"):
         cells.Vek().life = np.zeros((64, 32, 2), np.float32)
-    for kwargs in [dict(size=(128, 64)), dict(rule=(1, 2, 3, 5)), dict(live=0.4), dict(size=5)]:
-        with pytest.raises(ValueError, match="not yet|not a pair"):
-            cells.Hazo(**kwargs)
-    with pytest.raises(ValueError, match="not yet"):
-        cells.Vek(rule=((1, 2, 3, 4), (4, 5, 6, 8)))
+    for kind, kwargs, message in [
+        (cells.Hazo, dict(size=5), "size: 5 is not a pair"),
+        (cells.Hazo, dict(size=(0, 4)), "size: 0 is not in 1"),
+        (cells.Hazo, dict(rule=(1, 3, 2, 4)), "rule: the breakpoints are not finite and increasing"),
+        (cells.Hazo, dict(rule=(1, 2, 3)), "rule: four breakpoints"),
+        (cells.Hazo, dict(live=float("nan")), "live: not a finite number"),
+        (cells.Vek, dict(size=(128, 64)), r"size \(128, 64\): not yet"),
+        (cells.Vek, dict(rule=((1, 2, 3, 4), (4, 5, 6, 8))), "rule: not yet"),
+        (cells.Vek, dict(live=0.25), "live: not yet"),
+        (cells.Vek, dict(rule=(1, 2, 3, 4)), "rule: .* is not a pair"),
+    ]:
+        with pytest.raises(ValueError, match=message):
+            kind(**kwargs)
+    other = cells.Hazo(size=(65, 32))
+    for call in [lambda: other.load(PATTERNS / "glider.txt"), lambda: other.save(tmp_path / "o.txt"),
+                 lambda: other.record(tmp_path / "o.gif", 1)]:
+        with pytest.raises(ValueError, match="not yet on a board of another size or rule"):
+            call()
     with pytest.raises(ValueError, match="pct1: 101"):
         b.fill_random(10, 101)
     with pytest.raises(TypeError):
