@@ -20,6 +20,7 @@ from __future__ import annotations
 
 import concurrent.futures
 import functools
+import inspect
 import io
 import multiprocessing
 import os
@@ -90,6 +91,19 @@ def _pair(name: str, value: Sequence[Any]) -> tuple[int, int]:
     return _whole(name, w, 1, 2**31 - 1), _whole(name, h, 1, 2**31 - 1)
 
 
+def _breakpoints(name: str, rule: Any) -> list[float]:
+    """The breakpoints of a rule as the engine takes them: four (hazocell) or the life
+    rule's four then the death rule's (vekcell)."""
+    try:
+        if name == "vekcell":
+            life, death = rule
+            rule = [*life, *death]
+        return [float(v) for v in rule]
+    except (TypeError, ValueError):
+        wanted = "a pair (life rule, death rule)" if name == "vekcell" else "a sequence of numbers"
+        raise ValueError(f"rule: {rule!r} is not {wanted}") from None
+
+
 def _failed(why: str, path: str, what: str) -> None:
     if why:
         raise OSError(f"{path}: cannot {what}: {why}")
@@ -101,10 +115,7 @@ class _Board:
 
     def __init__(self, size: Sequence[int], rule: Sequence[float], live: float, cyclic: bool) -> None:
         width, height = _pair("size", size)
-        try:
-            breakpoints = [float(v) for v in rule]
-        except (TypeError, ValueError):
-            raise ValueError(f"rule: {rule!r} is not a sequence of numbers") from None
+        breakpoints = _breakpoints(self._name, rule)
         self._b = _cells.Board(self._game, width, height, breakpoints, float(live), bool(cyclic))
         self._shape: tuple[int, ...] = tuple(self._b.get_degrees().shape)
 
@@ -275,9 +286,9 @@ class Hazo(_Board):
     breakpoints ``rule``; a cell of degree ``live`` or more counts as live. With
     ``cyclic`` the edges wrap around. The board starts empty (every degree +0).
 
-    Any size and rule (breakpoints finite and increasing) steps; ``load``, ``save`` and
-    ``record`` take the program's own 64 x 32 board with the default rule alone for now
-    (others raise ValueError, "not yet").
+    Any size and rule steps, as ``--size``, ``--rule`` and ``--live`` make them (W and H
+    in 1..16384, at most 2**26 cells; breakpoints finite and increasing); ``record``
+    takes a 64 x 32 board alone for now (others raise ValueError, "not yet").
 
     Census columns: s1 (degree exactly 1), s2 (exactly 0), s3 (in [0.5, 1)), s4 (the rest).
     """
@@ -326,12 +337,7 @@ class Vek(_Board):
         live: float = 0.0,
         cyclic: bool = True,
     ) -> None:
-        try:
-            life, death = rule
-            breakpoints = [*life, *death]
-        except (TypeError, ValueError):
-            raise ValueError(f"rule: {rule!r} is not a pair (life rule, death rule)") from None
-        super().__init__(size, breakpoints, live, cyclic)
+        super().__init__(size, rule, live, cyclic)
 
     @property
     def life(self) -> np.ndarray:
@@ -380,9 +386,12 @@ def _game_of(program: Any) -> str:
     raise ValueError(f"program: {program!r} is not 'hazocell', 'vekcell', cells.Hazo or cells.Vek")
 
 
-def _seed_rows(program: str, seeds: list[int], generations: int, pct: int, pct1: int, cyclic: bool) -> str:
+def _seed_rows(program: str, shape: tuple, seeds: list[int], generations: int, pct: int, pct1: int,
+               cyclic: bool) -> str:
     """The ``--seeds`` rows of these seeds; what each task of :func:`ensemble` runs."""
-    return _cells.Board.seed_rows(_GAMES[program], seeds, generations, pct, pct1, cyclic)
+    width, height, breakpoints, live = shape
+    return _cells.Board.seed_rows(_GAMES[program], width, height, breakpoints, live, seeds, generations, pct, pct1,
+                                  cyclic)
 
 
 def _chunks(seeds: list[int], parts: int) -> list[list[int]]:
@@ -401,13 +410,18 @@ def ensemble(
     executor: concurrent.futures.Executor | None = None,
     jobs: int | None = None,
     cyclic: bool = True,
+    size: tuple[int, int] | None = None,
+    rule: Any = None,
+    live: float | None = None,
     frame: bool | None = None,
 ) -> pandas.DataFrame | np.ndarray:
     """The rows of ``--random pct,pct1 --seeds``: one random board per seed, each stepped
     ``generations`` times, its census, first repeat and period.
 
     ``program`` is ``"hazocell"``, ``"vekcell"``, :class:`Hazo` or :class:`Vek`; ``seeds``
-    any whole numbers in 0..4294967295 (a ``range``), in the order of the rows.
+    any whole numbers in 0..4294967295 (a ``range``), in the order of the rows. ``size``,
+    ``rule`` and ``live`` make the boards as they make a :class:`Hazo` or :class:`Vek`
+    (``--size``, ``--rule``, ``--live``; default: the program's).
 
     The seeds are split into tasks: without ``executor`` they run in ``jobs`` local
     processes (default: one per processor; 1 runs them here); with one (any
@@ -427,16 +441,22 @@ def ensemble(
     if jobs is not None:
         jobs = _whole("jobs", jobs, 1, 4096)
     cyclic = bool(cyclic)
+    kind = Hazo if name == "hazocell" else Vek
+    defaults = inspect.signature(kind.__init__).parameters
+    default_size, default_rule, default_live = (defaults[k].default for k in ("size", "rule", "live"))
+    width, height = _pair("size", default_size if size is None else size)
+    shape = (width, height, _breakpoints(name, default_rule if rule is None else rule),
+             float(default_live if live is None else live))
     if executor is None:
         local = jobs or os.cpu_count() or 1
         if local == 1 or len(seed_list) <= 1:
-            text = _seed_rows(name, seed_list, generations, pct, pct1, cyclic)
+            text = _seed_rows(name, shape, seed_list, generations, pct, pct1, cyclic)
         else:
             context = multiprocessing.get_context("forkserver")
             with concurrent.futures.ProcessPoolExecutor(max_workers=local, mp_context=context) as pool:
-                text = _run_on(pool, name, seed_list, generations, pct, pct1, cyclic, 4 * local)
+                text = _run_on(pool, name, shape, seed_list, generations, pct, pct1, cyclic, 4 * local)
     else:
-        text = _run_on(executor, name, seed_list, generations, pct, pct1, cyclic, 4 * (jobs or 8))
+        text = _run_on(executor, name, shape, seed_list, generations, pct, pct1, cyclic, 4 * (jobs or 8))
     return _table(_summary_header(name), text, frame)
 
 
@@ -448,6 +468,7 @@ def _summary_header(name: str) -> str:
 def _run_on(
     executor: concurrent.futures.Executor,
     name: str,
+    shape: tuple,
     seeds: list[int],
     generations: int,
     pct: int,
@@ -458,7 +479,8 @@ def _run_on(
     if not seeds:
         return ""
     futures = [
-        executor.submit(_seed_rows, name, chunk, generations, pct, pct1, cyclic) for chunk in _chunks(seeds, parts)
+        executor.submit(_seed_rows, name, shape, chunk, generations, pct, pct1, cyclic)
+        for chunk in _chunks(seeds, parts)
     ]
     return "".join(f.result() for f in futures)
 

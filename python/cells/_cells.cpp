@@ -87,5 +87,7 @@ PYBIND11_MODULE(_cells, m) {
           })
       .def("record", &Board::record, py::call_guard<py::gil_scoped_release>())
       .def("plot", &Board::plot, py::call_guard<py::gil_scoped_release>())
-      .def_static("seed_rows", &Board::seedRows, py::call_guard<py::gil_scoped_release>());
+      .def_static("seed_rows", &Board::seedRows, py::arg("game"), py::arg("width"), py::arg("height"), py::arg("rule"),
+                  py::arg("live"), py::arg("seeds"), py::arg("generations"), py::arg("pct"), py::arg("pct1"),
+                  py::arg("cyclic"), py::call_guard<py::gil_scoped_release>());
 }

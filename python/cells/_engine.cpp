@@ -102,34 +102,72 @@ std::string closeWritten(std::FILE* out) {
   return ok ? std::string() : std::strerror(err);
 }
 
+// Makes hazocell's board as --size, --rule and --live do (with a thread for each
+// processor on a large board).
+void shapeHazo(int width, int height, const hazo::Rule& rule) {
+  common::Options options;
+  options.batch = true;
+  options.size = std::make_pair(width, height);
+  options.rule = std::vector<float>{rule.breaks.b1, rule.breaks.b2, rule.breaks.b3, rule.breaks.b4};
+  options.live = rule.live;
+  const std::string why = hazo::batchProgram.shape(options);
+  if (!why.empty()) throw Unsupported(why);
+}
+
+// The sizes that --size takes.
+void checkSize(int width, int height) {
+  if (width < 1 || height < 1 || width > common::kMaxSide || height > common::kMaxSide ||
+      static_cast<long long>(width) * height > common::kMaxCells)
+    throw std::invalid_argument("size " + pairText(width, height) + ": width and height in 1.." +
+                                std::to_string(common::kMaxSide) + " and at most " + std::to_string(common::kMaxCells) +
+                                " cells");
+}
+
+// hazocell's rule from the module's numbers; std::invalid_argument when it is none.
+hazo::Rule hazoRuleOf(const std::vector<double>& rule, double live) {
+  if (rule.size() != 4) throw std::invalid_argument("rule: four breakpoints");
+  hazo::Rule r;
+  r.breaks = {static_cast<float>(rule[0]), static_cast<float>(rule[1]), static_cast<float>(rule[2]),
+              static_cast<float>(rule[3])};
+  r.live = static_cast<float>(live);
+  if (!r.breaks.valid()) throw std::invalid_argument("rule: the breakpoints are not finite and increasing");
+  if (!std::isfinite(r.live)) throw std::invalid_argument("live: not a finite number");
+  return r;
+}
+
+// vekcell's board is the default one for now.
+void checkVek(const Board::Engine& e, int width, int height, const std::vector<double>& rule, double live) {
+  if (width != e.width || height != e.height)
+    throw Unsupported("size " + pairText(width, height) + ": not yet; vekcell's boards are " +
+                      std::to_string(e.width) + " x " + std::to_string(e.height) + " for now");
+  if (rule != e.rule) throw Unsupported("rule: not yet; only vekcell's default rule for now");
+  if (live != e.live) throw Unsupported("live: not yet; only vekcell's default live line for now");
+}
+
 }  // namespace
 
 Board::Board(Game game, int width, int height, const std::vector<double>& rule, double live, bool cyclic)
     : game_(game), width_(width), height_(height), cyclic_(cyclic) {
-  const Engine& e = engineOf(game);
-  default_ = width == e.width && height == e.height && rule == e.rule && live == e.live;
+  Engine& e = engineOf(game);
   hazo::Rule hazoRule;
   if (game == Game::hazo) {
-    if (width < 1 || height < 1) throw std::invalid_argument("size: at least 1 x 1");
-    if (rule.size() != 4) throw std::invalid_argument("rule: four breakpoints");
-    hazoRule.breaks = {static_cast<float>(rule[0]), static_cast<float>(rule[1]), static_cast<float>(rule[2]),
-                       static_cast<float>(rule[3])};
-    hazoRule.live = static_cast<float>(live);
-    if (!hazoRule.breaks.valid()) throw std::invalid_argument("rule: the breakpoints are not finite and increasing");
-    if (!std::isfinite(hazoRule.live)) throw std::invalid_argument("live: not a finite number");
-  } else if (width != e.width || height != e.height) {
-    throw Unsupported("size " + pairText(width, height) + ": not yet; vekcell's boards are " +
-                      std::to_string(e.width) + " x " + std::to_string(e.height) + " for now");
-  } else if (!default_) {
-    throw Unsupported(rule != e.rule ? "rule: not yet; only vekcell's default rule for now"
-                                     : "live: not yet; only vekcell's default live line for now");
+    checkSize(width, height);
+    hazoRule = hazoRuleOf(rule, live);
+  } else {
+    checkVek(e, width, height, rule, live);
   }
   std::lock_guard<std::mutex> lock(engineLock);
   use();
-  if (game == Game::hazo) hazo::board.reset(width, height, hazoRule);
-  e.batch.clearBoard();
-  e.batch.boardChanged();
-  e.batch.recount();
+  try {
+    if (game == Game::hazo) shapeHazo(width, height, hazoRule);
+    e.batch.clearBoard();
+    e.batch.boardChanged();
+    e.batch.recount();
+  } catch (...) {
+    // No destructor runs for a board not made: the program's board is nobody's.
+    e.current = nullptr;
+    throw;
+  }
 }
 
 Board::~Board() {
@@ -166,10 +204,6 @@ void Board::use() {
     e.current = this;
   }
   common::cyclic = cyclic_ ? 1 : 0;
-}
-
-void Board::needDefault(const char* what) const {
-  if (!default_) throw Unsupported(std::string(what) + ": not yet on a board of another size or rule");
 }
 
 const char* Board::name() const { return engineOf(game_).program.name; }
@@ -221,7 +255,6 @@ void Board::fillRandom(int pct, int pct1, std::optional<std::uint32_t> seed) {
 }
 
 Loaded Board::load(const std::string& path) {
-  needDefault("load");
   std::lock_guard<std::mutex> lock(engineLock);
   use();
   const Engine& e = engineOf(game_);
@@ -298,7 +331,6 @@ std::string Board::dump(const std::string& path) {
 }
 
 std::string Board::save(const std::string& path, std::string& note) {
-  needDefault("save");
   std::lock_guard<std::mutex> lock(engineLock);
   use();
   const Engine& e = engineOf(game_);
@@ -308,7 +340,10 @@ std::string Board::save(const std::string& path, std::string& note) {
 }
 
 std::string Board::record(const std::string& path, std::int32_t n, bool components) {
-  needDefault("record");
+  const Engine& board = engineOf(game_);
+  if (width_ != board.width || height_ != board.height)
+    throw Unsupported("record: not yet on a board other than " + std::to_string(board.width) + " x " +
+                      std::to_string(board.height) + ", which the frame draws");
   std::lock_guard<std::mutex> lock(engineLock);
   use();
   const Engine& e = engineOf(game_);
@@ -353,15 +388,23 @@ std::string Board::plot(const std::string& path, std::int32_t n) {
   return watch.finish(options) ? std::string() : capture.text();
 }
 
-std::string Board::seedRows(Game game, const std::vector<std::uint32_t>& seeds, std::int32_t generations, int pct,
-                            int pct1, bool cyclic) {
-  std::lock_guard<std::mutex> lock(engineLock);
+std::string Board::seedRows(Game game, int width, int height, const std::vector<double>& rule, double live,
+                            const std::vector<std::uint32_t>& seeds, std::int32_t generations, int pct, int pct1,
+                            bool cyclic) {
   Engine& e = engineOf(game);
+  hazo::Rule hazoRule;
+  if (game == Game::hazo) {
+    checkSize(width, height);
+    hazoRule = hazoRuleOf(rule, live);
+  } else {
+    checkVek(e, width, height, rule, live);
+  }
+  std::lock_guard<std::mutex> lock(engineLock);
   if (e.current) {
     e.current->keep();
     e.current = nullptr;
   }
-  if (game == Game::hazo) hazo::board.reset(hazo::MAXX, hazo::MAXY, hazo::Rule{});
+  if (game == Game::hazo) shapeHazo(width, height, hazoRule);
   common::Options options;
   options.random = std::make_pair(pct, pct1);
   options.generations = generations;

@@ -8,9 +8,9 @@
 // any number of Boards live side by side. Every call holds one lock for the whole engine:
 // calls from many threads are safe, and follow one another.
 //
-// hazocell's board takes any size and rule; the program's loader, pattern files and
-// frames are those of the 64 x 32 board, so load, save and record refuse others (Unsupported)
-// for now. vekcell's board is 64 x 32 with the default rule.
+// hazocell's board takes any size and rule (as --size, --rule and --live make it), but
+// its frame draws 64 x 32 boards alone, so record refuses others (Unsupported) for now.
+// vekcell's board is 64 x 32 with the default rule.
 #pragma once
 
 #include <cstdint>
@@ -95,9 +95,11 @@ class Board {
   std::string record(const std::string& path, std::int32_t n, bool components);
   std::string plot(const std::string& path, std::int32_t n);
 
-  // The rows of --seeds (without the header) for these seeds.
-  static std::string seedRows(Game game, const std::vector<std::uint32_t>& seeds, std::int32_t generations, int pct,
-                              int pct1, bool cyclic);
+  // The rows of --seeds (without the header) for these seeds, on boards of this size and
+  // rule (checked as the constructor checks them).
+  static std::string seedRows(Game game, int width, int height, const std::vector<double>& rule, double live,
+                              const std::vector<std::uint32_t>& seeds, std::int32_t generations, int pct, int pct1,
+                              bool cyclic);
 
   // The engine of a program (opaque here).
   struct Engine;
@@ -106,12 +108,9 @@ class Board {
   void use();      // makes this board the program's
   void keep();     // copies the program's board, which is this one, into this Board
   void restore();  // the other way
-  // Unsupported for what the program's own code does only on its default board.
-  void needDefault(const char* what) const;
 
   Game game_;
   int width_, height_;
-  bool default_;  // the program's default size and rule
   bool cyclic_;
   std::int64_t generation_ = 0;
   std::vector<float> kept_;  // vek: the cells while another board is the program's

@@ -11,26 +11,35 @@ import pytest
 import cells
 from conftest import PATTERNS, batch
 
-# (program, how the command line fills the board, the same for the module, cyclic)
+# (program, how the command line makes and fills the board, the same for the module,
+# cyclic, the module's size and rule)
+OTHER = dict(size=(80, 40), rule=(1.5, 2, 3.25, 4.5), live=0.375)
+OTHER_ARGS = ["--size", "80x40", "--rule", "1.5,2,3.25,4.5", "--live", "0.375"]
 SOURCES = [
-    ("hazocell", ["--random", "35,40", "--seed", "3"], lambda b: b.fill_random(35, 40, seed=3), True),
-    ("hazocell", ["--random", "60,0", "--seed", "11"], lambda b: b.fill_random(60, 0, seed=11), False),
-    ("hazocell", ["--random", "35,100", "--seed", "2"], lambda b: b.fill_random(35, 100, 2), True),
-    ("vekcell", ["--random", "30,10", "--seed", "7"], lambda b: b.fill_random(30, 10, seed=7), True),
-    ("vekcell", ["--random", "50,50", "--seed", "4"], lambda b: b.fill_random(50, 50, seed=4), False),
+    ("hazocell", ["--random", "35,40", "--seed", "3"], lambda b: b.fill_random(35, 40, seed=3), True, {}),
+    ("hazocell", ["--random", "60,0", "--seed", "11"], lambda b: b.fill_random(60, 0, seed=11), False, {}),
+    ("hazocell", ["--random", "35,100", "--seed", "2"], lambda b: b.fill_random(35, 100, 2), True, {}),
+    ("hazocell", OTHER_ARGS + ["--random", "35,40", "--seed", "3"], lambda b: b.fill_random(35, 40, seed=3), True,
+     OTHER),
+    ("hazocell", ["--size", "120x101", "--random", "30,20", "--seed", "1"], lambda b: b.fill_random(30, 20, seed=1),
+     False, dict(size=(120, 101))),
+    ("hazocell", ["--size", "100x120", "--load", str(PATTERNS / "graded.txt")],
+     lambda b: b.load(PATTERNS / "graded.txt"), True, dict(size=(100, 120))),
+    ("vekcell", ["--random", "30,10", "--seed", "7"], lambda b: b.fill_random(30, 10, seed=7), True, {}),
+    ("vekcell", ["--random", "50,50", "--seed", "4"], lambda b: b.fill_random(50, 50, seed=4), False, {}),
 ] + [
-    (program, ["--load", str(PATTERNS / name)], lambda b, name=name: b.load(PATTERNS / name), True)
+    (program, ["--load", str(PATTERNS / name)], lambda b, name=name: b.load(PATTERNS / name), True, {})
     for program, names in [
         ("hazocell", ["blinker.txt", "glider.txt", "graded.txt", "decay.txt"]),
         ("vekcell", ["vblink.txt", "vglider.txt", "vbloom.txt", "vhalf.txt"]),
     ]
     for name in names
 ]
-IDS = [f"{p}-{'-'.join(a[1:]).replace('/', '_')[-24:]}-{'on' if c else 'off'}" for p, a, _, c in SOURCES]
+IDS = [f"{p}-{'-'.join(a).replace('/', '_')[-40:]}-{'on' if c else 'off'}" for p, a, _, c, _ in SOURCES]
 
 
-def board(program, fill, cyclic=True):
-    b = (cells.Hazo if program == "hazocell" else cells.Vek)(cyclic=cyclic)
+def board(program, fill, cyclic=True, shape={}):
+    b = (cells.Hazo if program == "hazocell" else cells.Vek)(cyclic=cyclic, **shape)
     fill(b)
     return b
 
@@ -41,13 +50,13 @@ def census_csv(b, rows, first_generation=1):
     return ("\n".join(lines) + "\n").encode()
 
 
-@pytest.mark.parametrize("program,args,fill,cyclic", SOURCES, ids=IDS)
-def test_run_dump_save_and_summary_equal_batch_mode(tmp_path, program, args, fill, cyclic):
+@pytest.mark.parametrize("program,args,fill,cyclic,shape", SOURCES, ids=IDS)
+def test_run_dump_save_and_summary_equal_batch_mode(tmp_path, program, args, fill, cyclic, shape):
     wrap = ["--cyclic", "on" if cyclic else "off"]
     n = 150
     out = batch(program, "--generations", str(n), *args, *wrap, "--dump", str(tmp_path / "cli.csv"),
                 "--save", str(tmp_path / "cli.txt"))
-    b = board(program, fill, cyclic)
+    b = board(program, fill, cyclic, shape)
     rows = b.run(n)
     assert rows.shape == (n, 4 if program == "hazocell" else 12) and rows.dtype == np.int32
     assert census_csv(b, rows) == out
@@ -61,10 +70,10 @@ def test_run_dump_save_and_summary_equal_batch_mode(tmp_path, program, args, fil
 
     # 1000 generations reach the repeats of most of these boards (and skip whole periods).
     summary = batch(program, "--generations", "1000", *args, *wrap, "--summary")
-    s = board(program, fill, cyclic).summary(1000)
+    s = board(program, fill, cyclic, shape).summary(1000)
     assert (",".join(["seed", *b.census_columns, "first_repeat", "period"]) + "\n" + s.row).encode() == summary
     assert (s.first_repeat is None) == (s.period is None)
-    assert s.seed == (int(args[3]) if "--seed" in args else None)
+    assert s.seed == (int(args[args.index("--seed") + 1]) if "--seed" in args else None)
 
 
 def test_a_dumped_board_loads_and_steps_as_on_the_command_line(tmp_path):
@@ -195,6 +204,9 @@ def test_ensembles_equal_seeds_locally_in_numpy_and_on_a_dask_cluster():
     assert local.to_csv(index=False) == cli
     assert str(local["first_repeat"].dtype) == "Int64"
 
+    other = batch("hazocell", "--generations", "300", "--random", "35,60", *OTHER_ARGS, "--seeds", "5..24").decode()
+    assert cells.ensemble(cells.Hazo, range(5, 25), 300, 35, 60, jobs=2, **OTHER).to_csv(index=False) == other
+
     plain = cells.ensemble("vekcell", range(1, 41), 300, 35, 60, jobs=1, frame=False)
     assert plain.dtype.names == tuple(cli.splitlines()[0].split(","))
     assert "\n".join(",".join(str(v) for v in row) for row in plain.tolist()) == "\n".join(
@@ -229,11 +241,14 @@ def test_bad_input_raises(tmp_path):
     ]:
         with pytest.raises(ValueError, match=message):
             kind(**kwargs)
-    other = cells.Hazo(size=(65, 32))
-    for call in [lambda: other.load(PATTERNS / "glider.txt"), lambda: other.save(tmp_path / "o.txt"),
-                 lambda: other.record(tmp_path / "o.gif", 1)]:
-        with pytest.raises(ValueError, match="not yet on a board of another size or rule"):
-            call()
+    with pytest.raises(ValueError, match="size \\(16385, 1\\): width and height in 1..16384"):
+        cells.Hazo(size=(16385, 1))
+    with pytest.raises(ValueError, match="at most 67108864 cells"):
+        cells.Hazo(size=(16384, 4097))
+    with pytest.raises(ValueError, match="record: not yet on a board other than 64 x 32"):
+        cells.Hazo(size=(65, 32)).record(tmp_path / "o.gif", 1)
+    with pytest.raises(ValueError, match="size \\(65, 32\\): not yet"):
+        cells.ensemble("vekcell", [1], 10, 35, 40, size=(65, 32))
     with pytest.raises(ValueError, match="pct1: 101"):
         b.fill_random(10, 101)
     with pytest.raises(TypeError):
