@@ -1,6 +1,9 @@
 // The binding of cells._cells: the adapter's Board for Python, with numpy arrays for the
 // degrees and the census. The names and checks that users see are in __init__.py; the
 // engine is stepped with the interpreter's lock released.
+#include <algorithm>
+#include <cstdint>
+
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -18,6 +21,13 @@ using Floats = py::array_t<float, py::array::c_style>;
 std::vector<py::ssize_t> degreeShape(const Board& b) {
   if (b.degreesPerCell() == 1) return {b.width(), b.height()};
   return {b.width(), b.height(), b.degreesPerCell()};
+}
+
+// The steps of a part of a long step or run, 2^22 cells' worth: a few milliseconds
+// between two looks for Ctrl-C (2048 steps of a 64 x 32 board).
+std::int64_t partOf(const Board& b) {
+  const std::int64_t cells = static_cast<std::int64_t>(b.width()) * b.height() * b.degreesPerCell();
+  return std::max<std::int64_t>(1, (std::int64_t{1} << 22) / cells);
 }
 
 }  // namespace
@@ -62,13 +72,32 @@ PYBIND11_MODULE(_cells, m) {
            })
       .def("fill_random", &Board::fillRandom, py::call_guard<py::gil_scoped_release>())
       .def("load", &Board::load, py::call_guard<py::gil_scoped_release>())
-      .def("step", &Board::step, py::call_guard<py::gil_scoped_release>())
+      // Long runs go in parts, with Ctrl-C (KeyboardInterrupt) looked for between them.
+      .def("step",
+           [](Board& b, std::int64_t n) {
+             for (std::int64_t done = 0; done < n;) {
+               const std::int64_t part = std::min(n - done, partOf(b));
+               {
+                 py::gil_scoped_release release;
+                 b.step(part);
+               }
+               done += part;
+               if (done < n && PyErr_CheckSignals() != 0) throw py::error_already_set();
+             }
+           })
       .def("run",
            [](Board& b, std::int64_t n) {
              py::array_t<std::int32_t> rows({static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(b.censusWidth())});
              std::int32_t* data = rows.mutable_data();
-             py::gil_scoped_release release;
-             b.run(n, data);
+             for (std::int64_t done = 0; done < n;) {
+               const std::int64_t part = std::min(n - done, partOf(b));
+               {
+                 py::gil_scoped_release release;
+                 b.run(part, data + done * b.censusWidth());
+               }
+               done += part;
+               if (done < n && PyErr_CheckSignals() != 0) throw py::error_already_set();
+             }
              return rows;
            })
       .def("census", &Board::census, py::call_guard<py::gil_scoped_release>())

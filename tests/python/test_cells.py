@@ -2,6 +2,7 @@
 chart, byte for byte, from the same boards; arrays kept bit for bit; bad input raised."""
 
 import os
+import signal
 import threading
 import warnings
 
@@ -122,6 +123,16 @@ def test_a_board_from_an_array_steps_as_its_dump_on_the_command_line(tmp_path, p
                            size=b.degrees.shape).astype(np.float32)
     b.dump(tmp_path / "a.csv")
     assert census_csv(b, b.run(30)) == batch(program, "--generations", "30", "--load", str(tmp_path / "a.csv"))
+
+
+def test_a_long_run_goes_in_parts_and_ctrl_c_stops_it():
+    b = cells.Hazo()
+    b.fill_random(35, 40, seed=3)
+    assert census_csv(b, b.run(5000)) == batch("hazocell", "--generations", "5000", "--random", "35,40", "--seed", "3")
+    threading.Timer(0.2, os.kill, (os.getpid(), signal.SIGINT)).start()
+    with pytest.raises(KeyboardInterrupt):
+        b.step(10**12)
+    assert 5000 < b.generation < 10**9
 
 
 def test_boards_side_by_side_and_in_threads_keep_their_own_cells():
