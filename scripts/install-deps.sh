@@ -18,19 +18,18 @@ packages() {
   case "$1" in
     # cairo and a font draw the census charts of --plot.
     run) echo g++ cmake make pkg-config libsdl2-dev libgif-dev libcairo2-dev fonts-dejavu-core ;;
-    # The module cells: pybind11 and numpy, and pip, venv and setuptools to install it.
+    # The module cells: pybind11 and numpy, pip, venv and setuptools to install it, and
+    # what the README's example of it takes (pandas, matplotlib, Dask's distributed).
     python) packages run
             echo python3-dev pybind11-dev python3-pybind11 python3-numpy python3-setuptools \
-                 python3-pip python3-venv ;;
+                 python3-pip python3-venv python3-pandas python3-matplotlib python3-distributed ;;
     # GoogleTest and Benchmark for the suite and bench/; X (xvfb, xauth, x11-utils) and
     # imagemagick for the real-window screenshots; tmux, python3 and procps for the
-    # terminal and signal tests; pytest, pandas, Dask's distributed and matplotlib for
-    # the module's tests.
+    # terminal and signal tests; the module's and pytest for its tests.
     test) packages run
           packages python
           echo libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils imagemagick \
-               tmux python3 procps python3-pytest python3-pandas python3-distributed \
-               python3-matplotlib ;;
+               tmux python3 procps python3-pytest ;;
     fuzz) packages run
           echo clang-14 libclang-rt-14-dev llvm-14 ;;
     # A Node that came with its own npm (not Debian's) conflicts with Debian's npm.
