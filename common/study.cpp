@@ -143,14 +143,7 @@ bool RunWatch::finish(const Options& options) {
   return true;
 }
 
-namespace {
-
-// One board of --seeds, from its seed to its row. After the first repeat only the steps
-// that reach the last generation's board are taken.
-std::string seedRow(std::uint32_t seed, const Options& options, const Program& program, const BatchProgram& batch) {
-  tools::srand(seed);
-  batch.fill(options.random->first, options.random->second);
-  RunWatch watch(options, program, batch);
+void stepWatched(const Options& options, const BatchProgram& batch, RunWatch& watch) {
   const std::int32_t last = *options.generations;
   for (std::int32_t step = 0; step < last;) {
     batch.trans();
@@ -158,10 +151,15 @@ std::string seedRow(std::uint32_t seed, const Options& options, const Program& p
     tools::checkSignal();
     step = watch.after(step, last);
   }
-  return summaryRow(std::to_string(seed), batch, watch.repeat());
 }
 
-}  // namespace
+std::string seedRow(std::uint32_t seed, const Options& options, const Program& program, const BatchProgram& batch) {
+  tools::srand(seed);
+  batch.fill(options.random->first, options.random->second);
+  RunWatch watch(options, program, batch);
+  stepWatched(options, batch, watch);
+  return summaryRow(std::to_string(seed), batch, watch.repeat());
+}
 
 int runSeeds(const Options& options, const Program& program, const BatchProgram& batch) {
   cyclic = options.cyclic;

@@ -50,6 +50,14 @@ class RunWatch {
   std::vector<std::vector<float>> low_, high_;
 };
 
+// The steps of a run that nothing but watch looks at, from the board now in m
+// (generation 0) up to options.generations: after the first repeat only those that reach
+// the last generation's board. --seeds steps each board so, and so does the Python module.
+void stepWatched(const Options& options, const BatchProgram& batch, RunWatch& watch);
+
+// One board of --seeds, from its seed to its row.
+std::string seedRow(std::uint32_t seed, const Options& options, const Program& program, const BatchProgram& batch);
+
 // --seeds A..B: a random board for each seed, stepped as asked, one summary row per
 // seed in the order of the seeds, in worker processes (--jobs). The exit code.
 int runSeeds(const Options& options, const Program& program, const BatchProgram& batch);

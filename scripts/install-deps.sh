@@ -4,6 +4,7 @@
 # everything is there. Root runs apt-get itself, anyone else through sudo; never a prompt.
 #
 #   scripts/install-deps.sh run        build the programs and start them
+#   scripts/install-deps.sh python     also build and install the Python module cells
 #   scripts/install-deps.sh test       also build and run every test, none skipped
 #   scripts/install-deps.sh fuzz       also the clang fuzz targets
 #   scripts/install-deps.sh web        the web page: emscripten, Node and npm, and Chromium
@@ -17,12 +18,18 @@ packages() {
   case "$1" in
     # cairo and a font draw the census charts of --plot.
     run) echo g++ cmake make pkg-config libsdl2-dev libgif-dev libcairo2-dev fonts-dejavu-core ;;
+    # The module cells: pybind11 and numpy, pip, venv and setuptools to install it, and
+    # what the README's example of it takes (pandas, matplotlib, Dask's distributed).
+    python) packages run
+            echo python3-dev pybind11-dev python3-pybind11 python3-numpy python3-setuptools \
+                 python3-pip python3-venv python3-pandas python3-matplotlib python3-distributed ;;
     # GoogleTest and Benchmark for the suite and bench/; X (xvfb, xauth, x11-utils) and
     # imagemagick for the real-window screenshots, xdotool for its mouse; tmux, python3
-    # and procps for the terminal and signal tests.
+    # and procps for the terminal and signal tests; the module's and pytest for its tests.
     test) packages run
+          packages python
           echo libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils imagemagick \
-               xdotool tmux python3 procps ;;
+               xdotool tmux python3 procps python3-pytest ;;
     fuzz) packages run
           echo clang-14 libclang-rt-14-dev llvm-14 ;;
     # A Node that came with its own npm (not Debian's) conflicts with Debian's npm.
@@ -32,13 +39,13 @@ packages() {
     # GoogleTest (the window is left out: no SDL2 for arm64).
     arm) echo cmake make g++-aarch64-linux-gnu qemu-user libgif-dev:arm64 libgtest-dev:arm64 \
               libgmock-dev:arm64 ;;
-    *) echo "install-deps: unknown purpose \"$1\" (run, test, fuzz, web or arm)" >&2
+    *) echo "install-deps: unknown purpose \"$1\" (run, python, test, fuzz, web or arm)" >&2
        return 2 ;;
   esac
 }
 
 if (($# == 0)); then
-  echo "usage: scripts/install-deps.sh run|test|fuzz|web|arm ..." >&2
+  echo "usage: scripts/install-deps.sh run|python|test|fuzz|web|arm ..." >&2
   exit 2
 fi
 

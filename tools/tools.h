@@ -89,6 +89,9 @@ long long recordingBytes();
 // Completes the recording (if any) so that the GIF is valid; the entry point calls it on
 // every way out. False, with why set, when the file could not be written.
 bool finishRecording(std::string& why);
+// Forgets a finished recording, so that startRecording can begin another: for a process
+// that records more than once (the Python module); the programs record once.
+void forgetRecording();
 
 // ---- Progress line (console/console_term.cpp) ---------------------------------------
 // A progress line for long batch runs, on standard error. Shown only where it can stand on
@@ -206,6 +209,10 @@ void writeErrGlyphs(const std::string& text);
 // Writes UTF-8 text to standard error as it is: our own messages, whose names and fields
 // have been made safe with tools::shownName and tools::shownBytes.
 void writeErrUtf8(const std::string& text);
+// While into is set, everything written to standard error through the writers above is
+// appended to it instead (the Python module turns a loader's messages into exceptions);
+// null writes to standard error again.
+void captureStandardError(std::string* into);
 // Reads the next whitespace-delimited word of what the user types (a whole line is read;
 // its rest stays for the next readWord or readInt, never for getch). False at the end of
 // input.

@@ -152,4 +152,6 @@ long long recordingBytes() { return 0; }
 
 bool finishRecording(std::string&) { return true; }
 
+void forgetRecording() {}
+
 }  // namespace tools

@@ -614,4 +614,6 @@ long long recordingBytes() { return processRecording().bytesWritten(); }
 
 bool finishRecording(std::string& why) { return processRecording().finish(RecordClock::now(), why); }
 
+void forgetRecording() { processRecording().reset(); }
+
 }  // namespace tools
