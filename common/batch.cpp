@@ -315,7 +315,7 @@ int programMain(int argc, char** argv, const Program& program, const BatchProgra
     lifeLoading = {options.degree, options.at};
     try {
       // The board's size, rule and threads, before anything is loaded or filled.
-      const std::string refused = batch.shape ? batch.shape(options) : std::string();
+      const std::string refused = batch.shape(options);
       if (!refused.empty()) {
         complain(program, refused);
         code = 2;

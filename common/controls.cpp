@@ -56,7 +56,7 @@ int slowerPace(int fps, int rate) {
 }
 
 RunControls::RunControls(const Program& program)
-    : program_(program), shown_(program.board ? program.boardBytes() : 0), brush_{program.liveCell[0], program.liveCell[1]} {
+    : program_(program), shown_(program.boardBytes()), brush_{program.liveCell[0], program.liveCell[1]} {
   if (!shown_.empty()) std::memcpy(shown_.data(), program.board(), shown_.size());
   start_ = shown_;
   showStatus(true);
@@ -85,12 +85,12 @@ RunControls::Action RunControls::key(char key, bool scanCode) {
       tools::setPace(slowerPace(tools::pace(), tools::displayRate()));
       return none;
     case 'w':
-      if (program_.patternText) note_ = saveNewPattern(program_, shown_.data(), shownGen_);
+      note_ = saveNewPattern(program_, shown_.data(), shownGen_);
       return none;
     default:
       break;
   }
-  if (brushKey(key) || !program_.editBoard || shown_.empty()) return none;
+  if (brushKey(key) || shown_.empty()) return none;
   switch (key) {
     case 'r':  // the board the run started from, at generation 0
       keepForUndo();
@@ -165,7 +165,7 @@ void RunControls::strokeTo(int x, int y, std::vector<CellEdit>& edits) {
 }
 
 void RunControls::pointer(const std::function<void()>& frame) {
-  if (!program_.cellAt || !program_.editBoard || shown_.empty()) {
+  if (shown_.empty()) {
     tools::MouseEvent ignored;
     while (tools::nextMouse(ignored)) {
     }
@@ -225,13 +225,13 @@ void RunControls::showStatus(bool now) {
   std::string text = std::string(program_.title ? program_.title : program_.name) + " | frame of generation " +
                      std::to_string(shownGen_) + " | " + paceText(tools::pace()) + " | wrap-around " +
                      (cyclic ? "on" : "off");
-  if (program_.view) text += std::string(" | ") + program_.view();
+  if (program_.view()) text += std::string(" | ") + program_.view();
   if (held_) text += " | held";
   if (pause) text += " | p: waits for a key";
-  if (program_.editBoard && !shown_.empty()) {
+  if (!shown_.empty()) {
     text += " | brush " + (program_.degreesPerCell == 2 ? "life " + floatText(brush_[0]) + " death " + floatText(brush_[1])
                                                        : floatText(brush_[0]));
-    if (pointerOnBoard_ && program_.cellText) {
+    if (pointerOnBoard_) {
       text += " | x " + std::to_string(pointerX_) + " y " + std::to_string(pointerY_) + " " +
               program_.cellText(shown_.data(), pointerX_, pointerY_);
     }

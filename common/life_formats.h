@@ -12,7 +12,8 @@
 
 namespace common {
 
-struct Program;
+class Game;
+using Program = Game;
 
 // The format a file name asks for by its ending, in any case: .rle, .cells, or .lif and
 // .life (Life 1.06 or 1.05, told apart by the first line). none: the program's own format.

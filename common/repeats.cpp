@@ -142,11 +142,11 @@ RunBoard runBoard(const Program& program, const BatchProgram& batch) {
   RunBoard board;
   board.bytes = program.board();
   board.size = program.boardBytes();
-  board.step = batch.trans;
+  board.step = [&batch] { batch.trans(); };
   board.restore = [&program, &batch](const void* saved) {
     if (saved != program.board()) std::memcpy(program.board(), saved, program.boardBytes());
-    if (batch.boardChanged) batch.boardChanged();
-    if (batch.recount) batch.recount();
+    batch.boardChanged();
+    batch.recount();
   };
   return board;
 }

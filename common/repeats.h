@@ -12,8 +12,9 @@
 
 namespace common {
 
-struct Program;
-struct BatchProgram;
+class Game;
+using Program = Game;
+using BatchProgram = Game;
 
 // A 64-bit hash of the bytes of a board (a multiple of 64 bytes long), with a key of its
 // own for every 8 bytes, so that boards whose cells are the same but elsewhere (a glider

@@ -97,7 +97,7 @@ void run(const Program& program) {
     } else if (g2 == 's') {
       stats = 1;
     } else {
-      if (program.runKey) program.runKey(g2);
+      program.runKey(g2);
       if (controls.key(g2, scanCode) == RunControls::step) frame(program, controls);
     }
     controls.keyDone();

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/game.h"
+
 namespace common {
 
 // What g and g2 hold before a key is read, and what g is set to when no run is to start:
@@ -24,61 +26,6 @@ extern std::int16_t pause;
 extern std::int16_t stats;
 extern std::int32_t gen;
 
-// One cell of an edit of the board: its place and its degrees (the first degreesPerCell).
-struct CellEdit {
-  int x, y;
-  float degrees[2];
-};
-
-// What a program plugs into the shared loops.
-struct Program {
-  const char* name;       // "hazocell", for messages
-  const char* welcome;    // first menu line, e.g. "Wellcome to Hazo Life!\n"
-  void (*loadEntry)();    // menu key 1; sets g to kNoKey when no run is to start
-  int (*loadFile)(const char* name);  // the load entry's reader: 0 loaded, else refused
-  void (*rnd)();          // menu key 2; sets g to kNoKey when the input ended at a prompt
-  void (*iniPalette)();   // right after graphics open
-  void (*stts)();
-  void (*paint)();
-  void (*trans)();
-  void (*runKey)(char key);  // run keys beyond p, s and Esc (vekcell's v), or null
-  const char* title = nullptr;  // the screen title, "Hazo Game of Life", for the window
-  // The board m as bytes, for keeping the frame on screen and comparing boards (where
-  // the board stands now: it moves when it is made anew at another size).
-  void* (*board)() = nullptr;
-  std::size_t (*boardBytes)() = nullptr;
-  // A board laid out as m is, as a pattern file of the program's own format; inexact
-  // counts the degrees that its 9 characters cannot hold exactly.
-  std::string (*patternText)(const void* board, int& inexact) = nullptr;
-  // The bytes of a pattern file that loading reads, 0 for no limit (it grows with the
-  // board).
-  std::size_t (*patternRoom)() = nullptr;
-  // The board's columns and rows as they stand.
-  int (*columns)() = nullptr;
-  int (*rows)() = nullptr;
-  // A board laid out as m as an RLE file, or empty with why when a cell is neither
-  // Life's live nor its dead cell.
-  std::string (*rleText)(const void* board, std::string& why) = nullptr;
-  // The view shown, for the status ("projection view"), or null.
-  const char* (*view)() = nullptr;
-  // Drawing on the board with the mouse (null: the mouse does nothing). cellAt: the cell
-  // whose disc the frame draws at the page's pixel (px, py); x and y are set off the board
-  // too, so that a stroke can be joined across its edge; true when the cell is on the
-  // board, as onBoard says of a cell.
-  bool (*cellAt)(int px, int py, int& x, int& y) = nullptr;
-  bool (*onBoard)(int x, int y) = nullptr;
-  // m becomes the board from (laid out as m; null: m as it is) with these cells set, and
-  // the route marks are made true for it: every edit of a run goes through here.
-  void (*editBoard)(const void* from, const CellEdit* edits, std::size_t count) = nullptr;
-  // m with every cell empty (emptyCell); editBoard(nullptr, ...) then marks it.
-  void (*clearBoard)() = nullptr;
-  // The degrees of cell (x, y) of a board laid out as m, as the status shows them: the
-  // shortest texts that read back as the same bits ("degree 0.5").
-  std::string (*cellText)(const void* board, int x, int y) = nullptr;
-  int degreesPerCell = 1;
-  float emptyCell[2] = {0.0f, 0.0f};  // what the right button paints
-  float liveCell[2] = {1.0f, 0.0f};   // the brush a run starts with
-};
 
 // Resets g to kNoKey and runs the menu until '0'; Esc ends the program with exit code 0.
 // With a file, that file is loaded first as the load entry loads a typed name (its echo,

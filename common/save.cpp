@@ -134,7 +134,7 @@ std::string patternNote(const Program& program, const std::string& text, int ine
   if (inexact > 0)
     note = std::to_string(inexact) + (inexact == 1 ? " degree" : " degrees") + " not exact in " +
            std::to_string(kDegreeRoom) + " characters";
-  const std::size_t room = program.patternRoom ? program.patternRoom() : 0;
+  const std::size_t room = program.patternRoom();
   if (room > 0 && text.size() > room)
     note += std::string(note.empty() ? "" : ", ") + std::to_string(text.size()) + " bytes, more than the " +
             std::to_string(room) + " that loading reads";
@@ -145,7 +145,7 @@ std::string patternNote(const Program& program, const std::string& text, int ine
 // the other formats are not written, since a file under their name in the program's own
 // format would not load back.
 std::string lifeText(const Program& program, const void* board, LifeFormat format, std::string& why) {
-  if (format != LifeFormat::rle || !program.rleText) {
+  if (format != LifeFormat::rle) {
     why = "of Life's formats only .rle is written";
     return {};
   }

@@ -221,54 +221,54 @@ std::string rleText(const void* boardBytes, std::string& why) {
   return common::rleText(columns, rows, [&](int x, int y) { return at(x, y) == 1.0f; });
 }
 
-const common::Program program = {
-    .name = "hazocell",
-    .welcome = texts::kWelcome,
-    .loadEntry = loadEntry,
-    .loadFile = loadFile,
-    .rnd = rnd,
-    .iniPalette = iniPalette,
-    .stts = stts,
-    .paint = paint,
-    .trans = trans,
-    .runKey = nullptr,
-    .title = texts::kTitle,
-    .board = []() -> void* { return const_cast<float*>(board.cells().data()); },
-    .boardBytes = []() -> std::size_t { return sizeof(float) * board.cells().size(); },
-    .patternText = patternText,
-    .patternRoom = dataRoom,
-    .columns = [] { return board.width(); },
-    .rows = [] { return board.height(); },
-    .rleText = rleText,
-    .view = nullptr,
-    .cellAt = cellAt,
-    .onBoard = onBoard,
-    .editBoard = editBoard,
-    .clearBoard = [] { board.clear(); },
-    .cellText = cellText,
-    .degreesPerCell = 1,
-    .emptyCell = {0.0f, 0.0f},
-    .liveCell = {1.0f, 0.0f},
+// hazocell as the shared menu, run loop and batch mode see it.
+class HazoGame final : public common::Game {
+ public:
+  HazoGame()
+      : Game({.name = "hazocell",
+              .welcome = texts::kWelcome,
+              .title = texts::kTitle,
+              .censusHeader = texts::kCensusHeader,
+              .dumpHeader = texts::kDumpHeader,
+              .censusPanels = "cells by degree",
+              .degreesPerCell = 1,
+              .emptyCell = {0.0f, 0.0f},
+              .liveCell = {1.0f, 0.0f}}) {}
+  std::string shape(const common::Options& options) const override { return hazo::shape(options); }
+  void loadEntry() const override { hazo::loadEntry(); }
+  int loadFile(const char* name) const override { return hazo::loadFile(name); }
+  void rnd() const override { hazo::rnd(); }
+  void iniPalette() const override { hazo::iniPalette(); }
+  void stts() const override { hazo::stts(); }
+  void paint() const override { hazo::paint(); }
+  void trans() const override { hazo::trans(); }
+  void* board() const override { return const_cast<float*>(hazo::board.cells().data()); }
+  std::size_t boardBytes() const override { return sizeof(float) * hazo::board.cells().size(); }
+  int columns() const override { return hazo::board.width(); }
+  int rows() const override { return hazo::board.height(); }
+  void boardChanged() const override { hazo::board.assign(std::vector<float>(hazo::board.cells()).data()); }
+  std::string patternText(const void* cells, int& inexact) const override { return hazo::patternText(cells, inexact); }
+  std::size_t patternRoom() const override { return dataRoom(); }
+  std::string rleText(const void* cells, std::string& why) const override { return hazo::rleText(cells, why); }
+  bool cellAt(int px, int py, int& x, int& y) const override { return hazo::cellAt(px, py, x, y); }
+  bool onBoard(int x, int y) const override { return hazo::onBoard(x, y); }
+  void editBoard(const void* from, const common::CellEdit* edits, std::size_t count) const override {
+    hazo::editBoard(from, edits, count);
+  }
+  std::string cellText(const void* cells, int x, int y) const override { return hazo::cellText(cells, x, y); }
+  int load(const char* name) const override { return batchLoad(name); }
+  void fill(int pct, int pct1) const override { hazo::fill(pct, pct1); }
+  void writeCensus(std::FILE* out, std::int32_t gen) const override { hazo::writeCensus(out, gen); }
+  void writeDump(std::FILE* out) const override { hazo::writeDump(out); }
+  void drawFrame(bool componentView) const override { hazo::drawFrame(componentView); }
+  void recount() const override { hazo::recount(); }
+  int census(std::int64_t* counts) const override { return hazo::census(counts); }
+  void clearBoard() const override { hazo::board.clear(); }
+  void setCell(int x, int y, const float* degrees) const override { hazo::board.set(x, y, degrees[0]); }
 };
 
-const common::BatchProgram batchProgram = {
-    .censusHeader = texts::kCensusHeader,
-    .dumpHeader = texts::kDumpHeader,
-    .load = batchLoad,
-    .fill = fill,
-    .trans = trans,
-    .writeCensus = writeCensus,
-    .writeDump = writeDump,
-    .drawFrame = drawFrame,
-    .recount = recount,
-    .census = census,
-    .clearBoard = [] { board.clear(); },
-    .setCell = [](int x, int y, const float* degrees) { board.set(x, y, degrees[0]); },
-    // The board's bytes were written through .board: marked afresh.
-    .boardChanged = [] { board.assign(std::vector<float>(board.cells()).data()); },
-    .degreesPerCell = 1,
-    .censusPanels = "cells by degree",
-    .shape = shape,
-};
+const HazoGame game;
+const common::Game& program = game;
+const common::Game& batchProgram = game;
 
 }  // namespace hazo

@@ -323,60 +323,58 @@ void writeDump(std::FILE* out) {
                    static_cast<double>(m[x][y].d));
 }
 
-const common::Program program = {
-    .name = "vekcell",
-    .welcome = texts::kWelcome,
-    .loadEntry = loadEntry,
-    .loadFile = loadFile,
-    .rnd = rnd,
-    .iniPalette = iniPalette,
-    .stts = stts,
-    .paint = paint,
-    .trans = trans,
-    .runKey = runKey,
-    .title = texts::kTitle,
-    .board = []() -> void* { return &m; },
-    .boardBytes = []() -> std::size_t { return sizeof m; },
-    .patternText = patternText,
-    .patternRoom = nullptr,
-    .columns = [] { return MAXX; },
-    .rows = [] { return MAXY; },
-    .rleText = rleText,
-    .view = view,
-    .cellAt = cellAt,
-    .onBoard = onBoard,
-    .editBoard = editBoard,
-    .clearBoard =
-        [] {
-          for (auto& column : m)
-            for (bdlv& c : column) c = bdlv{0.0f, 1.0f};
-        },
-    .cellText = cellText,
-    .degreesPerCell = 2,
-    .emptyCell = {0.0f, 1.0f},
-    .liveCell = {1.0f, 0.0f},
+// vekcell as the shared menu, run loop and batch mode see it.
+class VekGame final : public common::Game {
+ public:
+  VekGame()
+      : Game({.name = "vekcell",
+              .welcome = texts::kWelcome,
+              .title = texts::kTitle,
+              .censusHeader = "generation,s1,s2,s3,s4,s12,s22,s32,s42,s13,s23,s33,s43",
+              .dumpHeader = "x,y,l,d",
+              .censusPanels = "cells by life degree|cells by death degree|cells by projection",
+              .degreesPerCell = 2,
+              .emptyCell = {0.0f, 1.0f},
+              .liveCell = {1.0f, 0.0f}}) {}
+  std::string shape(const common::Options&) const override { return {}; }
+  void loadEntry() const override { vek::loadEntry(); }
+  int loadFile(const char* name) const override { return vek::loadFile(name); }
+  void rnd() const override { vek::rnd(); }
+  void iniPalette() const override { vek::iniPalette(); }
+  void stts() const override { vek::stts(); }
+  void paint() const override { vek::paint(); }
+  void trans() const override { vek::trans(); }
+  void runKey(char key) const override { vek::runKey(key); }
+  const char* view() const override { return vek::view(); }
+  void* board() const override { return &m; }
+  std::size_t boardBytes() const override { return sizeof m; }
+  int columns() const override { return MAXX; }
+  int rows() const override { return MAXY; }
+  void boardChanged() const override { vek::boardChanged(); }
+  std::string patternText(const void* cells, int& inexact) const override { return vek::patternText(cells, inexact); }
+  std::string rleText(const void* cells, std::string& why) const override { return vek::rleText(cells, why); }
+  bool cellAt(int px, int py, int& x, int& y) const override { return vek::cellAt(px, py, x, y); }
+  bool onBoard(int x, int y) const override { return vek::onBoard(x, y); }
+  void editBoard(const void* from, const common::CellEdit* edits, std::size_t count) const override {
+    vek::editBoard(from, edits, count);
+  }
+  std::string cellText(const void* cells, int x, int y) const override { return vek::cellText(cells, x, y); }
+  int load(const char* name) const override { return batchLoad(name); }
+  void fill(int pct, int pct1) const override { vek::fill(pct, pct1); }
+  void writeCensus(std::FILE* out, std::int32_t gen) const override { vek::writeCensus(out, gen); }
+  void writeDump(std::FILE* out) const override { vek::writeDump(out); }
+  void drawFrame(bool componentView) const override { vek::drawFrame(componentView); }
+  void recount() const override { vek::recount(); }
+  int census(std::int64_t* counts) const override { return vek::census(counts); }
+  void clearBoard() const override {
+    for (auto& column : m)
+      for (bdlv& c : column) c = bdlv{0.0f, 1.0f};
+  }
+  void setCell(int x, int y, const float* degrees) const override { m[x][y] = bdlv{degrees[0], degrees[1]}; }
 };
 
-const common::BatchProgram batchProgram = {
-    .censusHeader = "generation,s1,s2,s3,s4,s12,s22,s32,s42,s13,s23,s33,s43",
-    .dumpHeader = "x,y,l,d",
-    .load = batchLoad,
-    .fill = fill,
-    .trans = trans,
-    .writeCensus = writeCensus,
-    .writeDump = writeDump,
-    .drawFrame = drawFrame,
-    .recount = recount,
-    .census = census,
-    .clearBoard =
-        [] {
-          for (auto& column : m)
-            for (bdlv& c : column) c = bdlv{0.0f, 1.0f};
-        },
-    .setCell = [](int x, int y, const float* degrees) { m[x][y] = bdlv{degrees[0], degrees[1]}; },
-    .boardChanged = boardChanged,
-    .degreesPerCell = 2,
-    .censusPanels = "cells by life degree|cells by death degree|cells by projection",
-};
+const VekGame game;
+const common::Game& program = game;
+const common::Game& batchProgram = game;
 
 }  // namespace vek

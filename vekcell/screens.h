@@ -66,7 +66,8 @@ const char* view();
 // or (0, 1); else empty, with why naming the first cell that is neither.
 std::string rleText(const void* board, std::string& why);
 
-extern const common::Program program;
-extern const common::BatchProgram batchProgram;
+// The program as the shared loops see it (both names for the one object).
+extern const common::Game& program;
+extern const common::Game& batchProgram;
 
 }  // namespace vek

@@ -281,8 +281,8 @@ Loaded Board::load(const std::string& path) {
 void Board::step(std::int64_t n) {
   std::lock_guard<std::mutex> lock(engineLock);
   use();
-  const auto trans = engineOf(game_).batch.trans;
-  for (std::int64_t i = 0; i < n; ++i) trans();
+  const common::Game& game = engineOf(game_).batch;
+  for (std::int64_t i = 0; i < n; ++i) game.trans();
   generation_ += n;
 }
 

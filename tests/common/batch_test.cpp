@@ -2,6 +2,7 @@
 // takes, each with its census row, numbered 1..N.
 #include "common/batch.h"
 #include "common/study.h"
+#include "tests/support/fake_game.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +17,13 @@ std::vector<std::int32_t> rows;
 int steps = 0;
 void countStep() { ++steps; }
 void noteRow(std::FILE*, std::int32_t gen) { rows.push_back(gen); }
-const common::Program kProgram{};
-const common::BatchProgram kCounting = {.censusHeader = "generation",
-                                        .dumpHeader = "x,y",
-                                        .load = nullptr,
-                                        .fill = nullptr,
-                                        .trans = countStep,
-                                        .writeCensus = noteRow,
-                                        .writeDump = nullptr,
-                                        .drawFrame = nullptr};
+// The same object serves as the program and as its batch mode.
+const testing_support::FakeGame& counting() {
+  static testing_support::FakeGame game;
+  game.onTrans = countStep;
+  game.onCensus = noteRow;
+  return game;
+}
 
 // Started after generation done of a run of n: the steps done+1..n, then it stops, also
 // where n is the top of the range and one more step would overflow the counter.
@@ -43,9 +42,9 @@ TEST(BatchSteps, StopsAtExactlyTheLastGeneration) {
     common::Options options;
     options.batch = true;
     options.generations = c.n;
-    common::RunWatch watch(options, kProgram, kCounting);
+    common::RunWatch watch(options, counting(), counting());
     int writeError = 0;
-    EXPECT_TRUE(common::runSteps(options, kCounting, watch, c.done, writeError));
+    EXPECT_TRUE(common::runSteps(options, counting(), watch, c.done, writeError));
     EXPECT_EQ(rows, c.rows);
     EXPECT_EQ(steps, static_cast<int>(c.rows.size()));
     if (!c.rows.empty()) {

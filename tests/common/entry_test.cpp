@@ -7,6 +7,7 @@
 
 #include "backend.h"
 #include "common/batch.h"
+#include "tests/support/fake_game.h"
 #include "tests/support/run_state.h"
 #include "tests/support/script.h"
 
@@ -32,10 +33,10 @@ TEST(ProgramMain, AFaultIsReportedAndEndsWithOne) {
     testing_support::ScriptInput input;
     input.text(c.keys).idle(1);
     tools::useInput(&input);
-    const common::Program program{.name = "cells", .welcome = "Welcome\n", .loadEntry = c.load,
-                                  .loadFile = nullptr, .rnd = nothing, .iniPalette = nothing,
-                                  .stts = nothing, .paint = c.paint, .trans = nothing, .runKey = nullptr};
-    const common::BatchProgram batch{};
+    testing_support::FakeGame program;
+    program.onLoadEntry = c.load;
+    program.onPaint = c.paint;
+    const common::Game& batch = program;
     char name[] = "cells";
     char* argv[] = {name, nullptr};
 

@@ -177,14 +177,14 @@ TEST_F(VekLoad, FileThatCannotBeRead) {
 // Batch mode echoes on standard error, which keeps standard output for the census, and
 // never waits for a key.
 TEST_F(VekLoad, BatchReaderEchoesOnStandardError) {
-  Result r = load(kFixtures + "example.txt", vek::batchProgram.load);
+  Result r = load(kFixtures + "example.txt", vek::batchLoad);
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, kExampleEcho);
   expectBoard(kExampleCells);
 
   script.text("k");
-  r = load(kFixtures + "no_such_file.txt", vek::batchProgram.load);
+  r = load(kFixtures + "no_such_file.txt", vek::batchLoad);
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err, "The file doesn't exist\nvekcell: " + kFixtures + "no_such_file.txt: No such file or directory\n");
   EXPECT_FALSE(script.finished());
