@@ -1,9 +1,11 @@
 // Fuzzes hazocell's pattern reader with arbitrary file contents, then steps and draws the
 // board it left: whatever the file held, nothing overruns, every stored degree is finite,
-// the halo stays 0 and the census covers all 2048 cells.
+// the fast step gives the definition's bits and census, and the census covers all 2048
+// cells.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "backend.h"
 #include "hazocell/board.h"
@@ -15,11 +17,15 @@
 
 namespace {
 
-void checkHalo() {
-  for (int x = 0; x <= hazo::MAXX; x++)
-    fuzz::check(hazo::n[x][hazo::MAXY] == 0.0f, "trans wrote into the halo row");
-  for (int y = 0; y <= hazo::MAXY; y++)
-    fuzz::check(hazo::n[hazo::MAXX][y] == 0.0f, "trans wrote into the halo column");
+// One step of the program's board, held to the definition's step of a copy.
+void stepAsDefined(bool wrap) {
+  hazo::Board defined(hazo::board);
+  defined.wrap = wrap;
+  defined.transExtended();
+  hazo::trans();
+  fuzz::check(std::memcmp(defined.cells().data(), hazo::board.cells().data(), sizeof(float) * defined.cells().size()) == 0,
+              "the step differs from the definition's");
+  fuzz::check(defined.census == hazo::board.census, "the census differs from the definition's");
 }
 
 void checkCensus() {
@@ -42,13 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::check(hazo::batchLoad(name) == 0, "a readable file was refused");
   for (int x = 0; x < hazo::MAXX; x++)
     for (int y = 0; y < hazo::MAXY; y++)
-      fuzz::check(std::isfinite(hazo::m[x][y]), "the reader stored a degree that is not finite");
+      fuzz::check(std::isfinite(hazo::board.at(x, y)), "the reader stored a degree that is not finite");
   hazo::drawFrame(false);
   fuzz::checkShownPage();
   for (std::int16_t cyclic : {0, 1}) {
     common::cyclic = cyclic;
-    hazo::trans();
-    checkHalo();
+    stepAsDefined(cyclic != 0);
     checkCensus();
   }
   hazo::drawFrame(false);
