@@ -265,8 +265,8 @@ TEST_P(Fault, PipeClosedUnderASession) {
 }
 
 // A long batch run shows its progress on a terminal (generations, rate, time left and the
-// recording's size), and erases it when it ends; where standard error is no terminal
-// nothing is added to it.
+// recording's size), and erases it when it ends, by a typed Ctrl-C too; where standard
+// error is no terminal nothing is added to it.
 TEST_P(Fault, ProgressOfALongBatchRun) {
   const Target& t = target();
   testing_support::TempDir scratch;
@@ -284,6 +284,20 @@ TEST_P(Fault, ProgressOfALongBatchRun) {
     EXPECT_EQ(statusWhenEnded(tmux), 128 + SIGINT);
     EXPECT_EQ(tmux.text().find("generations"), std::string::npos) << tmux.text();
     EXPECT_NE(tmux.text().find("x:E y: v:"), std::string::npos) << tmux.text();
+  }
+  if (e2e::haveCommand("tmux") || std::getenv("CI")) {
+    // Ctrl-C typed in an interactive shell, on a terminal narrower than the line: the line
+    // is cut, and the terminal's "^C" after it must not wrap it onto a second row.
+    SCOPED_TRACE("Ctrl-C on a narrow terminal");
+    TmuxPane tmux(50, 20, "bash", {"--norc", "--noprofile", "--noediting", "-i"}, {"PS1=$ "});
+    ASSERT_TRUE(tmux.shows("$")) << tmux.text();
+    tmux.type(e2e::quoted(t.bin) + " --batch --generations 2147483647 --random 40,40 >/dev/null");
+    tmux.press("Enter");
+    const std::regex line("[0-9]+ of 2147483647");
+    EXPECT_TRUE(waitFor([&] { return std::regex_search(tmux.text(), line); })) << tmux.text();
+    tmux.press("C-c");
+    EXPECT_TRUE(tmux.shows("\n$")) << tmux.text();  // the shell's next prompt
+    EXPECT_FALSE(std::regex_search(tmux.text(), line)) << tmux.text();
   }
   {
     SCOPED_TRACE("pipes");

@@ -439,9 +439,10 @@ bool progressLineWanted() { return ::isatty(STDERR_FILENO) == 1 && ::isatty(STDO
 void showProgress(const std::string& text) {
   if (!progressLineWanted()) return;
   winsize size{};
-  std::size_t width = ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col - 1 : 79;
-  // A line as wide as the terminal would wrap, and the carriage return would then go back
-  // to the start of its second row only.
+  std::size_t width = ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 3 ? size.ws_col - 3 : 77;
+  // The line and the terminal's echo of a Ctrl-C ("^C") must fit in one row: a line that
+  // wraps would leave its first row behind, the carriage return going back to the start
+  // of its second row only.
   std::string line = "\r" + text.substr(0, width) + "\x1b[K";
   writeAll(STDERR_FILENO, line.c_str());
   progressShown = true;
