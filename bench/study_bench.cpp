@@ -122,7 +122,11 @@ void BM_HazoSeeds(benchmark::State& state) {
           for (int g = 0; g < 100000; g++) hazo::trans();
           return std::to_string(hazo::s1);
         },
-        [](std::uint64_t, const std::string& row) { benchmark::DoNotOptimize(row.data()); }, why);
+        [](std::uint64_t, const std::string& row) {
+          benchmark::DoNotOptimize(row.data());
+          return true;
+        },
+        why, [&](const std::string& fewer) { state.SkipWithError(fewer.c_str()); });
     if (!ran) state.SkipWithError(why.c_str());
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * seeds));

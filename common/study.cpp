@@ -4,7 +4,9 @@
 #include "common/study.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "common/dump.h"
 #include "common/save.h"
@@ -161,17 +163,75 @@ std::string seedRow(std::uint32_t seed, const Options& options, const Program& p
   return summaryRow(std::to_string(seed), batch, watch.repeat());
 }
 
+namespace {
+
+// The rows of --seeds on their way to standard output. They wait here rather than in the
+// stream's buffer, so that a write that fails tells which row it cut: the rows of every
+// seed before stoppedAt are whole in the output, and a run from stoppedAt gives the rest.
+class SeedRows {
+ public:
+  explicit SeedRows(std::uint64_t first) : next_(first) {}
+  // Adds the row of the next seed (or, with ofSeed false, the header); false once a write
+  // has failed.
+  bool add(const std::string& row, bool ofSeed = true) {
+    text_ += row;
+    if (ofSeed) ends_.push_back(text_.size());
+    return text_.size() < kChunk || flush();
+  }
+  bool flush() {
+    errno = 0;
+    const std::size_t written = std::fwrite(text_.data(), 1, text_.size(), stdout);
+    if (written < text_.size()) {
+      error_ = errno ? errno : EIO;
+      next_ += static_cast<std::uint64_t>(std::upper_bound(ends_.begin(), ends_.end(), written) - ends_.begin());
+      return false;
+    }
+    next_ += ends_.size();
+    text_.clear();
+    ends_.clear();
+    return true;
+  }
+  int error() const { return error_; }
+  std::uint64_t stoppedAt() const { return next_; }
+
+ private:
+  static constexpr std::size_t kChunk = 1 << 16;
+  std::uint64_t next_;  // the seed of the first row not yet written
+  std::string text_;
+  std::vector<std::size_t> ends_;  // where each row of text_ ends
+  int error_ = 0;
+};
+
+}  // namespace
+
 int runSeeds(const Options& options, const Program& program, const BatchProgram& batch) {
   cyclic = options.cyclic;
   const std::uint32_t first = options.seeds->first;
   const std::uint64_t count = std::uint64_t{options.seeds->second} - first + 1;
   const int jobs = options.jobs > 0 ? options.jobs : tools::processorCount();
-  std::printf("%s\n", summaryHeader(batch).c_str());
+  // Unbuffered: the rows are gathered in SeedRows. The header is written at once, so that
+  // an output that cannot be written is found before the first run, not after them all;
+  // the first row that cannot be written stops the run, as the rows after it would be lost.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  SeedRows rows(first);
   std::string why;
-  const bool ran = tools::forEachInWorkers(
-      count, jobs,
-      [&](std::uint64_t i) { return seedRow(static_cast<std::uint32_t>(first + i), options, program, batch); },
-      [](std::uint64_t, const std::string& row) { std::fputs(row.c_str(), stdout); }, why);
+  bool ran = rows.add(summaryHeader(batch) + "\n", false) && rows.flush();
+  if (ran)
+    ran = tools::forEachInWorkers(
+        count, jobs,
+        [&](std::uint64_t i) { return seedRow(static_cast<std::uint32_t>(first + i), options, program, batch); },
+        [&](std::uint64_t, const std::string& row) { return rows.add(row); }, why,
+        [&](const std::string& fewer) { complain(program, "--seeds: " + fewer); });
+  if (ran && !rows.error()) rows.flush();
+  if (rows.error()) {
+    // A write cut short by a signal that ends the program is no fault of the output.
+    if (rows.error() == EINTR) tools::checkSignal();
+    complain(program, std::string("standard output: cannot write the rows: ") + std::strerror(rows.error()) +
+                          "; the run stopped at seed " + std::to_string(rows.stoppedAt()));
+    // A closed pipe (SIGPIPE) ends the program by its signal once this is said.
+    tools::checkSignal();
+    return 1;
+  }
   if (!ran) {
     std::fflush(stdout);
     complain(program, "--seeds: " + why);

@@ -298,14 +298,18 @@ namespace tools {
 // The processors this program may run on, as nproc counts them.
 int processorCount();
 // Works out work(i) for every i in 0 .. count - 1 in up to jobs worker processes, and
-// hands each result to done(i, result) here, in the order of i, as they come in. Each
-// worker is a copy of the program made at the call, so work may use every global as its
-// own; item i goes to worker i % jobs. With jobs 1 (or one item) all runs in this process.
-// False, with why set, when a worker could not start or ended before its last result;
-// a signal ends the call as it ends a wait for a key (ProgramExit). Workers never outlive
+// hands each result to done(i, result) here, in the order of i, as they come in, until
+// done returns false: then the workers are ended and the call returns true. Each worker
+// is a copy of the program made at the call, so work may use every global as its own;
+// item i goes to worker i % jobs. With jobs 1 (or one item) all runs in this process.
+// When fewer workers can start than asked (too many processes or open files), the call
+// goes on with those that could, all in this process when fewer than two, and tells
+// fewer why first. False, with why set, when a worker ended before its last result; a
+// signal ends the call as it ends a wait for a key (ProgramExit). Workers never outlive
 // the call.
 bool forEachInWorkers(std::uint64_t count, int jobs, const std::function<std::string(std::uint64_t)>& work,
-                      const std::function<void(std::uint64_t, const std::string&)>& done, std::string& why);
+                      const std::function<bool(std::uint64_t, const std::string&)>& done, std::string& why,
+                      const std::function<void(const std::string&)>& fewer);
 }  // namespace tools
 
 // ---- Charts (display/chart.cpp) -----------------------------------------------------

@@ -619,6 +619,104 @@ TEST_P(Fault, CensusToAClosedOrFullStandardOutput) {
   }
 }
 
+// The rows of --seeds to an output that fails, among four billion seeds: the first write
+// that fails stops every worker, says why and at which seed, exit code 1. Every row of a
+// seed before that one is whole in the output, so a run from it gives the rest. A closed
+// pipe ends the program by SIGPIPE, unless SIGPIPE is ignored: then it is an error too.
+TEST_P(Fault, SeedRowsToAnOutputThatFails) {
+  const Target& t = target();
+  const std::string seeds = " --batch --generations 10 --random 35,40 --jobs 4 --seeds ";
+  struct Case {
+    const char* setup;  // bash commands before the program's own
+    const char* env;    // the program's signals
+    const char* redirect;
+    const char* why;  // nullptr when SIGPIPE ends it
+    const char* status;
+  };
+  const Case cases[] = {
+      {"", "--default-signal=PIPE", ">/dev/full", "No space left on device", "1"},
+      {"", "--default-signal=PIPE", ">&-", "Bad file descriptor", "1"},
+      {"", "--ignore-signal=PIPE", "| head -2 >/dev/null", "Broken pipe", "1"},
+      {"", "--default-signal=PIPE", "| head -2 >/dev/null", nullptr, "141"},
+      {"ulimit -f 16; ", "--ignore-signal=XFSZ", ">\"$0/out\"", "File too large", "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.env) + " " + c.redirect);
+    testing_support::TempDir scratch;
+    const std::string dir = scratch.path();
+    const std::string code = e2e::shell(
+        "bash -c " +
+        e2e::quoted(std::string(c.setup) + "env " + c.env + " timeout 30 " + e2e::quoted(t.bin) + seeds +
+                    "0..4294967295 2>\"$0/err\" " + c.redirect + "; echo ${PIPESTATUS[0]}") +
+        " " + e2e::quoted(dir));
+    EXPECT_EQ(code, std::string(c.status) + "\n");
+    if (!c.why) continue;
+    const std::string err = e2e::readFile(dir + "/err");
+    std::smatch at;
+    ASSERT_TRUE(std::regex_match(err, at, std::regex(std::string(t.name) + ": standard output: cannot write the rows: " +
+                                                  c.why + "(; the run stopped at seed ([0-9]+))?\n")))
+        << err;
+    if (std::string(c.redirect).find("out") == std::string::npos) continue;
+    // A file that may not grow past 16 kB: the rows before the seed are whole, and what
+    // follows them is the start of its row.
+    ASSERT_TRUE(at[2].matched) << err;
+    const std::string out = e2e::readFile(dir + "/out");
+    EXPECT_EQ(out.size(), 16384u);
+    e2e::Launch l;
+    l.program = t.bin;
+    l.args = {"--batch", "--generations", "10", "--random", "35,40", "--jobs", "1", "--seeds", "0.." + at[2].str()};
+    const std::string whole = e2e::run(l, "").out;
+    const std::size_t lastRow = whole.rfind('\n', whole.size() - 2) + 1;
+    EXPECT_EQ(out.substr(0, lastRow), whole.substr(0, lastRow));
+    EXPECT_LT(out.size(), whole.size());
+    EXPECT_EQ(out.substr(lastRow), whole.substr(lastRow, out.size() - lastRow));
+  }
+}
+
+// --seeds where fewer worker processes can start than asked, for too few open files or
+// processes: it says how many could, goes on with them (or alone), and the rows are the
+// same. The process limit holds for an ordinary user only: run as one when root.
+TEST_P(Fault, SeedsWithFewerWorkersThanAsked) {
+  const Target& t = target();
+  testing_support::TempDir scratch;
+  const std::string dir = scratch.path();
+  const std::string seeds = " --batch --generations 10 --random 35,40 --seeds 0..40 --jobs 8";
+  const std::string name = std::string(t.name) + ": --seeds: only ";
+  struct Case {
+    std::string command, message;
+  };
+  // Only the standard streams open, whatever the test runner leaves open.
+  const std::string closeOthers = "for f in $(ls /proc/$$/fd); do [ $f -gt 2 ] && eval \"exec $f>&-\"; done; ";
+  std::vector<Case> cases = {
+      {closeOthers + "ulimit -n 6; exec " + e2e::quoted(t.bin) + seeds,
+       name + "[1-5] of 8 worker processes could start \\(Too many open files\\); going on (with [2-5]|in this "
+              "process alone)\n"},
+      {closeOthers + "ulimit -n 4; exec " + e2e::quoted(t.bin) + seeds,
+       name + "0 of 8 worker processes could start \\(Too many open files\\); going on in this process alone\n"},
+  };
+  if (::geteuid() == 0) {
+    // A copy that the user can run, and a user of no other process.
+    e2e::shell("chmod 755 " + e2e::quoted(dir) + " && cp " + e2e::quoted(t.bin) + " " + e2e::quoted(dir + "/prog"));
+    cases.push_back({"exec prlimit --nproc=3 setpriv --reuid=54321 --regid=54321 --clear-groups " +
+                         e2e::quoted(dir + "/prog") + seeds,
+                     name + "2 of 8 worker processes could start \\(Resource temporarily unavailable\\); going "
+                            "on with 2\n"});
+  }
+  e2e::Launch l;
+  l.program = t.bin;
+  l.args = {"--batch", "--generations", "10", "--random", "35,40", "--seeds", "0..40", "--jobs", "1"};
+  const std::string rows = e2e::run(l, "").out;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::string code = e2e::shell("bash -c " + e2e::quoted(c.command) + " >" + e2e::quoted(dir + "/out") + " 2>" +
+                                  e2e::quoted(dir + "/err") + "; echo $?");
+    EXPECT_EQ(code, "0\n");
+    const std::string err = e2e::readFile(dir + "/err");
+    EXPECT_TRUE(std::regex_match(err, std::regex(c.message))) << err;
+    EXPECT_EQ(e2e::readFile(dir + "/out"), rows);
+  }
+}
+
 // A census, a dump or the rows of --seeds short enough to wait in the output buffer meets a pipe that nobody
 // reads only at the last flush, and that ends the program by SIGPIPE too. The pipe is a
 // FIFO whose one reader has gone before the program starts, so no timing decides it. (A

@@ -26,10 +26,11 @@ namespace tools {
 
 namespace {
 
-// Every item in this process, in turn.
+// Every item in this process, in turn, until done says stop.
 void inThisProcess(std::uint64_t count, const std::function<std::string(std::uint64_t)>& work,
-                   const std::function<void(std::uint64_t, const std::string&)>& done) {
-  for (std::uint64_t i = 0; i < count; ++i) done(i, work(i));
+                   const std::function<bool(std::uint64_t, const std::string&)>& done) {
+  for (std::uint64_t i = 0; i < count; ++i)
+    if (!done(i, work(i))) return;
 }
 
 }  // namespace
@@ -39,7 +40,8 @@ void inThisProcess(std::uint64_t count, const std::function<std::string(std::uin
 int processorCount() { return 1; }
 
 bool forEachInWorkers(std::uint64_t count, int, const std::function<std::string(std::uint64_t)>& work,
-                      const std::function<void(std::uint64_t, const std::string&)>& done, std::string&) {
+                      const std::function<bool(std::uint64_t, const std::string&)>& done, std::string&,
+                      const std::function<void(const std::string&)>&) {
   inThisProcess(count, work, done);
   return true;
 }
@@ -59,7 +61,8 @@ struct Worker {
 // Every worker still running is ended and waited for, however the parent leaves.
 class Workers {
  public:
-  ~Workers() {
+  ~Workers() { end(); }
+  void end() {
     for (Worker& w : list) {
       if (w.fd >= 0) ::close(w.fd);
       if (w.pid > 0) {
@@ -67,6 +70,7 @@ class Workers {
         ::waitpid(w.pid, nullptr, 0);
       }
     }
+    list.clear();
   }
   std::vector<Worker> list;
 };
@@ -145,8 +149,38 @@ int processorCount() {
   return n > 0 ? static_cast<int>(n) : 1;
 }
 
+namespace {
+
+// Starts worker k of jobs; false, with the reason, when its pipe or its process could not
+// be made (too many open files or processes).
+bool startWorker(Workers& workers, int k, std::uint64_t count, int jobs,
+                 const std::function<std::string(std::uint64_t)>& work, std::string& why) {
+  int fds[2];
+  if (::pipe(fds) != 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    for (const Worker& w : workers.list) ::close(w.fd);
+    workerMain(fds[1], static_cast<std::uint64_t>(k), count, jobs, work);
+  }
+  ::close(fds[1]);
+  if (pid < 0) {
+    why = std::strerror(errno);
+    ::close(fds[0]);
+    return false;
+  }
+  workers.list.push_back(Worker{pid, fds[0]});
+  return true;
+}
+
+}  // namespace
+
 bool forEachInWorkers(std::uint64_t count, int jobs, const std::function<std::string(std::uint64_t)>& work,
-                      const std::function<void(std::uint64_t, const std::string&)>& done, std::string& why) {
+                      const std::function<bool(std::uint64_t, const std::string&)>& done, std::string& why,
+                      const std::function<void(const std::string&)>& fewer) {
   if (static_cast<std::uint64_t>(jobs) > count) jobs = static_cast<int>(count);
   if (jobs <= 1) {
     inThisProcess(count, work, done);
@@ -156,25 +190,22 @@ bool forEachInWorkers(std::uint64_t count, int jobs, const std::function<std::st
   std::fflush(stdout);
   std::fflush(stderr);
   Workers workers;
+  // Each worker takes every jobs-th item from the start, so a worker that cannot start
+  // changes the share of all: those that started are ended (before any result was read)
+  // and as many as could start begin again.
+  const int asked = jobs;
+  std::string failure;
   for (int k = 0; k < jobs; ++k) {
-    int fds[2];
-    if (::pipe(fds) != 0) {
-      why = std::string("cannot make a pipe for a worker process: ") + std::strerror(errno);
-      return false;
+    if (startWorker(workers, k, count, jobs, work, failure)) continue;
+    workers.end();
+    jobs = k;
+    fewer("only " + std::to_string(k) + " of " + std::to_string(asked) + " worker processes could start (" +
+          failure + "); going on " + (k > 1 ? "with " + std::to_string(k) : std::string("in this process alone")));
+    if (k <= 1) {
+      inThisProcess(count, work, done);
+      return true;
     }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(fds[0]);
-      for (const Worker& w : workers.list) ::close(w.fd);
-      workerMain(fds[1], static_cast<std::uint64_t>(k), count, jobs, work);
-    }
-    ::close(fds[1]);
-    if (pid < 0) {
-      ::close(fds[0]);
-      why = std::string("cannot start a worker process: ") + std::strerror(errno);
-      return false;
-    }
-    workers.list.push_back(Worker{pid, fds[0]});
+    k = -1;
   }
   // Worker k sends items k, k + jobs, ... in turn, so reading the workers round the ring
   // gives every result in the order of the items.
@@ -191,7 +222,7 @@ bool forEachInWorkers(std::uint64_t count, int jobs, const std::function<std::st
       why = howItEnded(w);
       return false;
     }
-    done(i, result);
+    if (!done(i, result)) return true;
   }
   for (Worker& w : workers.list) {
     ::close(w.fd);
