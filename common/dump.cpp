@@ -25,16 +25,21 @@ constexpr std::size_t kRowRoom = 100;
 
 // The next line of in without its line end (LF or CR LF), at most kRowRoom bytes of it;
 // false at the end of the file. cut says that the line goes on past kRowRoom bytes, and
-// reading stops at the byte that showed it. Looks for signals as it goes, as any long read does.
-bool readRow(std::istream& in, std::string& line, bool& cut) {
+// reading stops at the byte that showed it; ended that a line end closed it. Looks for
+// signals as it goes, as any long read does.
+bool readRow(std::istream& in, std::string& line, bool& cut, bool* ended = nullptr) {
   static unsigned long long count = 0;
   if ((++count & 0x3FF) == 0) tools::checkSignal();
   line.clear();
   cut = false;
+  if (ended) *ended = false;
   int c = in.get();
   if (c == std::char_traits<char>::eof()) return false;
   for (; c != std::char_traits<char>::eof(); c = in.get()) {
-    if (c == '\n') break;
+    if (c == '\n') {
+      if (ended) *ended = true;
+      break;
+    }
     if (line.size() == kRowRoom) {
       cut = true;
       return true;
@@ -96,17 +101,29 @@ int readDump(const Program& program, const BatchProgram& batch, std::istream& in
   batch.clearBoard();
   std::string line;
   bool cut = false;
-  for (long long number = 2; readRow(in, line, cut); ++number) {
+  // A dump holds every cell, in the order x outer, y inner. A file whose rows follow that
+  // order from the first cell for at least a column, but stop short of the last, is a dump
+  // cut short, not a board of a few cells: its missing cells would read as empty.
+  const int rows = program.rows();
+  long long inOrder = 0;
+  bool ordered = true;
+  bool ended = true;
+  auto refuse = [&](const std::string& where, const std::string& problem) {
+    batch.clearBoard();
+    complain(program, name + where + ": " + problem + "; the board is refused");
+    return 2;
+  };
+  for (long long number = 2; readRow(in, line, cut, &ended); ++number) {
     if (line.empty()) continue;
     int x = 0, y = 0;
     float degrees[2] = {};
-    const std::string problem = cut ? "longer than " + std::to_string(kRowRoom) + " characters"
-                                    : rowProblem(program, batch, line, x, y, degrees);
-    if (!problem.empty()) {
-      batch.clearBoard();
-      complain(program, name + " line " + std::to_string(number) + ": " + problem + "; the board is refused");
-      return 2;
-    }
+    std::string problem = cut ? "longer than " + std::to_string(kRowRoom) + " characters"
+                              : rowProblem(program, batch, line, x, y, degrees);
+    // A last row without its line end may have lost the rest of its degree.
+    if (!cut && !ended) problem = "the last row has no line end, as in a dump cut short";
+    if (!problem.empty()) return refuse(" line " + std::to_string(number), problem);
+    ordered = ordered && static_cast<long long>(x) * rows + y == inOrder;
+    if (ordered) ++inOrder;
     batch.setCell(x, y, degrees);
   }
   // A signal that cut the read short ends the program here, not the board.
@@ -116,6 +133,9 @@ int readDump(const Program& program, const BatchProgram& batch, std::istream& in
     complain(program, name + ": cannot read the board: " + std::strerror(errno));
     return 1;
   }
+  if (ordered && inOrder >= rows && inOrder < static_cast<long long>(program.columns()) * rows)
+    return refuse("", "the cells from x " + std::to_string(inOrder / rows) + " y " + std::to_string(inOrder % rows) +
+                          " on are missing, as in a dump cut short");
   batch.boardChanged();
   batch.recount();
   return 0;

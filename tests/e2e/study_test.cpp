@@ -168,6 +168,38 @@ TEST_P(Study, OverlongDumpLineIsRefusedWithoutReadingOn) {
   EXPECT_EQ(o.err, std::string(p.name) + ": standard input line 2: longer than 100 characters; the board is refused\n");
 }
 
+// A dump cut short (by a full disk, say) is refused, naming where it was cut: inside its
+// last row, which has no line end, or at the end of a row, where the cells that follow
+// are missing. A board of a few cells in the dump's order still loads.
+TEST_P(Study, CutDumpIsRefused) {
+  const Program& p = GetParam();
+  ASSERT_EQ(batch(p, {"--generations", "5", "--random", "35,40", "--seed", "3", "--dump", path("a.csv")}).exitCode, 0);
+  const std::string whole = e2e::readFile(path("a.csv"));
+  // The end of line 1000, which holds the cell x 31 y 6 (the header is line 1).
+  std::size_t end = 0;
+  for (int k = 0; k < 1000; ++k) end = whole.find('\n', end) + 1;
+  struct Case {
+    std::string text, says;
+  };
+  const Case cases[] = {
+      {whole.substr(0, end - 4), " line 1000: the last row has no line end, as in a dump cut short"},
+      {whole.substr(0, end), ": the cells from x 31 y 7 on are missing, as in a dump cut short"},
+      {whole.substr(0, whole.size() - 1), " line 2049: the last row has no line end, as in a dump cut short"},
+      {whole.substr(0, whole.find('\n', whole.find('\n') + 1) + 1), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    e2e::writeFile(path("cut.csv"), c.text);
+    const auto o = batch(p, {"--generations", "0", "--load", path("cut.csv")});
+    if (c.says.empty()) {
+      EXPECT_EQ(o.exitCode, 0) << o.err;
+      continue;
+    }
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.err, std::string(p.name) + ": " + path("cut.csv") + c.says + "; the board is refused\n");
+  }
+}
+
 #ifdef CELLS_HAVE_CAIRO
 // The chart as a PNG: its size, a picture that is not blank, and each line's colour; as an
 // SVG: a drawing of the same width.
