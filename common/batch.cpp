@@ -29,40 +29,38 @@ void endIfInterrupted(int err) {
   if (err == EINTR) tools::checkSignal();
 }
 
-// Opens the dump's file. A FIFO waits here for its reader, as any writer to it does; a
-// signal meanwhile ends the program, as everywhere else.
-std::FILE* openDump(const std::string& path) {
-  for (;;) {
-    std::FILE* out = std::fopen(path.c_str(), "w");
-    if (out || errno != EINTR) return out;
-    tools::checkSignal();
-  }
-}
-
-// Writes the final board; false (with a message) when it could not be written.
-bool writeDumpTo(const Program& program, const BatchProgram& batch, const std::string& path) {
-  const std::string name = path == "-" ? "standard output" : tools::shownName(path);
-  std::FILE* out = path == "-" ? stdout : openDump(path);
-  if (!out) {
-    complain(program, name + ": cannot write the dump: " + std::strerror(errno));
-    return false;
-  }
+// Writes the final board, to standard output or into its file (opened before the run) put
+// in place whole; false (with a message) when it could not be written.
+bool writeDumpTo(const Program& program, const BatchProgram& batch, const std::string& path,
+                 tools::OutputFile& file) {
+  const bool toStdout = path == "-";
+  const std::string name = toStdout ? "standard output" : tools::shownName(path);
+  std::FILE* out = toStdout ? stdout : file.stream();
   errno = 0;
   std::fprintf(out, "%s\n", batch.dumpHeader);
   batch.writeDump(out);
-  bool ok = std::fflush(out) == 0 && !std::ferror(out);
-  int err = errno ? errno : EIO;
-  if (out != stdout && std::fclose(out) != 0) {
-    if (ok) err = errno;
-    ok = false;
+  int err = 0;
+  if (toStdout) {
+    if (std::fflush(out) != 0 || std::ferror(out)) err = errno ? errno : EIO;
+  } else {
+    err = file.commit();
   }
-  if (!ok) {
+  if (err) {
     endIfInterrupted(err);
     complain(program, name + ": cannot write the dump: " + std::strerror(err));
     // A closed pipe (SIGPIPE) ends the program by its signal once this is said.
     tools::checkSignal();
   }
-  return ok;
+  return err == 0;
+}
+
+// The census could not be written: says why, and where the run stopped when it had
+// begun. A closed pipe (SIGPIPE) ends the program by its signal once this is said.
+int censusLost(const Program& program, int err, const std::string& stopped) {
+  endIfInterrupted(err);
+  complain(program, std::string("standard output: cannot write the census: ") + std::strerror(err) + stopped);
+  tools::checkSignal();
+  return 1;
 }
 
 // The random generator from --seed, else from the clock once, and the edges from --cyclic:
@@ -217,6 +215,8 @@ int runBatch(const Options& options, const Program& program, const BatchProgram&
     complain(program, why);
     return 1;
   }
+  RunFiles files;
+  if (!openRunFiles(options, program, files)) return 1;
   if (options.load) {
     if (loadBoard(program, batch, *options.load) != 0) return 1;
   } else if (options.random) {
@@ -235,21 +235,19 @@ int runBatch(const Options& options, const Program& program, const BatchProgram&
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, options.record.empty() ? _IOFBF : _IOLBF, sizeof buffer);
   // --summary gives one row at the end instead of a row for every step.
+  errno = 0;
   std::printf("%s\n", options.summary ? summaryHeader(batch).c_str() : batch.censusHeader);
+  // An output that cannot be written is found before the first step, not after them all.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return censusLost(program, errno ? errno : EIO, "");
   gen = 0;
   recordFrame(options, batch);
   RunWatch watch(options, program, batch);
   int writeError = 0;
-  if (!runSteps(options, batch, watch, 0, writeError)) {
-    complain(program, std::string("standard output: cannot write the census: ") + std::strerror(writeError) +
-                          "; the run stopped at generation " + std::to_string(gen));
-    // A closed pipe (SIGPIPE) ends the program by its signal once this is said.
-    tools::checkSignal();
-    return 1;
-  }
+  if (!runSteps(options, batch, watch, 0, writeError))
+    return censusLost(program, writeError, "; the run stopped at generation " + std::to_string(gen));
   // The summary row comes before a dump to standard output.
-  if (!watch.finish(options)) return 1;
-  if (options.dump && !writeDumpTo(program, batch, *options.dump)) return 1;
+  if (!watch.finish(options, files)) return 1;
+  if (options.dump && !writeDumpTo(program, batch, *options.dump, files.dump)) return 1;
   return flushedAtEnd(program, "census") ? 0 : 1;
 }
 

@@ -163,28 +163,18 @@ std::pair<std::string, std::string> stemAndEnding(const std::string& name) {
 
 }  // namespace
 
-bool savePattern(const Program& program, const void* board, const std::string& path, std::string& why,
-                 std::string& note) {
+bool savePattern(const Program& program, const void* board, const std::string& path, std::FILE* out,
+                 std::string& why, std::string& note) {
   const LifeFormat format = lifeFormatOf(path);
   int inexact = 0;
   const std::string text =
       format != LifeFormat::none ? lifeText(program, board, format, why) : program.patternText(board, inexact);
   if (text.empty()) return false;
-  if (path == "-") {
-    errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-      why = std::strerror(errno ? errno : EIO);
-      return false;
-    }
-    note = patternNote(program, text, inexact);
-    return true;
-  }
-  std::FILE* out = std::fopen(path.c_str(), "w");
-  if (!out) {
-    why = std::strerror(errno);
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) {
+    why = std::strerror(errno ? errno : EIO);
     return false;
   }
-  if (!writeAndClose(out, text, why)) return false;
   note = patternNote(program, text, inexact);
   return true;
 }

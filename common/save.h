@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -25,14 +26,13 @@ std::string degreeText(float v, bool& exact);
 std::string patternRecords(int columns, int rows, int count, const std::function<bool(int x, int y, float* degrees)>& cell,
                            int& inexact);
 
-// Writes the board as a pattern file to path, replacing it, or to standard output when path
-// is "-" (after what is written there already): as RLE for a path ending in .rle. False,
-// with why set, when it could not be written (or a board not of Life's cells as RLE);
-// note gets what the user should know about a file that was
+// Writes the board as a pattern file to out, which stays open: as RLE for a path ending in
+// .rle. False, with why set, when it could not be written (or a board not of Life's cells
+// as RLE); note gets what the user should know about a file that was
 // written (degrees that are not exact, a file longer than the loader reads), or stays
 // empty.
-bool savePattern(const Program& program, const void* board, const std::string& path, std::string& why,
-                 std::string& note);
+bool savePattern(const Program& program, const void* board, const std::string& path, std::FILE* out,
+                 std::string& why, std::string& note);
 
 // The name the run key w writes under, from the interactive --save; empty for the
 // program's own names.

@@ -108,13 +108,44 @@ const std::optional<Repeat>& RunWatch::repeat() {
   return repeats_ ? repeats_->found() : none;
 }
 
-bool RunWatch::finish(const Options& options) {
+bool openRunFiles(const Options& options, const Program& program, RunFiles& files) {
+  struct Output {
+    const std::optional<std::string>& path;
+    tools::OutputFile& file;
+    const char* failure;
+  };
+  for (const Output& o : {Output{options.dump, files.dump, "cannot write the dump"},
+                          Output{options.save, files.save, "cannot write the board"},
+                          Output{options.plot, files.plot, "cannot draw the chart"}}) {
+    // "-" for --dump and --save is standard output, which needs no opening.
+    if (!o.path || (&o.file != &files.plot && *o.path == "-")) continue;
+    std::string why;
+    if (&o.file == &files.plot && !tools::chartReady(*o.path, why)) {
+      complain(program, tools::shownName(*o.path) + ": " + o.failure + ": " + why);
+      return false;
+    }
+    if (const int err = o.file.open(*o.path)) {
+      complain(program, tools::shownName(*o.path) + ": " + o.failure + ": " + std::strerror(err));
+      return false;
+    }
+  }
+  return true;
+}
+
+bool RunWatch::finish(const Options& options, RunFiles& files) {
   if (options.summary)
     std::fputs(summaryRow(options.seed ? std::to_string(*options.seed) : "", batch_, repeat()).c_str(), stdout);
   if (options.save) {
     const std::string name = *options.save == "-" ? "standard output" : tools::shownName(*options.save);
     std::string why, note;
-    if (!savePattern(program_, program_.board(), *options.save, why, note)) {
+    if (*options.save == "-") {
+      errno = 0;
+      if (savePattern(program_, program_.board(), "-", stdout, why, note) && std::fflush(stdout) != 0)
+        why = std::strerror(errno ? errno : EIO);
+    } else if (savePattern(program_, program_.board(), *options.save, files.save.stream(), why, note)) {
+      if (const int err = files.save.commit()) why = std::strerror(err);
+    }
+    if (!why.empty()) {
       complain(program_, name + ": cannot write the board: " + why);
       // A closed pipe (SIGPIPE) ends the program by its signal once this is said.
       tools::checkSignal();
@@ -137,8 +168,12 @@ bool RunWatch::finish(const Options& options) {
       chart.panels.push_back(std::move(panel));
     }
     std::string why;
-    if (!tools::writeChart(*options.plot, chart, why)) {
+    if (!tools::writeChart(*options.plot, files.plot.stream(), chart, why)) {
       complain(program_, tools::shownName(*options.plot) + ": cannot draw the chart: " + why);
+      return false;
+    }
+    if (const int err = files.plot.commit()) {
+      complain(program_, tools::shownName(*options.plot) + ": cannot draw the chart: " + std::strerror(err));
       return false;
     }
   }

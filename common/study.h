@@ -10,6 +10,7 @@
 
 #include "common/batch.h"
 #include "common/repeats.h"
+#include "tools.h"
 
 namespace common {
 
@@ -18,6 +19,15 @@ std::string summaryHeader(const BatchProgram& batch);
 // One such row: the seed (empty when none was given), the census counters as they
 // stand, and the first repeat (two empty fields when none was found).
 std::string summaryRow(const std::string& seed, const BatchProgram& batch, const std::optional<Repeat>& repeat);
+
+// The files a batch run writes at its end: --dump (but for standard output), --save and
+// --plot.
+struct RunFiles {
+  tools::OutputFile dump, save, plot;
+};
+// Opens them before the run, and loads what a chart needs, so that an output that cannot
+// be written is found before the first step. False once it has said why.
+bool openRunFiles(const Options& options, const Program& program, RunFiles& files);
 
 // Watches one batch run from the board now in m (generation 0), as the options ask.
 class RunWatch {
@@ -32,8 +42,9 @@ class RunWatch {
   // to be sure, it may step the board on and put it back.
   const std::optional<Repeat>& repeat();
   // After the last step: the row of --summary on standard output, the board of --save
-  // and the chart of --plot. False, with the message written, when one failed.
-  bool finish(const Options& options);
+  // and the chart of --plot, each put in place whole. False, with the message written,
+  // when one failed.
+  bool finish(const Options& options, RunFiles& files);
 
  private:
   void sample();

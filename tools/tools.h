@@ -138,6 +138,30 @@ bool sameFile(const std::string& a, const std::string& b);
 // True when the file name exists and is the file (or pipe, or terminal) that standard
 // output writes to, /dev/stdout among others; never for the null device.
 bool isStandardOutput(const std::string& name);
+// A file that a run writes at its end (the board, the chart), opened before the run, so
+// that a path that cannot be written is found at once, and put in place whole: it is
+// written beside the path and renamed over it by commit, so that a write that fails
+// leaves what was there as it was. A FIFO or a device is written itself (opening a FIFO
+// waits for its reader). A file not committed is removed.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  // 0, or the errno of the failure. Can end the program: when a signal comes while a
+  // FIFO waits for its reader.
+  int open(const std::string& path);
+  std::FILE* stream() const { return file_; }
+  // Flushes and closes the stream and puts the file in place: 0, or the errno of the
+  // first write, the close or the rename that failed (the file is then removed).
+  int commit();
+
+ private:
+  void drop();
+  std::FILE* file_ = nullptr;
+  std::string path_, temp_;
+};
 
 // ---- Random generator (device/rand.cpp) ---------------------------------------------
 // The run-time library's pseudo-random generator, the ISO C sample one, so a seed gives
@@ -335,8 +359,11 @@ struct Chart {
 };
 // The colours (0xRRGGBB) that the lines of a panel take in turn.
 inline constexpr std::uint32_t kChartColours[] = {0x1F5FBF, 0x8C8C8C, 0x2CA02C, 0xFF7F0E};
-// Draws the chart into a PNG or an SVG file, by the name's ending (.png, .svg), 960
-// pixels wide and about 300 high for each panel. False, with why set, when it could not
-// be written or drawn.
-bool writeChart(const std::string& path, const Chart& chart, std::string& why);
+// Whether a chart can be drawn to path, before the run whose chart it is: the name ends
+// in .png or .svg, and cairo is loaded. False, with why set, when not.
+bool chartReady(const std::string& path, std::string& why);
+// Draws the chart into out as a PNG or an SVG, by the ending of path's name (.png, .svg),
+// 960 pixels wide and about 300 high for each panel; out stays open. False, with why
+// set, when it could not be drawn or written.
+bool writeChart(const std::string& path, std::FILE* out, const Chart& chart, std::string& why);
 }  // namespace tools

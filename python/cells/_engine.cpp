@@ -336,7 +336,11 @@ std::string Board::save(const std::string& path, std::string& note) {
   const Engine& e = engineOf(game_);
   std::string why;
   note.clear();
-  return common::savePattern(e.program, e.program.board(), path, why, note) ? std::string() : why;
+  tools::OutputFile file;
+  if (const int err = file.open(path)) return std::strerror(err);
+  if (!common::savePattern(e.program, e.program.board(), path, file.stream(), why, note)) return why;
+  const int err = file.commit();
+  return err ? std::strerror(err) : std::string();
 }
 
 std::string Board::record(const std::string& path, std::int32_t n, bool components) {
@@ -381,11 +385,13 @@ std::string Board::plot(const std::string& path, std::int32_t n) {
   options.random = random_;
   options.seed = seed_;
   options.load = loaded_;
+  ErrorCapture capture;
+  common::RunFiles files;
+  if (!common::openRunFiles(options, e.program, files)) return capture.text();
   common::RunWatch watch(options, e.program, e.batch);
   common::stepWatched(options, e.batch, watch);
   generation_ += n;
-  ErrorCapture capture;
-  return watch.finish(options) ? std::string() : capture.text();
+  return watch.finish(options, files) ? std::string() : capture.text();
 }
 
 std::string Board::seedRows(Game game, int width, int height, const std::vector<double>& rule, double live,

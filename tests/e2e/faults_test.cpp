@@ -588,9 +588,10 @@ TEST_P(Fault, TwoRecordingsToOnePath) {
 }
 
 // Batch mode with standard output closed, full or a pipe that closes: the census cannot be
-// written, so it says so and stops soon, however many generations were asked for, and
-// its recording is a whole GIF up to there (never the census: a closed standard output
-// is not a free number for the recording's file). A closed pipe ends it by SIGPIPE.
+// written, so it says so and stops, however many generations were asked for: a closed or
+// full output at its header, before the first step (and no recording is left), a pipe
+// soon, with its recording a whole GIF up to there (never the census: a closed standard
+// output is not a free number for the recording's file). A closed pipe ends it by SIGPIPE.
 TEST_P(Fault, CensusToAClosedOrFullStandardOutput) {
   const Target& t = target();
   struct Case {
@@ -612,10 +613,44 @@ TEST_P(Fault, CensusToAClosedOrFullStandardOutput) {
                                               "; echo ${PIPESTATUS[0]}"));
     EXPECT_EQ(code, std::string(c.status) + "\n");
     std::string err = e2e::readFile(dir + "/err");
+    // A closed or full standard output is found at the header, before the first step.
+    const bool header = c.redirect[0] == '>';
     const std::regex message(std::string(t.name) + ": standard output: cannot write the census: " + c.why +
-                             "; the run stopped at generation [0-9]+\n$");
+                             (header ? "" : "; the run stopped at generation [0-9]+") + "\n$");
     EXPECT_TRUE(std::regex_search(err, message)) << err;
-    if (c.record) expectValidGif(dir + "/run.gif");
+    if (c.record && !header) expectValidGif(dir + "/run.gif");
+    if (header) {
+      EXPECT_EQ(e2e::shell("ls -A " + e2e::quoted(dir)), "err\n");
+    }
+  }
+}
+
+// Outputs that cannot be written are found before the first of two billion steps: the
+// message, exit code 1, and no census.
+TEST_P(Fault, OutputsCheckedBeforeTheFirstStep) {
+  const Target& t = target();
+  testing_support::TempDir scratch;
+  const std::string missing = scratch.path() + "/missing/";
+  struct Case {
+    std::string args, redirect, message;
+  };
+  std::vector<Case> cases = {
+      {"--summary", ">/dev/full", "standard output: cannot write the census: No space left on device"},
+      {"--summary", ">&-", "standard output: cannot write the census: Bad file descriptor"},
+      {"--dump " + missing + "a.csv", ">out", missing + "a.csv: cannot write the dump: No such file or directory"},
+      {"--save " + missing + "a.txt", ">out", missing + "a.txt: cannot write the board: No such file or directory"},
+  };
+#ifdef CELLS_HAVE_CAIRO
+  cases.push_back({"--plot " + missing + "a.png", ">out", missing + "a.png: cannot draw the chart: No such file or directory"});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args + " " + c.redirect);
+    const std::string code = e2e::shell("cd " + e2e::quoted(scratch.path()) + " && timeout 30 " + e2e::quoted(t.bin) +
+                                        " --batch --generations 2147483647 --random 35,40 --seed 1 " + c.args +
+                                        " 2>err " + c.redirect + "; echo $?");
+    EXPECT_EQ(code, "1\n");
+    EXPECT_EQ(e2e::readFile(scratch.file("err")), std::string(t.name) + ": " + c.message + "\n");
+    EXPECT_EQ(e2e::readFile(scratch.file("out")), "");
   }
 }
 
@@ -717,8 +752,9 @@ TEST_P(Fault, SeedsWithFewerWorkersThanAsked) {
   }
 }
 
-// A census, a dump or the rows of --seeds short enough to wait in the output buffer meets a pipe that nobody
-// reads only at the last flush, and that ends the program by SIGPIPE too. The pipe is a
+// A census, a dump or the rows of --seeds short enough to wait in the output buffer meets
+// a pipe that nobody reads at the header's flush or the last, and that ends the program
+// by SIGPIPE too. The pipe is a
 // FIFO whose one reader has gone before the program starts, so no timing decides it. (A
 // program started with SIGPIPE ignored keeps it so and exits 1: env gives it the default.)
 TEST_P(Fault, ClosedPipeAtTheLastFlush) {
@@ -728,8 +764,10 @@ TEST_P(Fault, ClosedPipeAtTheLastFlush) {
     const char* message;  // on standard error, or nullptr when the signal comes first
   };
   for (Case c : {Case{"--generations 10 --random 30,20 --seed 1", "standard output: cannot write the census: Broken pipe\n"},
+                 // The census header goes first, and is flushed before the first step.
                  Case{"--generations 0 --random 30,20 --seed 1 --dump -",
-                      "standard output: cannot write the dump: Broken pipe\n"},
+                      "standard output: cannot write the census: Broken pipe\n"},
+
                  Case{"--generations 10 --random 30,20 --seeds 1..3", nullptr}}) {
     SCOPED_TRACE(c.args);
     testing_support::TempDir scratch;
@@ -746,7 +784,7 @@ TEST_P(Fault, ClosedPipeAtTheLastFlush) {
 }
 
 // Output that cannot be written is an error wherever it happens: the usage, the version,
-// a session's menu, the census and the dump each end with the reason and exit code 1.
+// a session's menu, the census (before a dump) each end with the reason and exit code 1.
 TEST_P(Fault, StandardOutputToAFullDisk) {
   const Target& t = target();
   const std::string reason = std::string(t.name) + ": standard output: No space left on device\n";
@@ -761,7 +799,7 @@ TEST_P(Fault, StandardOutputToAFullDisk) {
       {{"--batch", "--generations", "10", "--load", t.pattern}, "",
        std::string(t.name) + ": standard output: cannot write the census: No space left on device\n"},
       {{"--batch", "--generations", "0", "--load", t.pattern, "--dump", "-"}, "",
-       std::string(t.name) + ": standard output: cannot write the dump: No space left on device\n"},
+       std::string(t.name) + ": standard output: cannot write the census: No space left on device\n"},
   };
   for (const Case& c : cases) {
     std::string command = "printf " + e2e::quoted(c.input) + " | " + e2e::quoted(t.bin);

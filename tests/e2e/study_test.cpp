@@ -200,6 +200,37 @@ TEST_P(Study, CutDumpIsRefused) {
   }
 }
 
+// --dump, --save and --plot over files that hold an earlier run's, with a limit on the
+// size of a file that the new one passes: the write fails, is reported, and the earlier
+// file stays as it was, with nothing left beside it.
+TEST_P(Study, FailedOutputsLeaveTheEarlierFile) {
+  const Program& p = GetParam();
+  struct Case {
+    const char* option;
+    const char* name;
+    const char* failure;
+  };
+  std::vector<Case> cases = {{"--dump", "board.csv", "cannot write the dump"},
+                             {"--save", "board.txt", "cannot write the board"}};
+#ifdef CELLS_HAVE_CAIRO
+  cases.push_back({"--plot", "chart.svg", "cannot draw the chart"});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    const std::string earlier = "an earlier run's file\n";
+    e2e::writeFile(path(c.name), earlier);
+    const std::string code = e2e::shell(
+        "cd " + e2e::quoted(dir) + " && bash -c " +
+        e2e::quoted("ulimit -f 4; exec env --ignore-signal=XFSZ " + e2e::quoted(p.bin) +
+                    " --batch --generations 20 --random 35,40 --seed 3 " + c.option + " " + c.name) +
+        " >/dev/null 2>err; echo $?");
+    EXPECT_EQ(code, "1\n");
+    EXPECT_EQ(e2e::readFile(path("err")), std::string(p.name) + ": " + c.name + ": " + c.failure + ": File too large\n");
+    EXPECT_EQ(e2e::readFile(path(c.name)), earlier);
+    EXPECT_EQ(e2e::shell("ls -A " + e2e::quoted(dir) + " | grep -F " + e2e::quoted(std::string(c.name) + ".")), "");
+  }
+}
+
 #ifdef CELLS_HAVE_CAIRO
 // The chart as a PNG: its size, a picture that is not blank, and each line's colour; as an
 // SVG: a drawing of the same width.

@@ -1,5 +1,6 @@
 // Files the user named: opening one for reading without ever waiting on it, standard input
-// as a pattern's source, and telling whether two names are one file.
+// as a pattern's source, telling whether two names are one file, and writing one whole or
+// not at all.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -134,6 +136,76 @@ bool sameFile(const std::string& a, const std::string& b) {
 bool isStandardOutput(const std::string& name) {
   struct stat file {}, out {};
   return ::stat(name.c_str(), &file) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 && sameIdentity(file, out);
+}
+
+OutputFile::~OutputFile() { drop(); }
+
+void OutputFile::drop() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
+int OutputFile::open(const std::string& path) {
+  drop();
+  path_ = path;
+  struct stat st {};
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  int fd = -1;
+  if (exists && !S_ISREG(st.st_mode)) {
+    for (;;) {
+      fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+      if (fd >= 0 || errno != EINTR) break;
+      checkSignal();
+    }
+  } else {
+    // The file behind a symbolic link is replaced, with its permissions; a new file gets
+    // the usual ones.
+    mode_t mode = 0;
+    if (exists) {
+      char* real = ::realpath(path.c_str(), nullptr);
+      if (real) path_ = real;
+      std::free(real);
+      mode = st.st_mode & 07777;
+    } else {
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      mode = 0666 & ~mask;
+    }
+    std::string name = path_ + ".XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) {
+      temp_ = name;
+      ::fchmod(fd, mode);
+    }
+  }
+  if (fd < 0) return errno;
+  file_ = ::fdopen(fd, "w");
+  if (!file_) {
+    const int err = errno;
+    ::close(fd);
+    drop();
+    return err;
+  }
+  return 0;
+}
+
+int OutputFile::commit() {
+  if (!file_) return EBADF;
+  errno = 0;
+  int err = std::fflush(file_) != 0 || std::ferror(file_) ? (errno ? errno : EIO) : 0;
+  const int closed = std::fclose(file_);
+  if (closed != 0 && err == 0) err = errno ? errno : EIO;
+  file_ = nullptr;
+  if (err == 0 && !temp_.empty()) {
+    if (::rename(temp_.c_str(), path_.c_str()) == 0)
+      temp_.clear();
+    else
+      err = errno;
+  }
+  drop();
+  return err;
 }
 
 }  // namespace tools

@@ -7,10 +7,11 @@
 #ifdef CELLS_NO_CAIRO
 
 namespace tools {
-bool writeChart(const std::string&, const Chart&, std::string& why) {
+bool chartReady(const std::string&, std::string& why) {
   why = "this build draws no charts (it was made without cairo)";
   return false;
 }
+bool writeChart(const std::string& path, std::FILE*, const Chart&, std::string& why) { return chartReady(path, why); }
 }  // namespace tools
 
 #else
@@ -178,18 +179,17 @@ cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned in
 
 }  // namespace
 
-bool writeChart(const std::string& path, const Chart& chart, std::string& why) {
-  const bool svg = path.ends_with(".svg");
-  if (!svg && !path.ends_with(".png")) {
+bool chartReady(const std::string& path, std::string& why) {
+  if (!path.ends_with(".svg") && !path.ends_with(".png")) {
     why = "the name ends neither in .png nor in .svg";
     return false;
   }
-  if (!loadCairo(why)) return false;
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (!out) {
-    why = std::strerror(errno);
-    return false;
-  }
+  return loadCairo(why);
+}
+
+bool writeChart(const std::string& path, std::FILE* out, const Chart& chart, std::string& why) {
+  if (!chartReady(path, why)) return false;
+  const bool svg = path.ends_with(".svg");
   const double panels = static_cast<double>(std::max<std::size_t>(chart.panels.size(), 1));
   const double height = kTop + 16 + panels * kPanelHeight + (panels - 1) * kPanelGap + kBottom;
   cairo_surface_t* surface =
@@ -205,9 +205,8 @@ bool writeChart(const std::string& path, const Chart& chart, std::string& why) {
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
   cairo_surface_destroy(surface);
   const int err = errno;
-  const bool closed = std::fclose(out) == 0;
-  if (status == CAIRO_STATUS_WRITE_ERROR || (status == CAIRO_STATUS_SUCCESS && !closed)) {
-    why = std::strerror(err ? err : errno);
+  if (status == CAIRO_STATUS_WRITE_ERROR) {
+    why = std::strerror(err ? err : EIO);
     return false;
   }
   if (status != CAIRO_STATUS_SUCCESS) {
