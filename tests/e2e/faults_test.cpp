@@ -246,6 +246,74 @@ TEST_P(Fault, StoppedAndContinued) {
   }
 }
 
+// A program in the background, at each of its states, ends by the signal that is sent to it:
+// stopped by Ctrl-Z (and left so, or continued there by bg, where its terminal output
+// stops it again, the terminal being set to tostop), then kill %1; and one started in the
+// background by timeout, which stops at its first change of the terminal's mode. Nothing
+// it does on the way out may stop it again, and the shell's terminal stays as it was.
+TEST_P(Fault, SignalledInTheBackground) {
+  REQUIRE_TMUX();
+  const Target& t = target();
+  enum class At { menu, prompt, run, held };
+  const char* names[] = {"menu", "prompt", "run", "held"};
+  testing_support::TempDir scratch;
+  const std::string pidFile = scratch.file("pid");
+  for (At at : {At::menu, At::prompt, At::run, At::held}) {
+    for (bool continued : {false, true}) {
+      SCOPED_TRACE(std::string(names[static_cast<int>(at)]) + (continued ? ", continued by bg" : ", stopped"));
+      TmuxPane tmux(140, 40, "bash", {"--norc", "--noprofile", "--noediting", "-i"}, {"PS1=$ "});
+      ASSERT_TRUE(tmux.shows("$")) << tmux.text();
+      tmux.type("stty tostop");
+      tmux.press("Enter");
+      pauseMs(300);
+      const std::string settings = tmux.settingsNow();
+      tmux.type(e2e::quoted(t.bin) + " --display terminal");
+      tmux.press("Enter");
+      ASSERT_TRUE(tmux.shows("0) Exit")) << tmux.text();
+      if (at == At::prompt) {
+        tmux.type("1");
+        ASSERT_TRUE(tmux.shows("Please enter the file name")) << tmux.text();
+      }
+      if (at == At::run || at == At::held) {
+        tmux.type(std::string("1") + t.pattern);
+        tmux.press("Enter");
+        ASSERT_TRUE(tmux.shows(t.title)) << tmux.text();
+        if (at == At::held) tmux.type(" ");
+      }
+      pauseMs(300);
+      tmux.press("C-z");
+      ASSERT_TRUE(tmux.shows("Stopped")) << tmux.text();
+      tmux.type("jobs -p > " + e2e::quoted(pidFile) + (continued ? "; bg" : ""));
+      tmux.press("Enter");
+      ASSERT_TRUE(waitFor([&] { return !e2e::readFile(pidFile).empty(); }));
+      const int pid = std::atoi(e2e::readFile(pidFile).c_str());
+      std::remove(pidFile.c_str());
+      pauseMs(500);
+      tmux.type("kill %1");
+      tmux.press("Enter");
+      // Ended: gone, or a zombie that the shell has not yet waited for.
+      auto ended = [&] {
+        const std::string stat = e2e::readFile("/proc/" + std::to_string(pid) + "/stat");
+        return stat.empty() || stat.substr(stat.rfind(')') + 2, 1) == "Z";
+      };
+      EXPECT_TRUE(waitFor(ended, 10)) << tmux.text();
+      if (!ended()) ::kill(pid, SIGKILL);
+      EXPECT_EQ(tmux.format("#{alternate_on}"), "0\n");
+      EXPECT_EQ(tmux.settingsNow(), settings);
+    }
+  }
+  {
+    SCOPED_TRACE("started in the background by timeout");
+    TmuxPane tmux(140, 40, "bash", {"--norc", "--noprofile", "--noediting", "-i"}, {"PS1=$ "});
+    ASSERT_TRUE(tmux.shows("$")) << tmux.text();
+    const std::string settings = tmux.settingsNow();
+    tmux.type("timeout 2 " + e2e::quoted(t.bin) + " --display terminal; echo \"status $?\"");
+    tmux.press("Enter");
+    EXPECT_TRUE(tmux.shows("status 124")) << tmux.text();
+    EXPECT_EQ(tmux.settingsNow(), settings);
+  }
+}
+
 // A session whose output is a pipe that closes (hazocell | head -1): the next write ends
 // it by SIGPIPE, with the terminal it reads keys from back as it was.
 TEST_P(Fault, PipeClosedUnderASession) {

@@ -77,9 +77,51 @@ bool saveOnce() {
   return true;
 }
 
-void setMode(const termios& mode) {
-  changed = 1;  // before the change, so that a signal during it still restores
+// ---- The terminal from the background ----
+// Only the terminal's foreground process group may change its mode (or, with tostop, write
+// to it); anyone else is stopped by SIGTTOU. The program changes and restores the terminal
+// from the foreground only, with SIGTTOU blocked meanwhile, so that the kernel never
+// stops it half-way: a restore on the way out (a signal, the end) can then never leave it
+// stopped. fd that is no terminal of ours has no foreground: it counts as one.
+bool inForeground(int fd) {
+  const pid_t group = ::tcgetpgrp(fd);
+  return group < 0 || group == ::getpgrp();
+}
+
+class TtouBlocked {
+ public:
+  TtouBlocked() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTTOU);
+    ::sigprocmask(SIG_BLOCK, &set, &old_);
+  }
+  ~TtouBlocked() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  TtouBlocked(const TtouBlocked&) = delete;
+  TtouBlocked& operator=(const TtouBlocked&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// Sets the mode from the foreground; false, changing nothing, in the background.
+bool applyMode(const termios& mode) {
+  TtouBlocked blocked;
+  if (!inForeground(STDIN_FILENO)) return false;
   ::tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+  return true;
+}
+
+void setMode(const termios& mode) {
+  // Once a signal is ending the program, the terminal is left to restoreTerminal.
+  if (pending) return;
+  changed = 1;  // before the change, so that a signal during it still restores
+  // In the background the program stops, as job control stops any program that changes
+  // the terminal there; brought back, it takes the terminal again, else it leaves it.
+  if (!applyMode(mode)) {
+    ::raise(SIGTTOU);
+    applyMode(mode);
+  }
   // A signal that came just before the change has restored already: do it again.
   if (pending) restoreTerminal();
 }
@@ -112,11 +154,18 @@ void enterCooked() {
   raw = 0;
   termios mode = cookedMode();
   if (mode.c_lflag == saved.c_lflag) {
-    if (changed) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-    changed = 0;
+    if (changed && applyMode(saved)) changed = 0;
   } else {
     setMode(mode);
   }
+}
+
+void handle(int sig, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  ::sigaction(sig, &action, nullptr);
 }
 
 void onSignal(int sig) {
@@ -135,16 +184,12 @@ void onSignal(int sig) {
     std::raise(sig);
   }
   pending = sig;
+  // Nothing may stop the program on its way out: a stop signal now would leave it stopped
+  // for good, with the signal that ends it already taken. Reads from the background then
+  // fail, and writes pass.
+  for (int stop : {SIGTSTP, SIGTTIN, SIGTTOU}) handle(stop, SIG_IGN, 0);
   restoreTerminal();
   errno = savedErrno;
-}
-
-void handle(int sig, void (*handler)(int), int flags) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = flags;
-  ::sigaction(sig, &action, nullptr);
 }
 
 // Takes the terminal back after a stop, once the program is in the foreground again: the
@@ -154,10 +199,9 @@ void resume() {
   if (::tcgetpgrp(STDIN_FILENO) != ::getpgrp()) return;  // continued in the background
   released = 0;
   if (heldRaw && savedValid) {
-    termios mode = rawMode();
     changed = 1;
     raw = 1;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+    applyMode(rawMode());
   }
   const char* sequence = resumeSequence.load();
   if (sequence) writeAll(STDOUT_FILENO, sequence);
@@ -169,6 +213,7 @@ void resume() {
 // default action would; when it goes on, resume takes the terminal again.
 void onStop(int sig) {
   int savedErrno = errno;
+  if (pending) return;  // ending: see onSignal
   if (!released) {
     heldRaw = raw;
     released = 1;
@@ -181,8 +226,13 @@ void onStop(int sig) {
   sigaddset(&set, sig);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   std::raise(sig);
-  // Continued.
-  handle(sig, onStop, SA_RESTART);
+  // Continued; a signal that came meanwhile to end the program keeps the stops ignored.
+  sigset_t ending, old;
+  sigemptyset(&ending);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&ending, s);
+  sigprocmask(SIG_BLOCK, &ending, &old);
+  if (!pending) handle(sig, onStop, SA_RESTART);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
   stopping = 0;
   resume();
   errno = savedErrno;
@@ -474,15 +524,19 @@ bool takeRedrawRequest() {
 
 void restoreTerminal() {
   int savedErrno = errno;
-  if (changed && savedValid) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-  changed = 0;
+  // From the background the terminal is the shell's, which has set it as it wants: the
+  // mode and the screen are left to it (and to a restore from the foreground later).
+  if (changed && savedValid && applyMode(saved)) changed = 0;
   raw = 0;
-  if (coloured) {
-    coloured = 0;
-    writeAll(STDOUT_FILENO, "\x1b[0m");
+  TtouBlocked blocked;
+  if (inForeground(STDOUT_FILENO)) {
+    if (coloured) {
+      coloured = 0;
+      writeAll(STDOUT_FILENO, "\x1b[0m");
+    }
+    const char* sequence = restoreSequence.load();
+    if (sequence) writeAll(STDOUT_FILENO, sequence);
   }
-  const char* sequence = restoreSequence.load();
-  if (sequence) writeAll(STDOUT_FILENO, sequence);
   errno = savedErrno;
 }
 
