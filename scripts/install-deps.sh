@@ -24,8 +24,9 @@ packages() {
             echo python3-dev pybind11-dev python3-pybind11 python3-numpy python3-setuptools \
                  python3-pip python3-venv python3-pandas python3-matplotlib python3-distributed ;;
     # GoogleTest and Benchmark for the suite and bench/; X (xvfb, xauth, x11-utils) and
-    # imagemagick for the real-window screenshots, xdotool for its mouse; tmux, python3
-    # and procps for the terminal and signal tests; the module's and pytest for its tests.
+    # imagemagick for the real-window screenshots, xdotool for its mouse and to kill its X
+    # connection; tmux, python3 and procps for the terminal and signal tests; the module's
+    # and pytest for its tests.
     test) packages run
           packages python
           echo libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils imagemagick \

@@ -1,6 +1,6 @@
 // A real window on a virtual X display: a run is started and a screenshot shows discs of
-// the right colours where the board has cells. CI installs Xvfb, so there this test runs
-// rather than skips.
+// the right colours where the board has cells, and a window whose X connection is killed
+// under a recording. CI installs Xvfb, so there these tests run rather than skip.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,8 +8,10 @@
 #include <string>
 #include <utility>
 
+#include "tests/e2e/gif_read.h"
 #include "tests/e2e/process.h"
 #include "tests/e2e/xvfb.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -167,4 +169,43 @@ TEST(RealWindow, MouseDrawsOnTheBoard) {
   program.closeInput();
   auto o = program.wait();
   EXPECT_EQ(o.exitCode, 0) << o.err;
+}
+
+// The window's connection to the X server killed during a recorded run (xdotool
+// windowkill): the window closes as if the user had closed it, with a word on standard
+// error, the run goes back to the menu, and the program ends from there with a whole GIF,
+// promptly and never looping in Xlib.
+TEST(RealWindow, LostConnectionClosesTheWindow) {
+  e2e::Xvfb xvfb;
+  if (!xvfb.ok() || !e2e::haveCommand("xdotool")) {
+    if (std::getenv("CI")) FAIL() << "Xvfb and xdotool are needed for the real-window tests in CI";
+    GTEST_SKIP() << "Xvfb or xdotool not installed";
+  }
+  testing_support::TempDir dir;
+  const std::string gif = dir.file("run.gif");
+  e2e::Launch l;
+  l.program = HAZOCELL_BIN;
+  l.cwd = FIXTURES_DIR "/e2e";
+  l.env = {"DISPLAY=" + xvfb.display()};
+  l.unset = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
+  l.args = {"--display", "window", "--record", gif};
+  l.timeoutSeconds = 30;
+  e2e::Running program(l);
+  program.write("1still.txt\n");
+  e2e::Shot shot;
+  ASSERT_TRUE(e2e::captureWindow(xvfb.display(), "Hazo Game of Life", shot,
+                                 [](const e2e::Shot& s) { return cellCentre(s, 10, 10) == ramp(15); }));
+  e2e::shell("DISPLAY=" + xvfb.display() + " xdotool search --name 'Hazo Game of Life' windowkill");
+  EXPECT_TRUE(program.waitForOutput("hazocell: the window's connection to the display was lost; the window is closed\n",
+                                    10, true));
+  program.write("0");
+  program.closeInput();
+  auto o = program.wait();
+  EXPECT_FALSE(o.timedOut);
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+  int width = 0, height = 0, frames = 0;
+  std::string why;
+  ASSERT_TRUE(e2e::readGifShape(gif, width, height, frames, why)) << why;
+  EXPECT_EQ(width, 640);
+  EXPECT_GE(frames, 1);
 }

@@ -3,8 +3,13 @@
 // itself is loaded when the first window opens, so that batch mode and the terminal never
 // load it and its dozens of libraries.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <array>
 #include <cctype>
 #include <chrono>
@@ -31,7 +36,8 @@ namespace {
   X(SDL_CreateRenderer) X(SDL_CreateTexture) X(SDL_CreateWindow) X(SDL_DestroyRenderer)               \
   X(SDL_DestroyTexture) X(SDL_DestroyWindow) X(SDL_GL_GetProcAddress) X(SDL_GetCurrentDisplayMode)    \
   X(SDL_GetCurrentVideoDriver) X(SDL_GetError) X(SDL_GetHint) X(SDL_GetRGB) X(SDL_GetRendererInfo)     \
-  X(SDL_GetWindowDisplayIndex) X(SDL_GetWindowSurface) X(SDL_InitSubSystem) X(SDL_LockSurface)        \
+  X(SDL_GetWindowDisplayIndex) X(SDL_GetWindowSurface) X(SDL_GetWindowWMInfo) X(SDL_InitSubSystem)   \
+  X(SDL_LockSurface)                                                                                  \
   X(SDL_LockTexture) X(SDL_MapRGB) X(SDL_PollEvent) X(SDL_PushEvent) X(SDL_Quit) X(SDL_QuitSubSystem) \
   X(SDL_RenderClear) X(SDL_RenderCopy) X(SDL_RenderPresent) X(SDL_RenderSetLogicalSize)               \
   X(SDL_RenderSetVSync) X(SDL_SetHint) X(SDL_SetRenderDrawColor) X(SDL_SetTextureScaleMode)           \
@@ -58,6 +64,38 @@ bool loadSdl(std::string& why) {
       failure);
   if (!loaded) why = failure;
   return loaded;
+}
+
+// ---- A lost connection to the X server ----
+// Xlib's answer to a connection that breaks (the server ends, or xdotool windowkill) is to
+// end the process from inside the call that found it, by exit, whose handlers and
+// destructors reach SDL and Xlib again and can loop there for ever. Instead the display
+// is marked lost and Xlib goes on with every later call on it failing at once; the window
+// then acts as if the user had closed it, so the run goes back to the menu, and the
+// recording and the terminal are seen to on the way out as always. SDL stays bound to the
+// lost display, so no window opens again.
+std::atomic<bool> displayLost{false};
+
+int quietIoError(Display*) { return 0; }
+void markDisplayLost(Display*, void*) { displayLost = true; }
+
+// Installs the above for the window's X display (nothing for other drivers, or with an
+// Xlib older than 1.7, which has no way back from a lost connection).
+void watchDisplayConnection(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  // The Xlib that SDL has loaded.
+  void* xlib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (xlib == nullptr) return;
+  auto setExitHandler = reinterpret_cast<void (*)(Display*, void (*)(Display*, void*), void*)>(
+      ::dlsym(xlib, "XSetIOErrorExitHandler"));
+  auto setHandler = reinterpret_cast<int (*(*)(int (*)(Display*)))(Display*)>(::dlsym(xlib, "XSetIOErrorHandler"));
+  if (setExitHandler && setHandler) {
+    setHandler(quietIoError);
+    setExitHandler(info.info.x11.display, markDisplayLost, nullptr);
+  }
+  ::dlclose(xlib);
 }
 
 constexpr int kDefaultWidth = 1280;  // the page at twice its size
@@ -203,6 +241,10 @@ class SdlWindow : public Screen {
 
  public:
   ~SdlWindow() override {
+    // On a lost display SDL would wait for ever for the server's answers (the window's
+    // destruction waits for its notice): what it holds stays as it is, and no window
+    // opens again in this process.
+    if (displayLost) return;
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -219,6 +261,7 @@ class SdlWindow : public Screen {
       why = sdlFailure("SDL_CreateWindow");
       return false;
     }
+    watchDisplayConnection(window_);
     SDL_DisplayMode mode{};
     int display = SDL_GetWindowDisplayIndex(window_);
     hz_ = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
@@ -255,6 +298,7 @@ class SdlWindow : public Screen {
   }
 
   void show(const Page& page, const Palette& palette, const Registers& registers) override {
+    if (lost()) return;
     std::array<Rgb8, 16> colors{};
     for (int i = 0; i < 16; ++i) {
       const Rgb6& c = registers[palette[i] & 63];
@@ -282,6 +326,10 @@ class SdlWindow : public Screen {
   }
 
   void wait(int ms) override {
+    if (lost()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms < 0 ? 0 : ms));
+      return;
+    }
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, ms < 0 ? 0 : ms) == 1) handle(event);
     pumpEvents();
@@ -295,11 +343,13 @@ class SdlWindow : public Screen {
     if (surfaceMode_) {
       period_ = fps == 0 ? Clock::duration{} : refreshPeriod();
     } else if (renderer_) {
-      SDL_RenderSetVSync(renderer_, fps == 0 ? 0 : 1);
+      if (!lost()) SDL_RenderSetVSync(renderer_, fps == 0 ? 0 : 1);
     }
   }
 
-  void status(const std::string& text) override { SDL_SetWindowTitle(window_, text.c_str()); }
+  void status(const std::string& text) override {
+    if (!lost()) SDL_SetWindowTitle(window_, text.c_str());
+  }
 
   bool drawsOnSurface() const { return surfaceMode_; }
 
@@ -452,7 +502,19 @@ class SdlWindow : public Screen {
 
   void pumpEvents() {
     SDL_Event event;
-    while (SDL_PollEvent(&event) == 1) handle(event);
+    while (!lost() && SDL_PollEvent(&event) == 1) handle(event);
+  }
+
+  // True once the connection to the display has broken: the window is closed then, and
+  // SDL is not called again until it is destroyed.
+  bool lost() {
+    if (!displayLost) return false;
+    if (!closed_) {
+      std::fprintf(stderr, "%s: the window's connection to the display was lost; the window is closed\n",
+                   program_invocation_short_name);
+      close();
+    }
+    return true;
   }
 
   void handle(const SDL_Event& event) {
@@ -589,6 +651,10 @@ std::unique_ptr<Screen> openWindow(const DisplaySettings& settings, std::string&
   // falling back to an invisible driver, so say so at once.
   if (noWindowSystem() && std::getenv("SDL_VIDEODRIVER") == nullptr) {
     why = kNoWindowSystem;
+    return nullptr;
+  }
+  if (displayLost) {
+    why = "the connection to the display was lost";
     return nullptr;
   }
   if (!loadSdl(why)) return nullptr;
