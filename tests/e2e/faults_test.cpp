@@ -798,9 +798,12 @@ TEST_P(Fault, SeedsWithFewerWorkersThanAsked) {
        name + "0 of 8 worker processes could start \\(Too many open files\\); going on in this process alone\n"},
   };
   if (::geteuid() == 0) {
-    // A copy that the user can run, and a user of no other process.
+    // A copy that the user can run, and a user of no other process: one of its own for
+    // each program, since the limit counts the user's processes and the programs' tests
+    // run side by side.
     e2e::shell("chmod 755 " + e2e::quoted(dir) + " && cp " + e2e::quoted(t.bin) + " " + e2e::quoted(dir + "/prog"));
-    cases.push_back({"exec prlimit --nproc=3 setpriv --reuid=54321 --regid=54321 --clear-groups " +
+    const std::string user = std::string(t.name) == "hazocell" ? "54321" : "54322";
+    cases.push_back({"exec prlimit --nproc=3 setpriv --reuid=" + user + " --regid=" + user + " --clear-groups " +
                          e2e::quoted(dir + "/prog") + seeds,
                      name + "2 of 8 worker processes could start \\(Resource temporarily unavailable\\); going "
                             "on with 2\n"});
