@@ -1,5 +1,5 @@
-// The entry point both programs share, and batch mode: the census of every step as CSV,
-// the final board on request, and a headless recording of the frames.
+// Batch mode: the census of every step as CSV, the final board on request, and a headless
+// recording of the frames.
 #include "common/batch.h"
 
 #include <algorithm>
@@ -8,13 +8,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <string>
 #include <vector>
 
 #include "common/dump.h"
-#include "common/life_formats.h"
-#include "common/outputs.h"
 #include "common/save.h"
 #include "common/study.h"
 #include "tools.h"
@@ -61,17 +58,6 @@ int censusLost(const Program& program, int err, const std::string& stopped) {
   complain(program, std::string("standard output: cannot write the census: ") + std::strerror(err) + stopped);
   tools::checkSignal();
   return 1;
-}
-
-// The random generator from --seed, else from the clock once, and the edges from --cyclic:
-// the start of batch mode and of the menu alike.
-void seedAndWrap(const Options& options) {
-  if (options.seed) {
-    tools::srand(*options.seed);
-  } else {
-    tools::randomize();
-  }
-  cyclic = options.cyclic;
 }
 
 // "3.4 GB": a byte count in decimal units, to two or three figures.
@@ -144,25 +130,18 @@ void recordFrame(const Options& options, const BatchProgram& batch) {
   if (!options.record.empty()) batch.drawFrame(options.view == "components");
 }
 
-// A fault that escaped a run (a bug, or memory ran out): the display closes and the
-// terminal comes back before the report, so that the report is readable and the shell
-// usable.
-void reportFault(const Program& program, const char* what) {
-  closegraph();
-  tools::restoreTerminal();
-  complain(program, std::string("internal error: ") + what);
-}
-
-// --degree and --at place a Life pattern: with a batch run's --load of another format
-// they would do nothing, a usage error; or empty.
-std::string placesNoLifePattern(const Options& options) {
-  if (!options.batch || !options.load || lifeFormatOf(*options.load) != LifeFormat::none) return {};
-  const char* option = options.degree ? "--degree" : options.at ? "--at" : nullptr;
-  if (!option) return {};
-  return std::string(option) + ": only for a .rle, .cells, .lif or .life file, not --load \"" + *options.load + "\"";
-}
-
 }  // namespace
+
+// The random generator from --seed, else from the clock once, and the edges from --cyclic:
+// the start of batch mode and of the menu alike.
+void seedAndWrap(const Options& options) {
+  if (options.seed) {
+    tools::srand(*options.seed);
+  } else {
+    tools::randomize();
+  }
+  cyclic = options.cyclic;
+}
 
 void writeCensusRow(std::FILE* out, std::int32_t gen, std::initializer_list<std::int64_t> counts) {
   // 11 characters for gen and 21 (",-9223372036854775808") for each count, and the newline.
@@ -177,30 +156,6 @@ void writeCensusRow(std::FILE* out, std::int32_t gen, std::initializer_list<std:
   *p++ = '\n';
   std::fwrite(line, 1, static_cast<std::size_t>(p - line), out);
 }
-
-namespace {
-
-// The interactive program: the display settings, the recording's file, then the menu
-// (or a run of the pattern file named on the command line).
-int runMenu(const Options& options, const Program& program) {
-  tools::DisplaySettings settings;
-  settings.title = program.title ? program.title : program.name;
-  settings.display = options.display;
-  settings.recordPath = options.record;
-  settings.fps = options.fps;
-  tools::configureDisplay(settings);
-  std::string why;
-  if (!tools::startRecording(settings, why)) {
-    complain(program, why);
-    return 1;
-  }
-  seedAndWrap(options);
-  chosenSaveName = options.save.value_or("");
-  menuLoop(program, options.file ? options.file->c_str() : nullptr);
-  return 0;
-}
-
-}  // namespace
 
 int runBatch(const Options& options, const Program& program, const BatchProgram& batch) {
   if (options.seeds) return runSeeds(options, program, batch);
@@ -286,68 +241,6 @@ bool runSteps(const Options& options, const BatchProgram& batch, RunWatch& watch
     progress.after(step);
   }
   return true;
-}
-
-int programMain(int argc, char** argv, const Program& program, const BatchProgram& batch,
-                bool hasViews, const char* version) {
-  tools::openMissingStandardStreams();
-  tools::installSignalHandlers();
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  ParseResult parsed = parseOptions(args, hasViews);
-  const Options& options = parsed.options;
-  int code = 0;
-  int signal = 0;
-  if (!options.help && !options.version && parsed.error.empty()) parsed.error = outputsCollide(options);
-  if (!options.help && !options.version && parsed.error.empty()) parsed.error = placesNoLifePattern(options);
-  if (options.help) {
-    // Through writeOut, which keeps the reason of a failed write for the report at the end
-    // (the help is longer than the stream's buffer, so the first write already fails).
-    writeOut(usage(program.name, hasViews));
-  } else if (!parsed.error.empty()) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program.name,
-                 tools::shownName(parsed.error).c_str(), program.name);
-    code = 2;
-  } else if (options.version) {
-    std::printf("%s\n", version);
-  } else {
-    lifeLoading = {options.degree, options.at};
-    try {
-      // The board's size, rule and threads, before anything is loaded or filled.
-      const std::string refused = batch.shape(options);
-      if (!refused.empty()) {
-        complain(program, refused);
-        code = 2;
-      } else {
-        code = options.batch ? runBatch(options, program, batch) : runMenu(options, program);
-      }
-    } catch (const tools::ProgramExit& exit) {
-      code = exit.code;
-      signal = exit.signal;
-    } catch (const std::exception& e) {
-      reportFault(program, e.what());
-      code = 1;
-    } catch (...) {
-      reportFault(program, "unknown exception");
-      code = 1;
-    }
-    closegraph();
-    std::string why;
-    if (!tools::finishRecording(why)) {
-      complain(program, why);
-      if (code == 0) code = 1;
-    }
-  }
-  if (signal) {
-    std::fflush(stdout);
-    tools::dieBySignal(signal);
-  }
-  // Output that never arrived is a failure, however well the rest went.
-  std::string why;
-  if (!tools::flushStandardOutput(why) && code == 0) {
-    complain(program, "standard output: " + why);
-    code = 1;
-  }
-  return tools::endProgram(code);
 }
 
 }  // namespace common

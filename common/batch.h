@@ -34,11 +34,9 @@ bool flushedAtEnd(const Program& program, const char* what);
 bool runSteps(const Options& options, const BatchProgram& batch, RunWatch& watch, std::int32_t done,
               int& writeError);
 
-// The whole entry point: options, then --help, --version, batch mode or the menu loop;
-// catches ProgramExit, and any other exception as an internal error (reported, exit code
-// 1), closing the display, finishing a recording and restoring the terminal either way.
-// Returns the exit code.
-int programMain(int argc, char** argv, const Program& program, const BatchProgram& batch,
-                bool hasViews, const char* version);
+// The random generator from --seed, else from the clock once, and the edges from
+// --cyclic: the start of batch mode and of the menu alike.
+void seedAndWrap(const Options& options);
+
 
 }  // namespace common

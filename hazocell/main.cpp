@@ -1,4 +1,5 @@
 // hazocell: the graded Game of Life.
+#include "common/entry.h"
 #include "hazocell/screens.h"
 
 int main(int argc, char** argv) {

@@ -1,5 +1,5 @@
 // vekcell's entry point: options, then batch mode or the menu loop.
-#include "common/batch.h"
+#include "common/entry.h"
 #include "vekcell/screens.h"
 
 int main(int argc, char** argv) {

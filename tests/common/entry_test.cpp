@@ -6,7 +6,7 @@
 #include <string>
 
 #include "backend.h"
-#include "common/batch.h"
+#include "common/entry.h"
 #include "tests/support/fake_game.h"
 #include "tests/support/run_state.h"
 #include "tests/support/script.h"
