@@ -102,21 +102,18 @@ float Board::around(int x, int y) const {
 
 namespace {
 
-// The new degree of a cell from its sum v and old degree x, as the rule is defined: the
-// live column when x >= live, else the dead one; the tests run in this order, and a dead
-// cell whose sum is in none of them keeps x.
+// The new degree of a cell from its sum v and old degree x: the one rule
+// (common::lifeShaped) on one float, as every route takes it in its lanes; the live
+// column when x >= live, else the dead one, and a NaN sum keeps x.
 float definedRule(const Rule& r, float v, float x) {
-  const common::Breakpoints& b = r.breaks;
-  if (x >= r.live) {
-    if (v <= b.b1 || v >= b.b4) return 0.0f;
-    if (v > b.b1 && v < b.b2) return (v - b.b1) / b.w1();
-    if (v >= b.b2 && v <= b.b3) return 1.0f;
-    if (v > b.b3 && v < b.b4) return (b.b4 - v) / b.w3();
-    return x;  // a NaN sum
-  }
-  if (v > b.b2 && v <= b.b3) return (v - b.b2) / b.w2();
-  if (v > b.b3 && v < b.b4) return (b.b4 - v) / b.w3();
-  return x;
+  const common::RuleLanes<float> lanes(r.breaks);
+  float out;
+  bool assigns;
+  if (r.breaks.unitWidths())
+    common::lifeShaped<true, true, false>(lanes, x >= r.live, v, x, out, assigns);
+  else
+    common::lifeShaped<true, false, true>(lanes, x >= r.live, v, x, out, assigns);
+  return out;
 }
 
 void count(Census& census, float v) {

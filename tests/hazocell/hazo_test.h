@@ -23,6 +23,7 @@ class HazoTest : public ::testing::Test {
   void SetUp() override {
     testing_support::resetRunState();
     hazo::board.reset(hazo::MAXX, hazo::MAXY, hazo::Rule{});
+    hazo::board.wrap = true;
     hazo::board.useThreads(1);
     tools::useInput(&script);
   }
