@@ -20,26 +20,7 @@
 namespace hazo {
 namespace {
 
-// The largest float below 256/9: 9 times a degree of at most this magnitude is below 256.
-constexpr std::uint32_t kBelowBoundBits = 0x41E38E38u;
-
-// A degree's class from its bits: 0 when common::exactInFixed takes it (0, or finite,
-// below 256/9 in magnitude and a whole multiple of 2^-23), 1 when only
-// common::exactInDouble does (a multiple of 2^-45), else 2. A normal float is its 24-bit
-// significand times 2^(e - 150) for the biased exponent e (a subnormal: times 2^-149), so
-// it is a multiple of 2^-k when the significand's low 150 - k - e bits are 0.
-CELLS_INLINE std::uint8_t degreeClass(float v) {
-  const std::uint32_t a = common::bitCast<std::uint32_t>(v) & 0x7fffffffu;
-  const std::int32_t e = static_cast<std::int32_t>(a >> 23);
-  const std::uint32_t significand = (a & 0x7fffffu) | (e != 0 ? 0x800000u : 0u);
-  const std::int32_t eb = e < 1 ? 1 : e;
-  const std::int32_t fixedShift = std::min(std::max(127 - eb, 0), 31);
-  const std::int32_t exactShift = std::min(std::max(105 - eb, 0), 31);
-  const bool bounded = a <= kBelowBoundBits;
-  const bool fixed = a == 0 || (bounded && (significand & ((1u << fixedShift) - 1u)) == 0);
-  const bool exact = a == 0 || (bounded && (significand & ((1u << exactShift) - 1u)) == 0);
-  return static_cast<std::uint8_t>(2 - fixed - exact);
-}
+using common::degreeClass;
 
 // One column's old degrees and classes with a row above the first and below the last
 // (across the edge with wrap, else 0): index y + 1 for row y.
@@ -148,7 +129,7 @@ CELLS_INLINE typename common::Lanes<N>::I degreeClassLanes(const typename common
   fixedShift = fixedShift < 0 ? I{} : fixedShift > 31 ? I{} + 31 : fixedShift;
   exactShift = exactShift < 0 ? I{} : exactShift > 31 ? I{} + 31 : exactShift;
   const I zero = (I)(a == 0u);
-  const I bounded = (I)(a <= kBelowBoundBits);
+  const I bounded = (I)(a <= common::kBelowExactBoundBits);
   const U one = U{} + 1u;
   const I fixed = zero | (bounded & (I)((significand & ((one << (U)fixedShift) - one)) == 0u));
   const I exact = zero | (bounded & (I)((significand & ((one << (U)exactShift) - one)) == 0u));

@@ -158,7 +158,7 @@ void storeRecord(const std::string& name, const Record& r) {
     }
     degree[k] = static_cast<float>(v);
   }
-  m[x][y] = bdlv{degree[0], degree[1]};
+  board.set(x, y, bdlv{degree[0], degree[1]});
   // The values stand as the format reads them, but a field that is more than a number,
   // or none, gets a word: the first such field of the record.
   const std::string values[4] = {std::to_string(x), std::to_string(y), common::floatText(degree[0]),
@@ -191,26 +191,20 @@ void reportUnreadable(const std::string& name, const std::string& why, bool from
   common::complain(program, name + ": " + why);
 }
 
-void clearBoard() {
-  for (int x = 0; x < MAXX; x++)
-    for (int y = 0; y < MAXY; y++) m[x][y] = bdlv{0.0f, 1.0f};
-  boardChanged();
-}
+void clearBoard() { board.clear(); }
 
 // Clears m to (0, 1) and sets the pattern's live cells to degree, its box's top-left at
 // (x0, y0): the one place a Life pattern is written into the board.
 void setLifeCells(const common::LifePattern& pattern, int x0, int y0, bdlv degree) {
-  for (int x = 0; x < MAXX; x++)
-    for (int y = 0; y < MAXY; y++) m[x][y] = bdlv{0.0f, 1.0f};
+  board.clear();
   for (const common::LifeRun& r : pattern.runs)
-    for (int k = 0; k < r.length; k++) m[x0 + r.x + k][y0 + r.y] = degree;
-  boardChanged();
+    for (int k = 0; k < r.length; k++) board.set(x0 + r.x + k, y0 + r.y, degree);
 }
 
 // A Life pattern file; a live cell gets --degree, else (1, 0).
 int readLifePattern(const char* name, common::LifeFormat format, bool batch) {
   common::LifeFile file;
-  if (!common::readLifeFile(program, name, format, MAXX, MAXY, file)) {
+  if (!common::readLifeFile(program, name, format, board.width(), board.height(), file)) {
     if (!file.refused) reportUnreadable(tools::shownName(name), file.why, false);
     if (!batch) getch();
     return 1;
@@ -257,7 +251,6 @@ int readPattern(const char* name, bool batch) {
     if (r.endMark || r.dataEnded) break;
   }
   common::closePattern(f);
-  boardChanged();
   return 0;
 }
 

@@ -38,8 +38,9 @@ void expectBoard(const std::vector<Cell>& cells) {
       bdlv want{0, 1};
       for (const Cell& c : cells)
         if (c.x == x && c.y == y) want = c.c;
-      if (std::memcmp(&m[x][y], &want, sizeof want) != 0 && ++wrong <= 5)
-        ADD_FAILURE() << "cell " << x << "," << y << " is (" << m[x][y].l << ", " << m[x][y].d
+      const bdlv got = m[x][y];
+      if (std::memcmp(&got, &want, sizeof want) != 0 && ++wrong <= 5)
+        ADD_FAILURE() << "cell " << x << "," << y << " is (" << got.l << ", " << got.d
                       << "), expected (" << want.l << ", " << want.d << ")";
     }
   }
@@ -57,8 +58,7 @@ class VekLoad : public ::testing::Test {
   void SetUp() override {
     testing_support::resetRunState();
     vek::proj = 1;
-    for (auto& column : m)
-      for (bdlv& c : column) c = bdlv{0.7f, 0.7f};  // the reader must overwrite every cell
+    vek::board.clear(bdlv{0.7f, 0.7f});  // the reader must overwrite every cell
     tools::useInput(&script);
   }
   void TearDown() override {
