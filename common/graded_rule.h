@@ -111,10 +111,14 @@ CELLS_INLINE void lifeShaped(const RuleLanes<F>& r, M alive, const F& v, const F
 // comparison holds for it. assigns is set where the rule gave the cell a degree.
 //
 // With the breakpoints 4, 5, 6, 7 every width is 1 and every difference of a sum in
-// [4, 8] and a breakpoint is exact (Sterbenz), so the pieces are w - 4, 7 - w and 6 - w,
-// bit for bit.
-template <bool mayBeNaN, bool kUnitWidths, bool kMayUnderflow, typename F, typename M>
+// (4, 7) and a breakpoint is exact (Sterbenz: the sum lies within a factor 2 of each), so
+// the pieces are w - 4, 7 - w and 6 - w, bit for bit. kExactPieces says so of the
+// breakpoints (unit widths, and every difference of a sum inside (b1, b4) and a breakpoint
+// exact): then u is below 1 on the rising and falling intervals and at least 1 on
+// [b2, b3] exactly, and the live cell's middle is u >= 1, one comparison.
+template <bool mayBeNaN, bool kUnitWidths, bool kMayUnderflow, bool kExactPieces = false, typename F, typename M>
 CELLS_INLINE void deathShaped(const RuleLanes<F>& r, M alive, const F& w, const F& x, F& out, M& assigns) {
+  static_assert(!kExactPieces || kUnitWidths, "exact pieces have unit widths");
   const F zero = F{} + 0.0f, one = F{} + 1.0f;
   if constexpr (mayBeNaN) alive = alive & (w == w);
   const F end = pickOf(alive, r.b4, r.b3);
@@ -128,7 +132,11 @@ CELLS_INLINE void deathShaped(const RuleLanes<F>& r, M alive, const F& w, const 
   const F u = minOf(up, down);
   M positive = u > zero;
   if constexpr (kMayUnderflow) positive = positive | ((w > r.b1) & (w < end));
-  const M middle = alive & (w >= r.b2) & (w <= r.b3);
+  M middle;
+  if constexpr (kExactPieces)
+    middle = alive & (u >= one);
+  else
+    middle = alive & (w >= r.b2) & (w <= r.b3);
   out = pickOf(positive, pickOf(middle, zero, u), pickOf(alive, one, x));
   assigns = positive | alive;
 }

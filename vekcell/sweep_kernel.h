@@ -32,7 +32,7 @@ CELLS_INLINE void rulesOf(const F& v, const F& w, const F& l0, const F& d0, F& l
   const auto live = l0 > F{} + 0.0f;
   auto assigns = live;
   common::lifeShaped<mayBeNaN, true, false>(life, live, v, l0, l, assigns);
-  common::deathShaped<mayBeNaN, true, false>(death, live, w, d0, d, assigns);
+  common::deathShaped<mayBeNaN, true, false, true>(death, live, w, d0, d, assigns);
 }
 
 #if CELLS_KERNEL_VECTORS
