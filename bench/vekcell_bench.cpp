@@ -104,6 +104,33 @@ void BM_VekFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_VekFrame)->Arg(1)->Arg(0)->ArgName("proj");
 
+// One step of a random board of side x side/2 cells (64 x 32 takes the default board's
+// route, any other the band kernel) on the given threads, timed per cell; rule 1 takes
+// unequal widths, 0.5,2,3,4.5/4,5.5,6,7.5.
+void BM_VekBoardStep(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = w == 64 ? 32 : w;
+  vek::Rule rule;
+  if (state.range(2) != 0) rule = vek::Rule{{0.5f, 2, 3, 4.5f}, {4, 5.5f, 6, 7.5f}, 0};
+  vek::Board board(w, h, rule);
+  board.useThreads(static_cast<int>(state.range(1)));
+  tools::srand(2024);
+  board.fill(50, 30);
+  for (int k = 0; k < 20; k++) board.trans();  // past the filler's unfixed degrees
+  for (auto _ : state) {
+    board.trans();
+    benchmark::DoNotOptimize(board.cells().data());
+  }
+  state.SetItemsProcessed(state.iterations() * w * h);
+}
+BENCHMARK(BM_VekBoardStep)
+    ->ArgNames({"width", "threads", "rule"})
+    ->Args({64, 1, 0})
+    ->Args({256, 1, 0})
+    ->Args({2048, 1, 0})
+    ->Args({2048, 8, 0})
+    ->Args({2048, 1, 1})
+    ->UseRealTime();
+
 // Batch mode as --batch --generations 100000 --random 30,20 runs it: fill, then trans
 // and a census row per generation, into a buffered /dev/null.
 void BM_VekBatch(benchmark::State& state) {
