@@ -270,12 +270,13 @@ void drawFrame(bool componentView) {
 }
 
 std::string patternText(const void* boardBytes, int& inexact) {
-  const auto& cells = *static_cast<const bdlv(*)[MAXX][MAXY]>(boardBytes);
+  const auto* cells = static_cast<const bdlv*>(boardBytes);
+  const int rows = board.height();
   // A cell that no record names loads as (+0, 1).
   return common::patternRecords(
-      MAXX, MAXY, 2,
+      board.width(), rows, 2,
       [&](int x, int y, float* degrees) {
-        const bdlv c = cells[x][y];
+        const bdlv c = cells[static_cast<std::size_t>(x) * rows + y];
         degrees[0] = c.l;
         degrees[1] = c.d;
         return !(c.l == 0.0f && !std::signbit(c.l) && c.d == 1.0f);
@@ -345,8 +346,8 @@ class VekGame final : public common::Game {
   const char* view() const override { return vek::view(); }
   void* board() const override { return const_cast<bdlv*>(vek::board.cells().data()); }
   std::size_t boardBytes() const override { return sizeof(bdlv) * vek::board.cells().size(); }
-  int columns() const override { return MAXX; }
-  int rows() const override { return MAXY; }
+  int columns() const override { return vek::board.width(); }
+  int rows() const override { return vek::board.height(); }
   // The board's bytes were written through board(): marked afresh.
   void boardChanged() const override { vek::board.assign(std::vector<bdlv>(vek::board.cells()).data()); }
   std::string patternText(const void* cells, int& inexact) const override { return vek::patternText(cells, inexact); }
