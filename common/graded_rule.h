@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <utility>
 
 #include "common/bit_cast.h"
 #include "common/kernel_vectors.h"
@@ -162,5 +164,38 @@ CELLS_INLINE std::uint8_t degreeClass(float v) {
   const bool exact = a == 0 || (bounded && (significand & ((1u << exactShift) - 1u)) == 0);
   return static_cast<std::uint8_t>(2 - fixed - exact);
 }
+
+#if CELLS_KERNEL_VECTORS
+// degreeClass on N lanes at once, the same bits: the shifts are the lanes' own.
+template <int N>
+CELLS_INLINE typename common::Lanes<N>::I degreeClassLanes(const typename common::Lanes<N>::F& v) {
+  using L = common::Lanes<N>;
+  using U = typename L::U;
+  using I = typename L::I;
+  U bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  const U a = bits & 0x7fffffffu;
+  const I e = (I)(a >> 23);
+  const U significand = (a & 0x7fffffu) | ((U)(e != 0) & 0x800000u);
+  const I eb = e < 1 ? I{} + 1 : e;
+  I fixedShift = 127 - eb, exactShift = 105 - eb;
+  fixedShift = fixedShift < 0 ? I{} : fixedShift > 31 ? I{} + 31 : fixedShift;
+  exactShift = exactShift < 0 ? I{} : exactShift > 31 ? I{} + 31 : exactShift;
+  const I zero = (I)(a == 0u);
+  const I bounded = (I)(a <= common::kBelowExactBoundBits);
+  const U one = U{} + 1u;
+  const I fixed = zero | (bounded & (I)((significand & ((one << (U)fixedShift) - one)) == 0u));
+  const I exact = zero | (bounded & (I)((significand & ((one << (U)exactShift) - one)) == 0u));
+  return 2 + fixed + exact;  // the masks are -1 where they hold
+}
+
+// The low byte of each 32-bit lane (classes 0..2), one shuffle of the vector's bytes.
+template <int N, std::size_t... K>
+CELLS_INLINE typename common::Lanes<N>::B lowBytes(const typename common::Lanes<N>::I& k, std::index_sequence<K...>) {
+  typename common::Lanes<N>::Q q;
+  std::memcpy(&q, &k, sizeof q);
+  return __builtin_shufflevector(q, q, (4 * K)...);
+}
+#endif
 
 }  // namespace common

@@ -21,6 +21,10 @@ namespace hazo {
 namespace {
 
 using common::degreeClass;
+#if CELLS_KERNEL_VECTORS
+using common::degreeClassLanes;
+using common::lowBytes;
+#endif
 
 // One column's old degrees and classes with a row above the first and below the last
 // (across the edge with wrap, else 0): index y + 1 for row y.
@@ -112,30 +116,6 @@ float definedSum(const OldColumn& l, const OldColumn& c, const OldColumn& r, int
   return static_cast<float>(t);
 }
 
-#if CELLS_KERNEL_VECTORS
-// degreeClass on N lanes at once, the same bits: the shifts are the lanes' own.
-template <int N>
-CELLS_INLINE typename common::Lanes<N>::I degreeClassLanes(const typename common::Lanes<N>::F& v) {
-  using L = common::Lanes<N>;
-  using U = typename L::U;
-  using I = typename L::I;
-  U bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  const U a = bits & 0x7fffffffu;
-  const I e = (I)(a >> 23);
-  const U significand = (a & 0x7fffffu) | ((U)(e != 0) & 0x800000u);
-  const I eb = e < 1 ? I{} + 1 : e;
-  I fixedShift = 127 - eb, exactShift = 105 - eb;
-  fixedShift = fixedShift < 0 ? I{} : fixedShift > 31 ? I{} + 31 : fixedShift;
-  exactShift = exactShift < 0 ? I{} : exactShift > 31 ? I{} + 31 : exactShift;
-  const I zero = (I)(a == 0u);
-  const I bounded = (I)(a <= common::kBelowExactBoundBits);
-  const U one = U{} + 1u;
-  const I fixed = zero | (bounded & (I)((significand & ((one << (U)fixedShift) - one)) == 0u));
-  const I exact = zero | (bounded & (I)((significand & ((one << (U)exactShift) - one)) == 0u));
-  return 2 + fixed + exact;  // the masks are -1 where they hold
-}
-#endif
 
 // The sum of row y of the column between l and r in double, for a neighbourhood of exact
 // degrees (whose partial sums are all exact, in any order).
@@ -159,15 +139,6 @@ void neighbourhoodClasses(const OldColumn& l, const OldColumn& c, const OldColum
   for (int y = 0; y < h; y++) need[y] = std::max(std::max(rowMax[y], rowMax[y + 1]), rowMax[y + 2]);
 }
 
-#if CELLS_KERNEL_VECTORS
-// The low byte of each 32-bit lane (classes 0..2), one shuffle of the vector's bytes.
-template <int N, std::size_t... K>
-CELLS_INLINE typename common::Lanes<N>::B lowBytes(const typename common::Lanes<N>::I& k, std::index_sequence<K...>) {
-  typename common::Lanes<N>::Q q;
-  std::memcpy(&q, &k, sizeof q);
-  return __builtin_shufflevector(q, q, (4 * K)...);
-}
-#endif
 
 // The rule, census and classes of one column from its sums: out gets the new degrees.
 // N lanes at a time (N = 1: one cell at a time), the rows past the last whole vector one

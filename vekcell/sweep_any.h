@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "common/extended.h"
@@ -100,19 +101,93 @@ float definedSum(const OldColumn& l, const OldColumn& c, const OldColumn& r, int
   return static_cast<float>(t);
 }
 
+#if CELLS_KERNEL_VECTORS
+// The even and the odd floats of two vectors in memory order (l and d of N cells), apart
+// in cell order, and back.
+template <int N, std::size_t... K>
+CELLS_INLINE void apart(const typename common::Lanes<N>::F& a, const typename common::Lanes<N>::F& b,
+                        typename common::Lanes<N>::F& l, typename common::Lanes<N>::F& d, std::index_sequence<K...>) {
+  l = __builtin_shufflevector(a, b, (2 * K)...);
+  d = __builtin_shufflevector(a, b, (2 * K + 1)...);
+}
+template <int N, std::size_t... K>
+CELLS_INLINE void together(const typename common::Lanes<N>::F& l, const typename common::Lanes<N>::F& d,
+                           typename common::Lanes<N>::F& a, typename common::Lanes<N>::F& b,
+                           std::index_sequence<K...>) {
+  a = __builtin_shufflevector(l, d, (K % 2 == 0 ? K / 2 : N + K / 2)...);
+  b = __builtin_shufflevector(l, d, (K % 2 == 0 ? N / 2 + K / 2 : N + N / 2 + K / 2)...);
+}
+#endif
+
 // Both rules, the census and the classes of one column from its sums: out gets the new
-// cells. The projection's classes come from projectionTests (sweep.h), exact for a cell
-// of exact degrees; a cell of class 2 has them counted again from projl.
-template <bool kMayBeNaN, bool kUnitLife, bool kUnitDeath>
+// cells. N cells at a time in the lanes of the vector unit (N = 1: one cell at a time), the
+// rows past the last whole vector one by one. The projection's classes come from
+// projectionTests (sweep.h), exact for a cell of exact degrees; a cell of class 2 has them
+// counted again from projl.
+template <int N, bool kMayBeNaN, bool kUnitLife, bool kUnitDeath>
 void ruleColumn(const Rule& rule, const float* sums, const float* old, int h, float* out, std::uint8_t* classes,
                 std::uint8_t& columnClass, Census& census) {
-  const common::RuleLanes<float> life(rule.life), death(rule.death);
-  const float live = rule.live;
-  std::int32_t ones[3] = {}, zeros[3] = {}, halves[3] = {};
+  std::int64_t ones[3] = {}, zeros[3] = {}, halves[3] = {};
   std::uint8_t highest = 0;
-  for (int y = 0; y < h; y++) {
+  int y = 0;
+#if CELLS_KERNEL_VECTORS
+  if constexpr (N > 1) {
+    using L = common::Lanes<N>;
+    using F = typename L::F;
+    using I = typename L::I;
+    const common::RuleLanes<F> life(rule.life), death(rule.death);
+    const F live = F{} + rule.live;
+    const auto lanes = std::make_index_sequence<N>{};
+    I tally[3][3] = {}, top = {};
+    for (; y + N <= h; y += N) {
+      F s0, s1, o0, o1;
+      std::memcpy(&s0, sums + 2 * y, sizeof s0);
+      std::memcpy(&s1, sums + 2 * y + N, sizeof s1);
+      std::memcpy(&o0, old + 2 * y, sizeof o0);
+      std::memcpy(&o1, old + 2 * y + N, sizeof o1);
+      F v, w, l0, d0;
+      apart<N>(s0, s1, v, w, lanes);
+      apart<N>(o0, o1, l0, d0, lanes);
+      const I alive = (I)(l0 > live);
+      F l, d;
+      I assigns;
+      common::lifeShaped<kMayBeNaN, kUnitLife, !kUnitLife>(life, alive, v, l0, l, assigns);
+      common::deathShaped<kMayBeNaN, kUnitDeath, !kUnitDeath>(death, alive, w, d0, d, assigns);
+      F r0, r1;
+      together<N>(l, d, r0, r1, lanes);
+      std::memcpy(out + 2 * y, &r0, sizeof r0);
+      std::memcpy(out + 2 * y + N, &r1, sizeof r1);
+      tally[0][0] -= l == 1.0f;
+      tally[0][1] -= l == 0.0f;
+      tally[0][2] -= l >= 0.5f;
+      tally[1][0] -= d == 1.0f;
+      tally[1][1] -= d == 0.0f;
+      tally[1][2] -= d >= 0.5f;
+      I one, zero, half;
+      projectionTests(l, d, one, zero, half);
+      tally[2][0] -= one;
+      tally[2][1] -= zero;
+      tally[2][2] -= half;
+      const I kl = common::degreeClassLanes<N>(l), kd = common::degreeClassLanes<N>(d);
+      const I k = kl > kd ? kl : kd;
+      top = k > top ? k : top;
+      const typename L::B packed = common::lowBytes<N>(k, lanes);
+      std::memcpy(classes + y, &packed, sizeof packed);
+    }
+    for (int j = 0; j < N; j++) {
+      for (int r = 0; r < 3; r++) {
+        ones[r] += tally[r][0][j];
+        zeros[r] += tally[r][1][j];
+        halves[r] += tally[r][2][j];
+      }
+      highest = std::max(highest, static_cast<std::uint8_t>(top[j]));
+    }
+  }
+#endif
+  const common::RuleLanes<float> life(rule.life), death(rule.death);
+  for (; y < h; y++) {
     const float l0 = old[2 * y], d0 = old[2 * y + 1];
-    const bool alive = l0 > live;
+    const bool alive = l0 > rule.live;
     float l, d;
     bool assigns;
     common::lifeShaped<kMayBeNaN, kUnitLife, !kUnitLife>(life, alive, sums[2 * y], l0, l, assigns);
@@ -136,7 +211,7 @@ void ruleColumn(const Rule& rule, const float* sums, const float* old, int h, fl
   }
   columnClass = highest;
   if (highest == 2)
-    for (int y = 0; y < h; y++) {
+    for (y = 0; y < h; y++) {
       if (classes[y] != 2) continue;
       const bdlv c{out[2 * y], out[2 * y + 1]};
       bool one, zero, half;
@@ -158,6 +233,16 @@ void ruleColumn(const Rule& rule, const float* sums, const float* old, int h, fl
     *rows[r][2] += halves[r] - ones[r];
     *rows[r][3] += h - zeros[r] - halves[r];
   }
+}
+
+// The build of ruleColumn for a route and rules.
+using RuleColumn = void (*)(const Rule&, const float*, const float*, int, float*, std::uint8_t*, std::uint8_t&,
+                            Census&);
+template <int N, bool kMayBeNaN>
+RuleColumn ruleColumnOf(bool unitLife, bool unitDeath) {
+  if (unitLife)
+    return unitDeath ? ruleColumn<N, kMayBeNaN, true, true> : ruleColumn<N, kMayBeNaN, true, false>;
+  return unitDeath ? ruleColumn<N, kMayBeNaN, false, true> : ruleColumn<N, kMayBeNaN, false, false>;
 }
 
 // Scratch of one band's sweep, kept per thread between steps.
@@ -191,6 +276,7 @@ struct AnyScratch {
 // among its neighbour columns' cells before the step: fixed point where all are fixed,
 // double else, and with class 2 the defined sums for the cells whose neighbourhood holds
 // one.
+template <int N>
 void anyStep(const AnySweep& b, const Band& band, Census& census) {
   thread_local AnyScratch s;
   const int h = b.h;
@@ -215,6 +301,8 @@ void anyStep(const AnySweep& b, const Band& band, Census& census) {
   takeColumn(columnAt(band.c0), classesAt(band.c0), h, b.wrap, s.old[here]);
   int format = -1;  // of the pairs and triples of prev and here: 0 fixed, 1 double
   const bool unitLife = b.rule.life.unitWidths(), unitDeath = b.rule.death.unitWidths();
+  const RuleColumn exact = ruleColumnOf<N, false>(unitLife, unitDeath);
+  const RuleColumn mixed = ruleColumnOf<N, true>(unitLife, unitDeath);
   for (int c = band.c0; c < band.c1; c++) {
     takeColumn(columnAt(c + 1), classesAt(c + 1), h, b.wrap, s.old[next]);
     const int route = std::max({oldClassOf(c - 1), oldClassOf(c), oldClassOf(c + 1)});
@@ -251,22 +339,7 @@ void anyStep(const AnySweep& b, const Band& band, Census& census) {
     const float* old = s.old[here].v.data() + 2;
     std::uint8_t& columnClass = b.columnClass[c];
     const float* sums = s.sums.data();
-    const int widths = (unitLife ? 1 : 0) + (unitDeath ? 2 : 0);
-    if (route == 2) {
-      switch (widths) {
-        case 3: ruleColumn<true, true, true>(b.rule, sums, old, h, out, classes, columnClass, census); break;
-        case 2: ruleColumn<true, false, true>(b.rule, sums, old, h, out, classes, columnClass, census); break;
-        case 1: ruleColumn<true, true, false>(b.rule, sums, old, h, out, classes, columnClass, census); break;
-        default: ruleColumn<true, false, false>(b.rule, sums, old, h, out, classes, columnClass, census); break;
-      }
-    } else {
-      switch (widths) {
-        case 3: ruleColumn<false, true, true>(b.rule, sums, old, h, out, classes, columnClass, census); break;
-        case 2: ruleColumn<false, false, true>(b.rule, sums, old, h, out, classes, columnClass, census); break;
-        case 1: ruleColumn<false, true, false>(b.rule, sums, old, h, out, classes, columnClass, census); break;
-        default: ruleColumn<false, false, false>(b.rule, sums, old, h, out, classes, columnClass, census); break;
-      }
-    }
+    (route == 2 ? mixed : exact)(b.rule, sums, old, h, out, classes, columnClass, census);
     const int spent = prev;
     prev = here;
     here = next;

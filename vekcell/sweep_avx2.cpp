@@ -13,7 +13,7 @@ void sweepAvx2(CompactSweep& b, bool fixed, bool wrap, const std::uint32_t* need
   sweep<8>(b, fixed, wrap, need, sums);
 }
 
-void anyStepAvx2(const AnySweep& b, const Band& band, Census& census) { anyStep(b, band, census); }
+void anyStepAvx2(const AnySweep& b, const Band& band, Census& census) { anyStep<8>(b, band, census); }
 
 }  // namespace vek
 #endif

@@ -13,7 +13,7 @@ void sweepAvx512(CompactSweep& b, bool fixed, bool wrap, const std::uint32_t* ne
   sweep<16>(b, fixed, wrap, need, sums);
 }
 
-void anyStepAvx512(const AnySweep& b, const Band& band, Census& census) { anyStep(b, band, census); }
+void anyStepAvx512(const AnySweep& b, const Band& band, Census& census) { anyStep<16>(b, band, census); }
 
 }  // namespace vek
 #endif

@@ -17,6 +17,10 @@ void sweepPortable(CompactSweep& b, bool fixed, bool wrap, const std::uint32_t* 
 }
 #endif
 
-void anyStepPortable(const AnySweep& b, const Band& band, Census& census) { anyStep(b, band, census); }
+#if CELLS_KERNEL_VECTORS
+void anyStepPortable(const AnySweep& b, const Band& band, Census& census) { anyStep<4>(b, band, census); }
+#else
+void anyStepPortable(const AnySweep& b, const Band& band, Census& census) { anyStep<1>(b, band, census); }
+#endif
 
 }  // namespace vek
