@@ -3,6 +3,7 @@
 // the board.
 #include "vekcell/load.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -75,10 +76,14 @@ struct Field {
   bool overlong;
 };
 
+// The characters of a coordinate field: 2, or as many as the largest coordinate of the
+// board needs.
+int coordinateRoom(int cells) { return std::max(2, static_cast<int>(std::to_string(cells - 1).size())); }
+
 // The four fields of a record and how its reading ended.
 struct Record {
-  Field fields[4] = {{"x", 2, {}, 0, false},
-                     {"y", 2, {}, 0, false},
+  Field fields[4] = {{"x", coordinateRoom(board.width()), {}, 0, false},
+                     {"y", coordinateRoom(board.height()), {}, 0, false},
                      {"life degree", 9, {}, 0, false},
                      {"death degree", 9, {}, 0, false}};
   bool endMark = false;     // an E stood in one of its fields
@@ -134,14 +139,16 @@ void storeRecord(const std::string& name, const Record& r) {
   const Field& fy = r.fields[1];
   const int x = std::atoi(fx.text);
   const int y = std::atoi(fy.text);
-  if (x < 0 || x >= MAXX) {
+  if (x < 0 || x >= board.width()) {
     common::complain(program, where + std::to_string(fx.line) + ": x " + std::to_string(x) +
-                                  " is off the board (0..63); record skipped");
+                                  " is off the board (0.." + std::to_string(board.width() - 1) +
+                                  "); record skipped");
     return;
   }
-  if (y < 0 || y >= MAXY) {
+  if (y < 0 || y >= board.height()) {
     common::complain(program, where + std::to_string(fy.line) + ": y " + std::to_string(y) +
-                                  " is off the board (0..31); record skipped");
+                                  " is off the board (0.." + std::to_string(board.height() - 1) +
+                                  "); record skipped");
     return;
   }
   float degree[2];
