@@ -194,10 +194,8 @@ bool marksMatch(const Board& b) {
   return true;
 }
 
-class VekAnyBoard : public ::testing::TestWithParam<std::array<int, 2>> {};
-
-TEST_P(VekAnyBoard, EveryRuleAndRouteGivesTheDefinedBits) {
-  const int w = GetParam()[0], h = GetParam()[1];
+// Every size, rule, wrap and route of the table against the definition written above.
+void expectDefinedSteps(int w, int h) {
   const std::size_t count = static_cast<std::size_t>(w) * h;
   std::mt19937 random(static_cast<unsigned>(w * 1000 + h));
   constexpr int kSteps = 6;
@@ -248,14 +246,17 @@ TEST_P(VekAnyBoard, EveryRuleAndRouteGivesTheDefinedBits) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, VekAnyBoard, testing::ValuesIn(kSizes),
-                         [](const testing::TestParamInfo<std::array<int, 2>>& info) {
-                           return std::to_string(info.param[0]) + "x" + std::to_string(info.param[1]);
-                         });
+TEST(VekAnyBoard, SizesAndRulesGiveTheDefinedBits) {
+  for (const auto& [w, h] : kSizes) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    expectDefinedSteps(w, h);
+    if (testing::Test::HasFatalFailure()) return;
+  }
+}
 
 // reset makes a board of the size and rules asked for, every cell (+0, +0), and recount
 // counts it; the rules and size are read back.
-TEST(VekAnyBoardReset, SizeRulesAndEmptyCensus) {
+TEST(VekAnyBoard, ResetMakesTheSizeAndRules) {
   Board board;
   const Rule rule = kRules[2].rule;
   board.reset(7, 5, rule);
@@ -274,7 +275,7 @@ TEST(VekAnyBoardReset, SizeRulesAndEmptyCensus) {
 
 // A board large enough to step on several threads gives the bits of one thread, whatever
 // the number of threads (and so of bands), under the default rules and unequal widths.
-TEST(VekAnyBoardThreads, SeveralThreadsGiveTheBitsOfOne) {
+TEST(VekAnyBoard, SeveralThreadsGiveTheBitsOfOne) {
   std::mt19937 random(77);
   for (const NamedRule* r : {&kRules[0], &kRules[2]}) {
     for (bool wrap : {true, false}) {
@@ -309,6 +310,28 @@ TEST(VekAnyBoardThreads, SeveralThreadsGiveTheBitsOfOne) {
       }
     }
   }
+}
+
+// The counts are exact past the 16-bit range: a board of 300 x 240 live cells (1, 0) whose
+// every cell stays (1, 1) under rules where a full neighbourhood keeps life and death.
+TEST(VekAnyBoard, CensusCountsPastSixteenBits) {
+  Board b(300, 240, ruleOf({1, 7, 9, 10}, {4, 5, 6, 7}));
+  b.clear(bdlv{1, 0});
+  b.trans();
+  const std::array<std::int64_t, 12> want{72000, 0, 0, 0, 72000, 0, 0, 0, 0, 0, 72000, 0};
+  EXPECT_EQ(countsOf(b.census), want);
+}
+
+// The random filler makes the same draws per cell on any board, x outer and y inner: a
+// 64 x 32 board of other rules, and one of 2048 x 1, are filled as the default board is.
+TEST(VekAnyBoard, FillerDrawsCellByCell) {
+  Board a(64, 32, Rule{}), b(64, 32, kRules[1].rule), c(2048, 1, Rule{});
+  for (Board* board : {&a, &b, &c}) {
+    tools::srand(11);
+    board->fill(35, 40);
+  }
+  EXPECT_TRUE(sameBits(a.cells(), b.cells()));
+  EXPECT_TRUE(sameBits(a.cells(), c.cells()));
 }
 
 }  // namespace
