@@ -36,16 +36,15 @@ void BM_HazoTransExtended(benchmark::State& state) {
 BENCHMARK(BM_HazoTransExtended);
 
 void BM_VekTransExtended(benchmark::State& state) {
-  static vek::bdlv busy[vek::MAXX][vek::MAXY];
+  static vek::Board busy;
   common::cyclic = 1;
   tools::srand(2024);
   vek::fill(50, 30);
-  std::memcpy(busy, vek::m, sizeof busy);
-  vek::clearHalo();
+  busy = vek::board;
   for (auto _ : state) {
-    std::memcpy(vek::m, busy, sizeof busy);
+    vek::board = busy;
     vek::transExtended();
-    benchmark::DoNotOptimize(vek::m);
+    benchmark::DoNotOptimize(vek::board.cells().data());
   }
   state.SetLabel(arithmetic());
 }

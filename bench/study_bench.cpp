@@ -25,8 +25,10 @@ void BM_BoardHash(benchmark::State& state) {
     vek::fill(35, 40);
   else
     hazo::fill(35, 40);
-  const void* board = vek ? static_cast<const void*>(vek::m) : static_cast<const void*>(hazo::board.cells().data());
-  const std::size_t bytes = vek ? sizeof vek::m : sizeof(float) * hazo::board.cells().size();
+  const void* board = vek ? static_cast<const void*>(vek::board.cells().data())
+                          : static_cast<const void*>(hazo::board.cells().data());
+  const std::size_t bytes =
+      vek ? sizeof(vek::bdlv) * vek::board.cells().size() : sizeof(float) * hazo::board.cells().size();
   for (auto _ : state) benchmark::DoNotOptimize(common::boardHash(board, bytes));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
@@ -41,7 +43,6 @@ void stepOn(benchmark::State& state) {
   tools::srand(3);
   if (Vek) {
     vek::fill(35, 40);
-    vek::clearHalo();
   } else {
     hazo::fill(35, 40);
       }

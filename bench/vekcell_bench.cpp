@@ -21,19 +21,6 @@ void busyBoard() {
   vek::fill(50, 30);
 }
 
-// The board's marks that trans keeps, saved beside a board and put back with it.
-struct Marks {
-  std::uint32_t inexact[vek::MAXX], unfixed[vek::MAXX];
-  void keep() {
-    std::memcpy(inexact, vek::inexact, sizeof inexact);
-    std::memcpy(unfixed, vek::unfixed, sizeof unfixed);
-  }
-  void putBack() const {
-    std::memcpy(vek::inexact, inexact, sizeof inexact);
-    std::memcpy(vek::unfixed, unfixed, sizeof unfixed);
-  }
-};
-
 void openHeadless() {
   tools::DisplaySettings settings;
   settings.display = "none";
@@ -45,10 +32,9 @@ void openHeadless() {
 void BM_VekTrans(benchmark::State& state) {
   common::cyclic = static_cast<std::int16_t>(state.range(0));
   busyBoard();
-  vek::clearHalo();
   for (auto _ : state) {
     vek::trans();
-    benchmark::DoNotOptimize(vek::m);
+    benchmark::DoNotOptimize(vek::board.cells().data());
   }
 }
 BENCHMARK(BM_VekTrans)->Arg(1)->Arg(0)->ArgName("cyclic");
@@ -73,23 +59,18 @@ void BM_VekRoute(benchmark::State& state) {
   if (route == kExtended)
     for (int x = 0; x < vek::MAXX; x += 3)
       for (int y = 0; y < vek::MAXY; y += 3) vek::m[x][y].d = 1e-30f;
-  vek::boardChanged();
-  static vek::bdlv board[vek::MAXX][vek::MAXY];
-  Marks marks;
-  std::memcpy(board, vek::m, sizeof board);
-  marks.keep();
-  vek::clearHalo();
-  vek::useStepKernel(route == kPortable ? common::StepKernel::portable : common::fastestStepKernel());
+  vek::board.useStepKernel(route == kPortable ? common::StepKernel::portable : common::fastestStepKernel());
+  static vek::Board board;
+  board = vek::board;  // its marks and census with it
   for (auto _ : state) {
-    std::memcpy(vek::m, board, sizeof board);
-    marks.putBack();
+    vek::board = board;
     if (route == kDefinition)
       vek::transExtended();
     else
       vek::trans();
-    benchmark::DoNotOptimize(vek::m);
+    benchmark::DoNotOptimize(vek::board.cells().data());
   }
-  vek::useStepKernel(common::fastestStepKernel());
+  vek::board.useStepKernel(common::fastestStepKernel());
 }
 BENCHMARK(BM_VekRoute)->ArgName("route")->Arg(kFast)->Arg(kPortable)->Arg(kBlock)->Arg(kExtended)->Arg(kDefinition);
 
@@ -108,16 +89,13 @@ BENCHMARK(BM_VekPaint)->Arg(1)->Arg(0)->ArgName("proj");
 // board (and the marks trans keeps of its degrees) each time.
 void BM_VekFrame(benchmark::State& state) {
   busyBoard();
-  static vek::bdlv busy[vek::MAXX][vek::MAXY];
-  Marks marks;
-  std::memcpy(busy, vek::m, sizeof busy);
-  marks.keep();
+  static vek::Board busy;
+  busy = vek::board;
   openHeadless();
   common::pause = 0;
   vek::proj = static_cast<std::int16_t>(state.range(0));
   for (auto _ : state) {
-    std::memcpy(vek::m, busy, sizeof busy);
-    marks.putBack();
+    vek::board = busy;
     vek::paint();
     vek::trans();
   }
@@ -125,6 +103,33 @@ void BM_VekFrame(benchmark::State& state) {
   closegraph();
 }
 BENCHMARK(BM_VekFrame)->Arg(1)->Arg(0)->ArgName("proj");
+
+// One step of a random board of side x side/2 cells (64 x 32 takes the default board's
+// route, any other the band kernel) on the given threads, timed per cell; rule 1 takes
+// unequal widths, 0.5,2,3,4.5/4,5.5,6,7.5.
+void BM_VekBoardStep(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = w == 64 ? 32 : w;
+  vek::Rule rule;
+  if (state.range(2) != 0) rule = vek::Rule{{0.5f, 2, 3, 4.5f}, {4, 5.5f, 6, 7.5f}, 0};
+  vek::Board board(w, h, rule);
+  board.useThreads(static_cast<int>(state.range(1)));
+  tools::srand(2024);
+  board.fill(50, 30);
+  for (int k = 0; k < 20; k++) board.trans();  // past the filler's unfixed degrees
+  for (auto _ : state) {
+    board.trans();
+    benchmark::DoNotOptimize(board.cells().data());
+  }
+  state.SetItemsProcessed(state.iterations() * w * h);
+}
+BENCHMARK(BM_VekBoardStep)
+    ->ArgNames({"width", "threads", "rule"})
+    ->Args({64, 1, 0})
+    ->Args({256, 1, 0})
+    ->Args({2048, 1, 0})
+    ->Args({2048, 8, 0})
+    ->Args({2048, 1, 1})
+    ->UseRealTime();
 
 // Batch mode as --batch --generations 100000 --random 30,20 runs it: fill, then trans
 // and a census row per generation, into a buffered /dev/null.
@@ -134,7 +139,6 @@ void BM_VekBatch(benchmark::State& state) {
   static char buffer[1 << 16];
   std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
   common::cyclic = 1;
-  vek::clearHalo();
   for (auto _ : state) {
     tools::srand(1);
     vek::fill(30, 20);

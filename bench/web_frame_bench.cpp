@@ -64,30 +64,21 @@ void hazoFrame() {
   std::printf("hazocell frame + trans: %.1f us (paint %.1f, trans %.1f)\n", us, paint, trans);
 }
 
-// The same for vekcell's board.
-void putBackVek(const vek::bdlv (&board)[vek::MAXX][vek::MAXY], const std::uint32_t (&marks)[2][vek::MAXX]) {
-  std::memcpy(vek::m, board, sizeof board);
-  std::memcpy(vek::inexact, marks[0], sizeof marks[0]);
-  std::memcpy(vek::unfixed, marks[1], sizeof marks[1]);
-}
-
+// The same for vekcell's board (a copy of the board object holds its marks).
 void vekFrame(int proj) {
-  static vek::bdlv busy[vek::MAXX][vek::MAXY];
-  static std::uint32_t marks[2][vek::MAXX];
+  static vek::Board busy;
   tools::srand(2024);
   vek::fill(50, 30);
-  std::memcpy(busy, vek::m, sizeof busy);
-  std::memcpy(marks[0], vek::inexact, sizeof marks[0]);
-  std::memcpy(marks[1], vek::unfixed, sizeof marks[1]);
+  busy = vek::board;
   openHeadless(vek::iniPalette);
   vek::proj = static_cast<std::int16_t>(proj);
   double paint = perFrame([] { vek::paint(); });
   double trans = perFrame([] {
-    putBackVek(busy, marks);
+    vek::board = busy;
     vek::trans();
   });
   double us = perFrame([] {
-    putBackVek(busy, marks);
+    vek::board = busy;
     vek::paint();
     vek::trans();
   });

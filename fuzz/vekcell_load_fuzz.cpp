@@ -18,8 +18,10 @@ namespace {
 bool zero(const vek::bdlv& c) { return c.l == 0.0f && c.d == 0.0f; }
 
 void checkHalo() {
-  for (int x = 0; x <= vek::MAXX; x++) fuzz::check(zero(vek::n[x][vek::MAXY]), "trans wrote into the halo row");
-  for (int y = 0; y <= vek::MAXY; y++) fuzz::check(zero(vek::n[vek::MAXX][y]), "trans wrote into the halo column");
+  vek::board.copyToN();
+  const int w = vek::board.width(), h = vek::board.height();
+  for (int x = 0; x <= w; x++) fuzz::check(zero(vek::board.nAt(x, h)), "the halo row is not clear");
+  for (int y = 0; y <= h; y++) fuzz::check(zero(vek::board.nAt(w, y)), "the halo column is not clear");
 }
 
 void checkCensus() {
@@ -50,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::check(vek::batchLoad(name) == 0, "a readable file was refused");
   for (int x = 0; x < vek::MAXX; x++)
     for (int y = 0; y < vek::MAXY; y++)
-      fuzz::check(std::isfinite(vek::m[x][y].l) && std::isfinite(vek::m[x][y].d),
+      fuzz::check(std::isfinite(vek::board.at(x, y).l) && std::isfinite(vek::board.at(x, y).d),
                   "the reader stored a degree that is not finite");
   drawAndCheck(false);
   drawAndCheck(true);

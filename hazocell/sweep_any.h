@@ -20,26 +20,11 @@
 namespace hazo {
 namespace {
 
-// The largest float below 256/9: 9 times a degree of at most this magnitude is below 256.
-constexpr std::uint32_t kBelowBoundBits = 0x41E38E38u;
-
-// A degree's class from its bits: 0 when common::exactInFixed takes it (0, or finite,
-// below 256/9 in magnitude and a whole multiple of 2^-23), 1 when only
-// common::exactInDouble does (a multiple of 2^-45), else 2. A normal float is its 24-bit
-// significand times 2^(e - 150) for the biased exponent e (a subnormal: times 2^-149), so
-// it is a multiple of 2^-k when the significand's low 150 - k - e bits are 0.
-CELLS_INLINE std::uint8_t degreeClass(float v) {
-  const std::uint32_t a = common::bitCast<std::uint32_t>(v) & 0x7fffffffu;
-  const std::int32_t e = static_cast<std::int32_t>(a >> 23);
-  const std::uint32_t significand = (a & 0x7fffffu) | (e != 0 ? 0x800000u : 0u);
-  const std::int32_t eb = e < 1 ? 1 : e;
-  const std::int32_t fixedShift = std::min(std::max(127 - eb, 0), 31);
-  const std::int32_t exactShift = std::min(std::max(105 - eb, 0), 31);
-  const bool bounded = a <= kBelowBoundBits;
-  const bool fixed = a == 0 || (bounded && (significand & ((1u << fixedShift) - 1u)) == 0);
-  const bool exact = a == 0 || (bounded && (significand & ((1u << exactShift) - 1u)) == 0);
-  return static_cast<std::uint8_t>(2 - fixed - exact);
-}
+using common::degreeClass;
+#if CELLS_KERNEL_VECTORS
+using common::degreeClassLanes;
+using common::lowBytes;
+#endif
 
 // One column's old degrees and classes with a row above the first and below the last
 // (across the edge with wrap, else 0): index y + 1 for row y.
@@ -131,30 +116,6 @@ float definedSum(const OldColumn& l, const OldColumn& c, const OldColumn& r, int
   return static_cast<float>(t);
 }
 
-#if CELLS_KERNEL_VECTORS
-// degreeClass on N lanes at once, the same bits: the shifts are the lanes' own.
-template <int N>
-CELLS_INLINE typename common::Lanes<N>::I degreeClassLanes(const typename common::Lanes<N>::F& v) {
-  using L = common::Lanes<N>;
-  using U = typename L::U;
-  using I = typename L::I;
-  U bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  const U a = bits & 0x7fffffffu;
-  const I e = (I)(a >> 23);
-  const U significand = (a & 0x7fffffu) | ((U)(e != 0) & 0x800000u);
-  const I eb = e < 1 ? I{} + 1 : e;
-  I fixedShift = 127 - eb, exactShift = 105 - eb;
-  fixedShift = fixedShift < 0 ? I{} : fixedShift > 31 ? I{} + 31 : fixedShift;
-  exactShift = exactShift < 0 ? I{} : exactShift > 31 ? I{} + 31 : exactShift;
-  const I zero = (I)(a == 0u);
-  const I bounded = (I)(a <= kBelowBoundBits);
-  const U one = U{} + 1u;
-  const I fixed = zero | (bounded & (I)((significand & ((one << (U)fixedShift) - one)) == 0u));
-  const I exact = zero | (bounded & (I)((significand & ((one << (U)exactShift) - one)) == 0u));
-  return 2 + fixed + exact;  // the masks are -1 where they hold
-}
-#endif
 
 // The sum of row y of the column between l and r in double, for a neighbourhood of exact
 // degrees (whose partial sums are all exact, in any order).
@@ -178,15 +139,6 @@ void neighbourhoodClasses(const OldColumn& l, const OldColumn& c, const OldColum
   for (int y = 0; y < h; y++) need[y] = std::max(std::max(rowMax[y], rowMax[y + 1]), rowMax[y + 2]);
 }
 
-#if CELLS_KERNEL_VECTORS
-// The low byte of each 32-bit lane (classes 0..2), one shuffle of the vector's bytes.
-template <int N, std::size_t... K>
-CELLS_INLINE typename common::Lanes<N>::B lowBytes(const typename common::Lanes<N>::I& k, std::index_sequence<K...>) {
-  typename common::Lanes<N>::Q q;
-  std::memcpy(&q, &k, sizeof q);
-  return __builtin_shufflevector(q, q, (4 * K)...);
-}
-#endif
 
 // The rule, census and classes of one column from its sums: out gets the new degrees.
 // N lanes at a time (N = 1: one cell at a time), the rows past the last whole vector one

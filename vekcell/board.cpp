@@ -1,148 +1,155 @@
-// Two-component board: the neighbourhood sums, the projection, the halo clearing and one
-// generation step of both rules with its census.
+// Two-component board: the neighbourhood sums, the projection and one generation step of
+// both rules with its census.
 //
-// One step, two routes. The reference is transExtended, the step as defined: sums adds
+// One step, two routes. The reference is transExtended, the step as defined: the sums add
 // each component of the eight neighbours in their fixed order with a 64-bit significand
-// (common::Extended: the x87's long double, or its portable form) and rounds once to
+// (common::Extended: the x87's long double, or its portable form) and round once to
 // float, and projl forms the projection so too. The fast route, trans, forms sums and
-// projections in double wherever the degrees of a cell's neighbourhood make every partial
-// sum exact in both formats, so that both give the same floats and the same census, and
-// takes the defined sums for the few cells where they do not (the full argument follows,
-// at "The double route"). tests/vekcell/fast_path_test.cpp proves it: both routes side by
-// side over many steps of random and edge-of-range boards, m and all twelve counters bit
+// projections in fixed point or in double wherever the degrees of a cell's neighbourhood
+// make every partial sum exact in both formats, so that both give the same floats and the
+// same census, and takes the defined sums for the few cells where they do not (the full
+// argument follows, at "The fast routes"). tests/vekcell/fast_path_test.cpp and
+// tests/vekcell/any_board_test.cpp prove it: both routes side by side over many steps of
+// random and edge-of-range boards, of many sizes and rules, m and all twelve counters bit
 // for bit.
 #include "vekcell/board.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "common/bit_cast.h"
 #include "common/extended.h"
 #include "common/kernels.h"
-#include "common/run.h"
+#include "common/threads.h"
+#include "tools.h"
 #include "vekcell/sweep.h"
 
 namespace vek {
 
-bdlv m[MAXX][MAXY];
-bdlv n[MAXX + 1][MAXY + 1];
-
-std::int16_t s1, s2, s3, s4;
-std::int16_t s12, s22, s32, s42;
-std::int16_t s13, s23, s33, s43;
+Board board;
 
 namespace {
 
-// The neighbour columns and rows of (x, y): across the edge with wrap-around, else the
-// halo column MAXX or halo row MAXY.
-struct Neighbours {
-  int x1, x2, y1, y2;
-};
-
-Neighbours neighbours(int x, int y) {
-  const bool wrap = common::cyclic != 0;
-  Neighbours k;
-  k.x1 = x - 1 < 0 ? (wrap ? MAXX - 1 : MAXX) : x - 1;
-  k.x2 = x + 1 >= MAXX ? (wrap ? 0 : MAXX) : x + 1;
-  k.y1 = y - 1 < 0 ? (wrap ? MAXY - 1 : MAXY) : y - 1;
-  k.y2 = y + 1 >= MAXY ? (wrap ? 0 : MAXY) : y + 1;
-  return k;
-}
-
-// The life and death sums of (x, y): each adds its field of the eight neighbours in the
-// fixed order with a 64-bit significand (common::Extended) and is rounded once to float,
-// because rounding after each add could change the census. The two chains are
-// independent, so computing them side by side lets the additions overlap.
-struct Sums {
-  float v, w;
-};
-
-inline Sums sums(int x, int y) {
-  const Neighbours k = neighbours(x, y);
-  const bdlv* order[8] = {&n[k.x1][k.y1], &n[k.x1][y], &n[k.x1][k.y2], &n[x][k.y1],
-                          &n[x][k.y2],    &n[k.x2][k.y1], &n[k.x2][y], &n[k.x2][k.y2]};
-  common::Extended v = order[0]->l;
-  common::Extended w = order[0]->d;
-  for (int i = 1; i < 8; i++) {
-    v += order[i]->l;
-    w += order[i]->d;
+// The new life degree as the rule is defined, from the life sum v and the old degree l0:
+// the live branch when the cell is live, else the other; the tests run in this order, and
+// a sum in none of them (a NaN, or one outside the other branch's pieces) keeps l0.
+float definedLife(const common::Breakpoints& b, bool live, float v, float l0) {
+  if (live) {
+    if (v <= b.b1 || v >= b.b4) return 0.0f;
+    if (v > b.b1 && v < b.b2) return (v - b.b1) / b.w1();
+    if (v >= b.b2 && v <= b.b3) return 1.0f;
+    if (v > b.b3 && v < b.b4) return (b.b4 - v) / b.w3();
+    return l0;
   }
-  return Sums{static_cast<float>(v), static_cast<float>(w)};
+  if (v > b.b2 && v <= b.b3) return (v - b.b2) / b.w2();
+  if (v > b.b3 && v < b.b4) return (b.b4 - v) / b.w3();
+  return l0;
 }
 
-// c ? a : b without a branch, bit for bit: on a mixed board the rules' tests cannot be
-// predicted, and the compiler turns the plain conditional back into jumps.
-inline float pick(bool c, float a, float b) {
-  const std::uint32_t mask = 0u - static_cast<std::uint32_t>(c);
-  return common::bitCast<float>((common::bitCast<std::uint32_t>(a) & mask) |
-                              (common::bitCast<std::uint32_t>(b) & ~mask));
-}
-
-// New life degree from the life sum v; a live cell (old l > 0) always gets one, another
-// cell only when 2 < v < 4. The tests are made in this order and their intervals do not
-// overlap; a NaN sum passes none and leaves l0.
-inline float lifeRule(bool live, float v, float l0) {
-  float live1 = l0;
-  live1 = pick((v <= 1) | (v >= 4), 0.0f, live1);
-  live1 = pick((1 < v) & (v < 2), v - 1, live1);
-  live1 = pick((2 <= v) & (v <= 3), 1.0f, live1);
-  live1 = pick((3 < v) & (v < 4), 4 - v, live1);
-  float other = l0;
-  other = pick((2 < v) & (v <= 3), v - 2, other);
-  other = pick((3 < v) & (v < 4), 4 - v, other);
-  return pick(live, live1, other);
-}
-
-// New death degree from the death sum w, the branch chosen by the old life degree.
-inline float deathRule(bool live, float w, float d0) {
-  float live1 = d0;
-  live1 = pick((w <= 4) | (w >= 7), 1.0f, live1);
-  live1 = pick((6 < w) & (w < 7), 7 - w, live1);
-  live1 = pick((5 <= w) & (w <= 6), 0.0f, live1);
-  live1 = pick((4 < w) & (w < 5), w - 4, live1);
-  float other = d0;
-  other = pick((5 <= w) & (w < 6), 6 - w, other);
-  other = pick((4 < w) & (w < 5), w - 4, other);
-  return pick(live, live1, other);
+// The new death degree as defined, from the death sum w and the old degree d0, the
+// branch chosen by the old life degree.
+float definedDeath(const common::Breakpoints& b, bool live, float w, float d0) {
+  if (live) {
+    if (w <= b.b1 || w >= b.b4) return 1.0f;
+    if (w > b.b1 && w < b.b2) return (w - b.b1) / b.w1();
+    if (w >= b.b2 && w <= b.b3) return 0.0f;
+    if (w > b.b3 && w < b.b4) return (b.b4 - w) / b.w3();
+    return d0;
+  }
+  if (w > b.b1 && w < b.b2) return (w - b.b1) / b.w1();
+  if (w >= b.b2 && w < b.b3) return (b.b3 - w) / b.w2();
+  return d0;
 }
 
 // A cell's census classes into tally: life, death, projection.
-void tallyCell(const bdlv& c, int (&tally)[3][4]) {
+void tallyCell(const bdlv& c, std::int64_t (&tally)[3][4]) {
   tally[0][censusClass(c.l)]++;
   tally[1][censusClass(c.d)]++;
   tally[2][censusClass(projl(c))]++;
 }
 
-// Both rules for column i from its sums: the new cells into m and their census classes
-// into tally.
-void updateColumn(int i, const Sums (&s)[MAXY], int (&tally)[3][4]) {
-  for (int j = 0; j < MAXY; j++) {
-    // Both rules branch on the old life degree, read from n: the new l never reaches the
-    // death rule.
-    const bdlv old = n[i][j];
-    const bool live = old.l > 0;
-    const bdlv c{lifeRule(live, s[j].v, old.l), deathRule(live, s[j].w, old.d)};
-    m[i][j] = c;
-    tallyCell(c, tally);
-  }
-}
-
 }  // namespace
 
-float aroundl(int x, int y) { return sums(x, y).v; }
-float aroundd(int x, int y) { return sums(x, y).w; }
+Board::Board(int width, int height, Rule rule) : kernel_(common::fastestStepKernel()) { reset(width, height, rule); }
+
+Board& Board::operator=(const Board& o) {
+  if (this == &o) return *this;
+  wrap = o.wrap;
+  census = o.census;
+  w_ = o.w_;
+  h_ = o.h_;
+  rule_ = o.rule_;
+  compact_ = o.compact_;
+  threads_ = o.threads_;
+  kernel_ = o.kernel_;
+  cells_ = o.cells_;
+  n_ = o.n_;
+  std::copy(std::begin(o.inexact_), std::end(o.inexact_), inexact_);
+  std::copy(std::begin(o.unfixed_), std::end(o.unfixed_), unfixed_);
+  classes_ = o.classes_;
+  columnClass_ = o.columnClass_;
+  return *this;
+}
+
+void Board::reset(int width, int height, Rule rule) {
+  w_ = width;
+  h_ = height;
+  rule_ = rule;
+  compact_ = w_ == MAXX && h_ == MAXY && rule_.isDefault();
+  const std::size_t cells = static_cast<std::size_t>(w_) * h_;
+  cells_.assign(cells, bdlv{0.0f, 0.0f});
+  n_.clear();
+  if (compact_) {
+    classes_.clear();
+    columnClass_.clear();
+  } else {
+    classes_.assign(cells, 0);
+    columnClass_.assign(static_cast<std::size_t>(w_), 0);
+  }
+  census = Census{};
+  markAll();
+}
+
+// The life and death sums of (x, y) from n: each adds its field of the eight neighbours
+// in the fixed order with a 64-bit significand (common::Extended) and is rounded once to
+// float, because rounding after each add could change the census. Off a non-wrapping
+// board the neighbours are read from the halo, (0, 0). The two chains are independent, so
+// computing them side by side lets the additions overlap.
+Board::Sums Board::sums(int x, int y) const {
+  int x1, x2, y1, y2;
+  if (wrap) {
+    x1 = x - 1 < 0 ? w_ - 1 : x - 1;
+    x2 = x + 1 >= w_ ? 0 : x + 1;
+    y1 = y - 1 < 0 ? h_ - 1 : y - 1;
+    y2 = y + 1 >= h_ ? 0 : y + 1;
+  } else {
+    x1 = x - 1 < 0 ? w_ : x - 1;
+    x2 = x + 1 >= w_ ? w_ : x + 1;
+    y1 = y - 1 < 0 ? h_ : y - 1;
+    y2 = y + 1 >= h_ ? h_ : y + 1;
+  }
+  const bdlv order[8] = {nAt(x1, y1), nAt(x1, y), nAt(x1, y2), nAt(x, y1),
+                         nAt(x, y2),  nAt(x2, y1), nAt(x2, y), nAt(x2, y2)};
+  common::Extended v = order[0].l;
+  common::Extended w = order[0].d;
+  for (int i = 1; i < 8; i++) {
+    v += order[i].l;
+    w += order[i].d;
+  }
+  return Sums{static_cast<float>(v), static_cast<float>(w)};
+}
+
+float Board::aroundl(int x, int y) const { return sums(x, y).v; }
+float Board::aroundd(int x, int y) const { return sums(x, y).w; }
 
 common::Extended projl(bdlv c) {
   common::Extended p = c.l;
   p -= c.d;
   p += 1.0f;
   return common::half(p);
-}
-
-void clearHalo() {
-  for (int x = 0; x <= MAXX; x++) n[x][MAXY] = bdlv{0.0f, 0.0f};
-  for (int y = 0; y <= MAXY; y++) n[MAXX][y] = bdlv{0.0f, 0.0f};
 }
 
 // The fast routes, and why they give the same bits.
@@ -174,7 +181,7 @@ void clearHalo() {
 // (below), so a random board is all fixed after a generation or two, once its live cells
 // have been assigned.
 //
-// The route is decided once. boardChanged marks the cells that are not exact and those
+// The route is decided once. The mutators mark the cells that are not exact and those
 // that are not fixed; trans takes the integer sums for every cell whose 3 x 3
 // neighbourhood is all fixed, double sums for one whose neighbourhood is all exact, and
 // the definition's sums for the rest, each as its own neighbourhood allows. (While many
@@ -182,7 +189,7 @@ void clearHalo() {
 // vector sweep in double, those of the fixed neighbourhoods among them.) A cell still
 // marked after the step has its census classes taken as defined where the sweep's tests
 // are not exact for it. The marks stay true from step to step without looking at the board
-// again: every degree a rule assigns is 0, 1, or a difference of a float sum and a small
+// again: every degree the default rules assign is 0, 1, or a difference of a float sum and a small
 // integer in (0, 1): v - 1 for a sum in (1, 2), v - 2 or 4 - v in [2, 4), w - 4, 6 - w or
 // 7 - w in [4, 8); each is a multiple of its sum's unit, at least 2^-23, held to at most
 // 1, and so fixed (the 0 assigned is +0); a degree a rule leaves alone keeps its marks. So
@@ -196,9 +203,22 @@ void clearHalo() {
 // cells of the column at hand from the old board, which the sweep has not yet overwritten
 // there; nothing is copied into n. The rules and the census go without a branch, several
 // cells at a time, in the lanes of the widest vectors this processor has (sweep_kernel.h).
-std::uint32_t inexact[MAXX];
-std::uint32_t unfixed[MAXX];
-
+//
+// Any other board (another size, or other rules) takes the band route (sweep_any.h): the
+// same three sums, chosen per column from the classes of its cells' neighbour columns
+// (common::degreeClass of each degree, the higher of a cell's two: fixed, exact in
+// double, neither), with the defined sums for the cells whose neighbourhood holds a cell
+// of neither. Fixed there means common::exactInFixed alone: the band's census compares
+// the new floats themselves (= 1, = 0, >= 0.5: exact for any float) and takes the
+// projection's classes from projectionTests for an exact cell, and from projl for any
+// other, so it needs none of the conditions of the upper-half tests. Other rules assign
+// degrees that need not be fixed (a quotient by a width other than 1, or a difference of
+// tiny breakpoints, is a multiple of no 2^-23), so the band route recounts the classes
+// from the new degrees at every step: a degree the fixed-point or the double sums cannot
+// take makes its neighbours take the next route at the next step. The bands step in
+// place, each with the columns beside it as they were before the step, on several
+// threads for a large board: each cell's new degrees depend on the old board alone, and
+// the bands' census counts add up exactly, so the bits do not depend on the threads.
 bool fixedDegree(float v) {
   // At most 1.0f's bits, taken unsigned: +0 to 1, and no -0, negative or NaN.
   return common::bitCast<std::uint32_t>(v) <= 0x3f800000u && common::exactInFixed(v);
@@ -208,6 +228,7 @@ namespace {
 
 bool exactCell(bdlv c) { return common::exactInDouble(c.l) && common::exactInDouble(c.d); }
 bool fixedCell(bdlv c) { return fixedDegree(c.l) && fixedDegree(c.d); }
+std::uint8_t cellClass(bdlv c) { return std::max(common::degreeClass(c.l), common::degreeClass(c.d)); }
 
 Sweep sweepOf(common::StepKernel kernel) {
 #if CELLS_X86_KERNELS
@@ -218,67 +239,159 @@ Sweep sweepOf(common::StepKernel kernel) {
   return sweepPortable;
 }
 
-Sweep chosenSweep = sweepOf(common::fastestStepKernel());
+AnyStep anyStepOf(common::StepKernel kernel) {
+#if CELLS_X86_KERNELS
+  if (kernel == common::StepKernel::avx512) return anyStepAvx512;
+  if (kernel == common::StepKernel::avx2) return anyStepAvx2;
+#endif
+  (void)kernel;
+  return anyStepPortable;
+}
 
 // Up to this many cells take their sums one by one beside the fixed-point sweep; with
 // more (a board just filled at random has nearly all) the sweep in double is faster.
 constexpr int kOneByOneAtMost = 256;
 
-// The sums of (x, y) in double from m, for a neighbourhood of exact cells (where the
-// order of the additions does not matter); off a non-wrapping board a neighbour adds 0.
-Sums doubleSums(int x, int y) {
-  const Neighbours k = neighbours(x, y);
-  const int columns[3] = {k.x1, x, k.x2}, rows[3] = {k.y1, y, k.y2};
-  double v = 0, w = 0;
-  for (int a : columns)
-    for (int b : rows)
-      if ((a != x || b != y) && a < MAXX && b < MAXY) {
-        v += m[a][b].l;
-        w += m[a][b].d;
-      }
-  return Sums{static_cast<float>(v), static_cast<float>(w)};
-}
+// A board of at least this many cells (twice as many degrees) steps on several threads,
+// each a band of columns.
+constexpr std::size_t kThreadsFrom = 1 << 15;
 
 // A cell's class in a census row counted again: what the sweep added to the row's four
 // counters (from the ones and zeros of its tests, those at least 0.5 that are not ones,
 // and the rest) taken off, and the class defined added.
-void recountCell(std::int16_t* const (&row)[4], int one, int zero, int half, int defined) {
+void recountCell(std::int64_t* const (&row)[4], int one, int zero, int half, int defined) {
   const int added[4] = {one, zero, half - one, 1 - zero - half};
-  for (int k = 0; k < 4; k++) *row[k] = static_cast<std::int16_t>(*row[k] - added[k]);
+  for (int k = 0; k < 4; k++) *row[k] -= added[k];
   *row[defined] += 1;
 }
 
 }  // namespace
 
-void boardChanged() {
-  for (int x = 0; x < MAXX; x++) {
-    std::uint32_t notExact = 0, notFixed = 0;
-    for (int y = 0; y < MAXY; y++) {
-      if (!exactCell(m[x][y])) notExact |= 1u << y;
-      if (!fixedCell(m[x][y])) notFixed |= 1u << y;
+void Board::markAll() {
+  if (compact_) {
+    for (int x = 0; x < MAXX; x++) {
+      std::uint32_t notExact = 0, notFixed = 0;
+      for (int y = 0; y < MAXY; y++) {
+        if (!exactCell(at(x, y))) notExact |= 1u << y;
+        if (!fixedCell(at(x, y))) notFixed |= 1u << y;
+      }
+      inexact_[x] = notExact;
+      unfixed_[x] = notFixed;
     }
-    inexact[x] = notExact;
-    unfixed[x] = notFixed;
+    return;
+  }
+  for (int x = 0; x < w_; x++) {
+    std::uint8_t highest = 0;
+    for (int y = 0; y < h_; y++) {
+      const std::uint8_t k = cellClass(at(x, y));
+      classes_[index(x, y)] = k;
+      highest = std::max(highest, k);
+    }
+    columnClass_[static_cast<std::size_t>(x)] = highest;
   }
 }
 
-void useStepKernel(common::StepKernel kernel) { chosenSweep = sweepOf(kernel); }
+void Board::markCell(int x, int y) {
+  const bdlv c = at(x, y);
+  if (compact_) {
+    const std::uint32_t bit = 1u << y;
+    inexact_[x] = exactCell(c) ? inexact_[x] & ~bit : inexact_[x] | bit;
+    unfixed_[x] = fixedCell(c) ? unfixed_[x] & ~bit : unfixed_[x] | bit;
+    return;
+  }
+  const std::uint8_t k = cellClass(c);
+  classes_[index(x, y)] = k;
+  columnClass_[static_cast<std::size_t>(x)] = std::max(columnClass_[static_cast<std::size_t>(x)], k);
+}
 
-void trans() {
+bool Board::markedUnfixed(int x, int y) const {
+  return compact_ ? (unfixed_[x] >> y & 1) != 0 : classes_[index(x, y)] != 0;
+}
+bool Board::markedInexact(int x, int y) const {
+  return compact_ ? (inexact_[x] >> y & 1) != 0 : classes_[index(x, y)] == 2;
+}
+
+void Board::set(int x, int y, bdlv c) {
+  cells_[index(x, y)] = c;
+  markCell(x, y);
+}
+
+void Board::clear(bdlv c) {
+  std::fill(cells_.begin(), cells_.end(), c);
+  markAll();
+}
+
+void Board::assign(const bdlv* cells) {
+  std::copy(cells, cells + cells_.size(), cells_.begin());
+  markAll();
+}
+
+void Board::fill(int pct, int pct1) {
+  for (bdlv& c : cells_) {
+    if (tools::random(100) < pct) {
+      if (tools::random(100) < pct1) {
+        c = bdlv{1.0f, 0.0f};
+      } else {
+        // Two statements: the life draw comes before the death draw.
+        c.l = static_cast<float>(tools::random(101) * 0.01);
+        c.d = static_cast<float>(tools::random(101) * 0.01);
+      }
+    } else {
+      c = bdlv{0.0f, 1.0f};
+    }
+  }
+  markAll();
+}
+
+void Board::useStepKernel(common::StepKernel kernel) { kernel_ = kernel; }
+
+void Board::trans() {
+  if (compact_)
+    transCompact();
+  else
+    transAny();
+}
+
+// The sums of (x, y) in double from m, for a neighbourhood of exact cells (where the
+// order of the additions does not matter); off a non-wrapping board a neighbour adds 0.
+// (The 64 x 32 board's route.)
+namespace {
+struct PairOfSums {
+  float v, w;
+};
+PairOfSums doubleSums(const std::vector<bdlv>& m, int x, int y, bool wrap) {
+  const int columns[3] = {x > 0 ? x - 1 : wrap ? MAXX - 1 : MAXX, x, x + 1 < MAXX ? x + 1 : wrap ? 0 : MAXX};
+  const int rows[3] = {y > 0 ? y - 1 : wrap ? MAXY - 1 : MAXY, y, y + 1 < MAXY ? y + 1 : wrap ? 0 : MAXY};
+  double v = 0, w = 0;
+  for (int a : columns)
+    for (int b : rows)
+      if ((a != x || b != y) && a < MAXX && b < MAXY) {
+        const bdlv& c = m[static_cast<std::size_t>(a) * MAXY + b];
+        v += c.l;
+        w += c.d;
+      }
+  return PairOfSums{static_cast<float>(v), static_cast<float>(w)};
+}
+}  // namespace
+
+void Board::transCompact() {
+  const Sweep chosenSweep = sweepOf(kernel_);
+  bdlv(*const m)[MAXY] = reinterpret_cast<bdlv(*)[MAXY]>(cells_.data());
+  CompactSweep sweep{m, unfixed_, {}};
   std::uint32_t marked = 0;
-  for (std::uint32_t marks : unfixed) marked |= marks;
-  const bool wrap = common::cyclic != 0;
+  for (std::uint32_t marks : unfixed_) marked |= marks;
   if (marked == 0) {
     static const std::uint32_t none[MAXX] = {};
-    chosenSweep(true, wrap, none, nullptr);
+    chosenSweep(sweep, true, wrap, none, nullptr);
+    census = sweep.census;
     return;
   }
   // The cells whose neighbourhood holds an unfixed cell, and those whose neighbourhood
   // holds an inexact one; the sums that the sweep does not form, in double or as defined
   // (from the copy in n that the definition's sums read).
   std::uint32_t needFixed[MAXX], needDefined[MAXX];
-  common::markedNeighbourhoods(unfixed, MAXX, wrap, needFixed);
-  common::markedNeighbourhoods(inexact, MAXX, wrap, needDefined);
+  common::markedNeighbourhoods(unfixed_, MAXX, wrap, needFixed);
+  common::markedNeighbourhoods(inexact_, MAXX, wrap, needDefined);
   int oneByOne = 0;
   std::uint32_t defining = 0;
   for (int x = 0; x < MAXX; x++) {
@@ -288,36 +401,42 @@ void trans() {
   const bool fixed = oneByOne <= kOneByOneAtMost;
   const std::uint32_t* need = fixed ? needFixed : needDefined;
   static float given[MAXX][2 * MAXY];
-  if (defining != 0)
-    for (int i = 0; i < MAXX; i++) std::memcpy(n[i], m[i], sizeof m[i]);
+  if (defining != 0) copyToN();
   for (int x = 0; x < MAXX; x++)
     for (std::uint32_t rest = need[x]; rest != 0; rest &= rest - 1) {
       const int y = std::countr_zero(rest);
-      const Sums s = (needDefined[x] >> y & 1) != 0 ? sums(x, y) : doubleSums(x, y);
-      given[x][2 * y] = s.v;
-      given[x][2 * y + 1] = s.w;
+      if ((needDefined[x] >> y & 1) != 0) {
+        const Sums s = sums(x, y);
+        given[x][2 * y] = s.v;
+        given[x][2 * y + 1] = s.w;
+      } else {
+        const PairOfSums s = doubleSums(cells_, x, y, wrap);
+        given[x][2 * y] = s.v;
+        given[x][2 * y + 1] = s.w;
+      }
     }
-  chosenSweep(fixed, wrap, need, given);
+  chosenSweep(sweep, fixed, wrap, need, given);
+  census = sweep.census;
   // A marked cell that the rules made fixed (or exact) loses its marks (in double the
   // sweep marked the unfixed cells afresh). One that the sweep's tests do not count
   // exactly is counted again as defined: in fixed point an unfixed cell, its degrees and
   // its projection; in double an inexact one, its projection.
-  std::int16_t* const life[4] = {&s1, &s2, &s3, &s4};
-  std::int16_t* const death[4] = {&s12, &s22, &s32, &s42};
-  std::int16_t* const projection[4] = {&s13, &s23, &s33, &s43};
-  std::uint32_t* const marks = fixed ? unfixed : inexact;
+  std::int64_t* const life[4] = {&census.s1, &census.s2, &census.s3, &census.s4};
+  std::int64_t* const death[4] = {&census.s12, &census.s22, &census.s32, &census.s42};
+  std::int64_t* const projection[4] = {&census.s13, &census.s23, &census.s33, &census.s43};
+  std::uint32_t* const marks = fixed ? unfixed_ : inexact_;
   for (int x = 0; x < MAXX; x++)
     for (std::uint32_t rest = marks[x]; rest != 0; rest &= rest - 1) {
       const int y = std::countr_zero(rest);
       const std::uint32_t bit = 1u << y;
       const bdlv c = m[x][y];
       if (fixedCell(c)) {
-        unfixed[x] &= ~bit;
-        inexact[x] &= ~bit;
+        unfixed_[x] &= ~bit;
+        inexact_[x] &= ~bit;
         continue;
       }
       const bool exact = exactCell(c);
-      if (exact) inexact[x] &= ~bit;
+      if (exact) inexact_[x] &= ~bit;
       if (exact && !fixed) continue;
       int one = 0, zero = 0, half = 0;
       if (fixed) {
@@ -333,28 +452,87 @@ void trans() {
     }
 }
 
-void transExtended() {
-  for (int i = 0; i < MAXX; i++)
-    for (int j = 0; j < MAXY; j++) n[i][j] = m[i][j];
-  // Tallied in ints and stored in the 16-bit counters once.
-  int tally[3][4] = {};
-  for (int i = 0; i < MAXX; i++) {
+void Board::transAny() {
+  const AnyStep step = anyStepOf(kernel_);
+  const std::vector<std::uint8_t> oldColumnClass = columnClass_;
+  AnySweep sweep{cells_.data(), classes_.data(), columnClass_.data(), oldColumnClass.data(), w_, h_, wrap, rule_};
+  const std::size_t cells = cells_.size();
+  const int bands = cells >= kThreadsFrom && threads_ > 1 ? std::min(threads_ * 2, w_) : 1;
+  // The columns beside each band as they were: the neighbouring band overwrites them.
+  const std::size_t h = static_cast<std::size_t>(h_);
+  std::vector<bdlv> edges(2 * h * static_cast<std::size_t>(bands));
+  std::vector<std::uint8_t> edgeClasses(edges.size());
+  std::vector<Band> parts(static_cast<std::size_t>(bands));
+  for (int k = 0; k < bands; k++) {
+    Band& band = parts[static_cast<std::size_t>(k)];
+    band.c0 = static_cast<int>(static_cast<long long>(w_) * k / bands);
+    band.c1 = static_cast<int>(static_cast<long long>(w_) * (k + 1) / bands);
+    const int left = band.c0 > 0 ? band.c0 - 1 : wrap ? w_ - 1 : -1;
+    const int right = band.c1 < w_ ? band.c1 : wrap ? 0 : -1;
+    bdlv* slot = edges.data() + 2 * h * static_cast<std::size_t>(k);
+    std::uint8_t* classSlot = edgeClasses.data() + 2 * h * static_cast<std::size_t>(k);
+    band.left = band.right = nullptr;
+    band.leftClasses = band.rightClasses = nullptr;
+    if (left >= 0) {
+      std::copy_n(column(left), h, slot);
+      std::copy_n(classes_.data() + static_cast<std::size_t>(left) * h, h, classSlot);
+      band.left = slot;
+      band.leftClasses = classSlot;
+    }
+    if (right >= 0) {
+      std::copy_n(column(right), h, slot + h);
+      std::copy_n(classes_.data() + static_cast<std::size_t>(right) * h, h, classSlot + h);
+      band.right = slot + h;
+      band.rightClasses = classSlot + h;
+    }
+  }
+  std::vector<Census> counts(static_cast<std::size_t>(bands));
+  common::runParts(bands, threads_, [&](int k) {
+    step(sweep, parts[static_cast<std::size_t>(k)], counts[static_cast<std::size_t>(k)]);
+  });
+  census = Census{};
+  for (const Census& c : counts) {
+    std::int64_t* const to[12] = {&census.s1,  &census.s2,  &census.s3,  &census.s4,  &census.s12, &census.s22,
+                                  &census.s32, &census.s42, &census.s13, &census.s23, &census.s33, &census.s43};
+    const std::int64_t from[12] = {c.s1, c.s2, c.s3, c.s4, c.s12, c.s22, c.s32, c.s42, c.s13, c.s23, c.s33, c.s43};
+    for (int i = 0; i < 12; i++) *to[i] += from[i];
+  }
+}
+
+void Board::copyToN() {
+  const std::size_t h = static_cast<std::size_t>(h_);
+  n_.assign(static_cast<std::size_t>(w_ + 1) * (h + 1), bdlv{0.0f, 0.0f});
+  for (int x = 0; x < w_; x++) std::copy_n(column(x), h, n_.data() + static_cast<std::size_t>(x) * (h + 1));
+}
+
+void Board::transExtended() {
+  copyToN();
+  std::int64_t tally[3][4] = {};
+  std::vector<Sums> s(static_cast<std::size_t>(h_));
+  for (int i = 0; i < w_; i++) {
     // A column's sums first, then its rules: each sum is a long chain of dependent
     // additions, and kept apart from the rules the chains of neighbouring cells overlap
     // (this halves the step).
-    Sums s[MAXY];
-    for (int j = 0; j < MAXY; j++) s[j] = sums(i, j);
-    updateColumn(i, s, tally);
+    for (int j = 0; j < h_; j++) s[static_cast<std::size_t>(j)] = sums(i, j);
+    for (int j = 0; j < h_; j++) {
+      // Both rules branch on the old life degree, read from n: the new l never reaches
+      // the death rule.
+      const bdlv old = nAt(i, j);
+      const bool live = old.l > rule_.live;
+      const Sums& sum = s[static_cast<std::size_t>(j)];
+      const bdlv c{definedLife(rule_.life, live, sum.v, old.l), definedDeath(rule_.death, live, sum.w, old.d)};
+      cells_[index(i, j)] = c;
+      tallyCell(c, tally);
+    }
   }
-  storeCensus(tally);
+  census = censusOf(tally);
+  markAll();
 }
 
-void recount() {
-  int tally[3][4] = {};
-  for (int i = 0; i < MAXX; i++) {
-    for (int j = 0; j < MAXY; j++) tallyCell(m[i][j], tally);
-  }
-  storeCensus(tally);
+void Board::recount() {
+  std::int64_t tally[3][4] = {};
+  for (const bdlv& c : cells_) tallyCell(c, tally);
+  census = censusOf(tally);
 }
 
 }  // namespace vek

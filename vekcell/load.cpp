@@ -3,6 +3,7 @@
 // the board.
 #include "vekcell/load.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -75,10 +76,14 @@ struct Field {
   bool overlong;
 };
 
+// The characters of a coordinate field: 2, or as many as the largest coordinate of the
+// board needs.
+int coordinateRoom(int cells) { return std::max(2, static_cast<int>(std::to_string(cells - 1).size())); }
+
 // The four fields of a record and how its reading ended.
 struct Record {
-  Field fields[4] = {{"x", 2, {}, 0, false},
-                     {"y", 2, {}, 0, false},
+  Field fields[4] = {{"x", coordinateRoom(board.width()), {}, 0, false},
+                     {"y", coordinateRoom(board.height()), {}, 0, false},
                      {"life degree", 9, {}, 0, false},
                      {"death degree", 9, {}, 0, false}};
   bool endMark = false;     // an E stood in one of its fields
@@ -134,14 +139,16 @@ void storeRecord(const std::string& name, const Record& r) {
   const Field& fy = r.fields[1];
   const int x = std::atoi(fx.text);
   const int y = std::atoi(fy.text);
-  if (x < 0 || x >= MAXX) {
+  if (x < 0 || x >= board.width()) {
     common::complain(program, where + std::to_string(fx.line) + ": x " + std::to_string(x) +
-                                  " is off the board (0..63); record skipped");
+                                  " is off the board (0.." + std::to_string(board.width() - 1) +
+                                  "); record skipped");
     return;
   }
-  if (y < 0 || y >= MAXY) {
+  if (y < 0 || y >= board.height()) {
     common::complain(program, where + std::to_string(fy.line) + ": y " + std::to_string(y) +
-                                  " is off the board (0..31); record skipped");
+                                  " is off the board (0.." + std::to_string(board.height() - 1) +
+                                  "); record skipped");
     return;
   }
   float degree[2];
@@ -158,7 +165,7 @@ void storeRecord(const std::string& name, const Record& r) {
     }
     degree[k] = static_cast<float>(v);
   }
-  m[x][y] = bdlv{degree[0], degree[1]};
+  board.set(x, y, bdlv{degree[0], degree[1]});
   // The values stand as the format reads them, but a field that is more than a number,
   // or none, gets a word: the first such field of the record.
   const std::string values[4] = {std::to_string(x), std::to_string(y), common::floatText(degree[0]),
@@ -191,26 +198,20 @@ void reportUnreadable(const std::string& name, const std::string& why, bool from
   common::complain(program, name + ": " + why);
 }
 
-void clearBoard() {
-  for (int x = 0; x < MAXX; x++)
-    for (int y = 0; y < MAXY; y++) m[x][y] = bdlv{0.0f, 1.0f};
-  boardChanged();
-}
+void clearBoard() { board.clear(); }
 
 // Clears m to (0, 1) and sets the pattern's live cells to degree, its box's top-left at
 // (x0, y0): the one place a Life pattern is written into the board.
 void setLifeCells(const common::LifePattern& pattern, int x0, int y0, bdlv degree) {
-  for (int x = 0; x < MAXX; x++)
-    for (int y = 0; y < MAXY; y++) m[x][y] = bdlv{0.0f, 1.0f};
+  board.clear();
   for (const common::LifeRun& r : pattern.runs)
-    for (int k = 0; k < r.length; k++) m[x0 + r.x + k][y0 + r.y] = degree;
-  boardChanged();
+    for (int k = 0; k < r.length; k++) board.set(x0 + r.x + k, y0 + r.y, degree);
 }
 
 // A Life pattern file; a live cell gets --degree, else (1, 0).
 int readLifePattern(const char* name, common::LifeFormat format, bool batch) {
   common::LifeFile file;
-  if (!common::readLifeFile(program, name, format, MAXX, MAXY, file)) {
+  if (!common::readLifeFile(program, name, format, board.width(), board.height(), file)) {
     if (!file.refused) reportUnreadable(tools::shownName(name), file.why, false);
     if (!batch) getch();
     return 1;
@@ -257,7 +258,6 @@ int readPattern(const char* name, bool batch) {
     if (r.endMark || r.dataEnded) break;
   }
   common::closePattern(f);
-  boardChanged();
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include <limits>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "vekcell/board.h"
 #include "vekcell/load.h"
@@ -19,6 +20,7 @@
 #include "common/life_formats.h"
 #include "common/pattern_file.h"
 #include "common/save.h"
+#include "common/run.h"
 #include "tools.h"
 
 namespace vek {
@@ -112,12 +114,14 @@ void drawBoard(bool projection) {
     int colours[2 * MAXY];
     std::uint64_t drawn = 0;
     if (projection) {
-      for (int y = 0; y < MAXY; y++) colours[2 * y] = projectionColour(m[x][y]);
+      const bdlv* column = board.column(x);
+      for (int y = 0; y < MAXY; y++) colours[2 * y] = projectionColour(column[y]);
       for (int y = 0; y < MAXY; y++) drawn |= static_cast<std::uint64_t>(colours[2 * y] >= 0) << (2 * y);
     } else {
+      const bdlv* column = board.column(x);
       for (int y = 0; y < MAXY; y++) {
-        colours[2 * y] = degreeColour(m[x][y].l);
-        colours[2 * y + 1] = degreeColour(m[x][y].d);
+        colours[2 * y] = degreeColour(column[y].l);
+        colours[2 * y + 1] = degreeColour(column[y].d);
       }
       for (int k = 0; k < 2 * MAXY; k++) drawn |= static_cast<std::uint64_t>(colours[k] >= 0) << k;
     }
@@ -133,7 +137,7 @@ void drawBoard(bool projection) {
 
 }  // namespace
 
-bool onBoard(int x, int y) { return x >= 0 && x < MAXX && y >= 0 && y < MAXY; }
+bool onBoard(int x, int y) { return x >= 0 && x < board.width() && y >= 0 && y < board.height(); }
 
 bool cellAt(int px, int py, int& x, int& y) {
   x = floorDiv(px, kCellPixels);
@@ -142,15 +146,15 @@ bool cellAt(int px, int py, int& x, int& y) {
 }
 
 void editBoard(const void* from, const common::CellEdit* edits, std::size_t count) {
-  if (from != nullptr && from != &m) std::memcpy(m, from, sizeof m);
+  if (from != nullptr && from != board.cells().data()) board.assign(static_cast<const bdlv*>(from));
   for (std::size_t k = 0; k < count; ++k) {
-    if (onBoard(edits[k].x, edits[k].y)) m[edits[k].x][edits[k].y] = bdlv{edits[k].degrees[0], edits[k].degrees[1]};
+    if (onBoard(edits[k].x, edits[k].y))
+      board.set(edits[k].x, edits[k].y, bdlv{edits[k].degrees[0], edits[k].degrees[1]});
   }
-  boardChanged();
 }
 
-std::string cellText(const void* board, int x, int y) {
-  const bdlv c = (*static_cast<const bdlv(*)[MAXX][MAXY]>(board))[x][y];
+std::string cellText(const void* boardBytes, int x, int y) {
+  const bdlv c = static_cast<const bdlv*>(boardBytes)[static_cast<std::size_t>(x) * board.height() + y];
   return "life " + common::floatText(c.l) + " death " + common::floatText(c.d) + " projection " +
          extendedText(projl(c));
 }
@@ -198,24 +202,7 @@ int projectionColour(bdlv c) {
   return colourIndex(projl(c));
 }
 
-void fill(int pct, int pct1) {
-  for (int x = 0; x < MAXX; x++) {
-    for (int y = 0; y < MAXY; y++) {
-      if (tools::random(100) < pct) {
-        if (tools::random(100) < pct1) {
-          m[x][y] = bdlv{1.0f, 0.0f};
-        } else {
-          // Two statements: the life draw comes before the death draw.
-          m[x][y].l = static_cast<float>(tools::random(101) * 0.01);
-          m[x][y].d = static_cast<float>(tools::random(101) * 0.01);
-        }
-      } else {
-        m[x][y] = bdlv{0.0f, 1.0f};
-      }
-    }
-  }
-  boardChanged();
-}
+void fill(int pct, int pct1) { board.fill(pct, pct1); }
 
 void rnd() {
   std::int16_t pct = -1;
@@ -228,9 +215,16 @@ void rnd() {
   fill(pct, pct1);
 }
 
-void iniPalette() {
-  loadRamp();
-  clearHalo();
+void iniPalette() { loadRamp(); }
+
+void trans() {
+  board.wrap = common::cyclic != 0;
+  board.trans();
+}
+
+void transExtended() {
+  board.wrap = common::cyclic != 0;
+  board.transExtended();
 }
 
 void paint() {
@@ -250,7 +244,7 @@ void stts() {
   outtextxy(0, 0, texts::kStatsTitle);
   outtextxy(0, 30, texts::kGenerations);
   outtextxy(250, 30, std::to_string(common::gen).c_str());
-  const std::int16_t census[12] = {s1, s2, s3, s4, s12, s22, s32, s42, s13, s23, s33, s43};
+  const std::int64_t census[12] = {s1, s2, s3, s4, s12, s22, s32, s42, s13, s23, s33, s43};
   for (int i = 0; i < 12; i++) {
     outtextxy(0, 50 + 10 * i, texts::kCensusLabels[i]);
     outtextxy(250, 50 + 10 * i, std::to_string(census[i]).c_str());
@@ -275,13 +269,14 @@ void drawFrame(bool componentView) {
   common::pause = savedPause;
 }
 
-std::string patternText(const void* board, int& inexact) {
-  const auto& cells = *static_cast<const bdlv(*)[MAXX][MAXY]>(board);
+std::string patternText(const void* boardBytes, int& inexact) {
+  const auto* cells = static_cast<const bdlv*>(boardBytes);
+  const int rows = board.height();
   // A cell that no record names loads as (+0, 1).
   return common::patternRecords(
-      MAXX, MAXY, 2,
+      board.width(), rows, 2,
       [&](int x, int y, float* degrees) {
-        const bdlv c = cells[x][y];
+        const bdlv c = cells[static_cast<std::size_t>(x) * rows + y];
         degrees[0] = c.l;
         degrees[1] = c.d;
         return !(c.l == 0.0f && !std::signbit(c.l) && c.d == 1.0f);
@@ -289,25 +284,27 @@ std::string patternText(const void* board, int& inexact) {
       inexact);
 }
 
-std::string rleText(const void* board, std::string& why) {
-  const auto& cells = *static_cast<const bdlv(*)[MAXX][MAXY]>(board);
+std::string rleText(const void* boardBytes, std::string& why) {
+  const auto* cells = static_cast<const bdlv*>(boardBytes);
+  const int columns = board.width(), rows = board.height();
+  const auto at = [&](int x, int y) { return cells[static_cast<std::size_t>(x) * rows + y]; };
   // Live (1, 0) and dead (0, 1), as a Life file loads them, so that the file gives the
   // board back; -0 counts as 0.
-  for (int y = 0; y < MAXY; y++)
-    for (int x = 0; x < MAXX; x++) {
-      const bdlv c = cells[x][y];
+  for (int y = 0; y < rows; y++)
+    for (int x = 0; x < columns; x++) {
+      const bdlv c = at(x, y);
       if ((c.l == 1.0f && c.d == 0.0f) || (c.l == 0.0f && c.d == 1.0f)) continue;
       why = "cell (" + std::to_string(x) + ", " + std::to_string(y) + ") is (" + common::floatText(c.l) + ", " +
             common::floatText(c.d) + "), and RLE holds only (1, 0) and (0, 1)";
       return {};
     }
-  return common::rleText(MAXX, MAXY, [&](int x, int y) { return cells[x][y].l == 1.0f; });
+  return common::rleText(columns, rows, [&](int x, int y) { return at(x, y).l == 1.0f; });
 }
 
 const char* view() { return proj ? "projection view" : "component view"; }
 
 int census(std::int64_t* counts) {
-  const std::int16_t all[] = {s1, s2, s3, s4, s12, s22, s32, s42, s13, s23, s33, s43};
+  const std::int64_t all[] = {s1, s2, s3, s4, s12, s22, s32, s42, s13, s23, s33, s43};
   std::copy(std::begin(all), std::end(all), counts);
   return 12;
 }
@@ -317,10 +314,11 @@ void writeCensus(std::FILE* out, std::int32_t gen) {
 }
 
 void writeDump(std::FILE* out) {
-  for (int x = 0; x < MAXX; x++)
-    for (int y = 0; y < MAXY; y++)
-      std::fprintf(out, "%d,%d,%.9g,%.9g\n", x, y, static_cast<double>(m[x][y].l),
-                   static_cast<double>(m[x][y].d));
+  for (int x = 0; x < board.width(); x++)
+    for (int y = 0; y < board.height(); y++) {
+      const bdlv c = board.at(x, y);
+      std::fprintf(out, "%d,%d,%.9g,%.9g\n", x, y, static_cast<double>(c.l), static_cast<double>(c.d));
+    }
 }
 
 // vekcell as the shared menu, run loop and batch mode see it.
@@ -346,11 +344,12 @@ class VekGame final : public common::Game {
   void trans() const override { vek::trans(); }
   void runKey(char key) const override { vek::runKey(key); }
   const char* view() const override { return vek::view(); }
-  void* board() const override { return &m; }
-  std::size_t boardBytes() const override { return sizeof m; }
-  int columns() const override { return MAXX; }
-  int rows() const override { return MAXY; }
-  void boardChanged() const override { vek::boardChanged(); }
+  void* board() const override { return const_cast<bdlv*>(vek::board.cells().data()); }
+  std::size_t boardBytes() const override { return sizeof(bdlv) * vek::board.cells().size(); }
+  int columns() const override { return vek::board.width(); }
+  int rows() const override { return vek::board.height(); }
+  // The board's bytes were written through board(): marked afresh.
+  void boardChanged() const override { vek::board.assign(std::vector<bdlv>(vek::board.cells()).data()); }
   std::string patternText(const void* cells, int& inexact) const override { return vek::patternText(cells, inexact); }
   std::string rleText(const void* cells, std::string& why) const override { return vek::rleText(cells, why); }
   bool cellAt(int px, int py, int& x, int& y) const override { return vek::cellAt(px, py, x, y); }
@@ -366,11 +365,10 @@ class VekGame final : public common::Game {
   void drawFrame(bool componentView) const override { vek::drawFrame(componentView); }
   void recount() const override { vek::recount(); }
   int census(std::int64_t* counts) const override { return vek::census(counts); }
-  void clearBoard() const override {
-    for (auto& column : m)
-      for (bdlv& c : column) c = bdlv{0.0f, 1.0f};
+  void clearBoard() const override { vek::board.clear(); }
+  void setCell(int x, int y, const float* degrees) const override {
+    vek::board.set(x, y, bdlv{degrees[0], degrees[1]});
   }
-  void setCell(int x, int y, const float* degrees) const override { m[x][y] = bdlv{degrees[0], degrees[1]}; }
 };
 
 const VekGame game;

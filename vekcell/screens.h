@@ -30,8 +30,12 @@ void rnd();
 // random(100) < pct1 makes (1, 0), else l and d are random(101) / 100 each; other cells
 // become (0, 1). One, two or four draws per cell.
 void fill(int pct, int pct1);
-// The colour ramp, then the halo clearing of n.
+// The colour ramp; right after graphics open.
 void iniPalette();
+// One generation step of the program's board, wrapping as the menu says (common::cyclic);
+// transExtended: the same by the definition.
+void trans();
+void transExtended();
 // One frame in the view proj selects; holds it until a key when common::pause is set.
 void paint();
 // The statistics screen; waits for a key and clears common::stats.
@@ -44,7 +48,7 @@ void runKey(char key);
 bool cellAt(int px, int py, int& x, int& y);
 bool onBoard(int x, int y);
 // Every edit of a run: m becomes the board from (laid out as m; null: m as it is) with
-// these cells set to their life and death degrees, then boardChanged.
+// these cells set to their life and death degrees (the board's mutators keep its marks).
 void editBoard(const void* from, const common::CellEdit* edits, std::size_t count);
 // "life L death D projection P" for cell (x, y) of a board laid out as m, each the
 // shortest text that reads back as its bits (P with a 64-bit significand).
@@ -58,7 +62,7 @@ int census(std::int64_t* counts);
 void writeDump(std::FILE* out);
 // A board laid out as m, as a pattern file: a record for every cell that is not (+0, 1),
 // in the shortest degree texts; inexact counts the degrees that are not exact.
-std::string patternText(const void* board, int& inexact);
+std::string patternText(const void* boardBytes, int& inexact);
 // "projection view" or "component view", for the status.
 const char* view();
 

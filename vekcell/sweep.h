@@ -1,6 +1,5 @@
-// The builds of the two-component board's double route, one for each vector unit
-// (board.cpp says how the route works, sweep_kernel.h holds it): each sweeps the board
-// once, taking the sums in sums (l and d of each row in turn) for the cells marked in need.
+// The builds of the two-component board's fast routes, one for each vector unit
+// (board.cpp says how the routes work, sweep_kernel.h and sweep_any.h hold them).
 #pragma once
 
 #include <cstdint>
@@ -34,13 +33,10 @@ inline int censusClass(T v) {
   return 3 - (v >= 0.5f) - 2 * (v == 1.0f) - 2 * (v == 0.0f);
 }
 
-// The tallies (life, death, projection; classes as censusClass numbers them) into the
-// 16-bit counters; each is at most 2048.
-inline void storeCensus(const int (&tally)[3][4]) {
-  std::int16_t* const counters[3][4] = {
-      {&s1, &s2, &s3, &s4}, {&s12, &s22, &s32, &s42}, {&s13, &s23, &s33, &s43}};
-  for (int row = 0; row < 3; row++)
-    for (int k = 0; k < 4; k++) *counters[row][k] = static_cast<std::int16_t>(tally[row][k]);
+// The tallies (life, death, projection; classes as censusClass numbers them) as a census.
+inline Census censusOf(const std::int64_t (&tally)[3][4]) {
+  return Census{tally[0][0], tally[0][1], tally[0][2], tally[0][3], tally[1][0], tally[1][1],
+                tally[1][2], tally[1][3], tally[2][0], tally[2][1], tally[2][2], tally[2][3]};
 }
 
 // The upper 16 bits of a float (sign, exponent and 7 bits of significand), as a signed
@@ -77,15 +73,50 @@ inline void fixedProjectionTests(const H& h, M& one, M& zero, M& half) {
   half = h > -1;  // (one comparison in vectors; h >= 0 takes two)
 }
 
-// A sweep adds in fixed point (fixed; the board's cells outside need must then be
+// The default board's route: 64 x 32 cells under the default rules, the marks a word a
+// column. A sweep adds in fixed point (fixed; the board's cells outside need must then be
 // fixedDegree, and fixedDegreeTests and fixedProjectionTests count them) or in double
 // (common::exactInDouble, projectionTests; the sweep then marks the unfixed cells of the
-// new board in unfixed afresh).
-using Sweep = void (*)(bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]);
+// new board in unfixed afresh), takes the sums in sums (l and d of each row in turn) for
+// the cells marked in need, and leaves the census of the new board in census.
+struct CompactSweep {
+  bdlv (*m)[MAXY];
+  std::uint32_t* unfixed;
+  Census census;
+};
+using Sweep = void (*)(CompactSweep& b, bool fixed, bool wrap, const std::uint32_t* need,
+                       const float (*sums)[2 * MAXY]);
+
+// Any other board: the columns c0 .. c1-1 of a board of w x h cells swept in place. The
+// columns beside the band (c0 - 1 and c1, across the edge with wrap) come as they were
+// before the step from left and right, with their classes, or as null past a
+// non-wrapping edge. classes and columnClass are the board's (the band's own entries of
+// columnClass are rewritten from the new classes); the census of the band is added.
+struct AnySweep {
+  bdlv* cells;
+  std::uint8_t* classes;
+  std::uint8_t* columnClass;
+  const std::uint8_t* oldColumnClass;  // the classes of every column before the step
+  int w, h;
+  bool wrap;
+  Rule rule;
+};
+struct Band {
+  int c0, c1;
+  const bdlv* left;
+  const std::uint8_t* leftClasses;
+  const bdlv* right;
+  const std::uint8_t* rightClasses;
+};
+using AnyStep = void (*)(const AnySweep& b, const Band& band, Census& census);
+
 #if CELLS_X86_KERNELS
-void sweepAvx512(bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]);
-void sweepAvx2(bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]);
+void sweepAvx512(CompactSweep& b, bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]);
+void sweepAvx2(CompactSweep& b, bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]);
+void anyStepAvx512(const AnySweep& b, const Band& band, Census& census);
+void anyStepAvx2(const AnySweep& b, const Band& band, Census& census);
 #endif
-void sweepPortable(bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]);
+void sweepPortable(CompactSweep& b, bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]);
+void anyStepPortable(const AnySweep& b, const Band& band, Census& census);
 
 }  // namespace vek

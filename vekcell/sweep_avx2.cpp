@@ -4,13 +4,16 @@
 #include "vekcell/sweep.h"
 
 #if CELLS_X86_KERNELS
+#include "vekcell/sweep_any.h"
 #include "vekcell/sweep_kernel.h"
 
 namespace vek {
 
-void sweepAvx2(bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]) {
-  sweep<8>(fixed, wrap, need, sums);
+void sweepAvx2(CompactSweep& b, bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]) {
+  sweep<8>(b, fixed, wrap, need, sums);
 }
+
+void anyStepAvx2(const AnySweep& b, const Band& band, Census& census) { anyStep<8>(b, band, census); }
 
 }  // namespace vek
 #endif

@@ -4,13 +4,16 @@
 #include "vekcell/sweep.h"
 
 #if CELLS_X86_KERNELS
+#include "vekcell/sweep_any.h"
 #include "vekcell/sweep_kernel.h"
 
 namespace vek {
 
-void sweepAvx512(bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]) {
-  sweep<16>(fixed, wrap, need, sums);
+void sweepAvx512(CompactSweep& b, bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]) {
+  sweep<16>(b, fixed, wrap, need, sums);
 }
+
+void anyStepAvx512(const AnySweep& b, const Band& band, Census& census) { anyStep<16>(b, band, census); }
 
 }  // namespace vek
 #endif

@@ -11,66 +11,31 @@
 #include <type_traits>
 
 #include "common/kernel_vectors.h"
-#include "vekcell/board.h"
+#include "common/graded_rule.h"
+#include "vekcell/sweep.h"
 
 namespace vek {
 namespace {
 
-// The new life and death degrees of a cell from its sums v and w and its old degrees,
-// as vectors of lanes or single floats: the definition's tests in the form that needs no
-// branch, one minimum of the rule's two differences for each rule. Both rules branch on
-// the old life degree (above 0: live). A NaN sum, which only an inexact neighbourhood
-// gives, leaves its degree as it is (with mayBeNaN). (Inlined wherever it is used, and its
+// The new life and death degrees of a cell under the default rules (breakpoints 1, 2, 3,
+// 4 and 4, 5, 6, 7, widths 1, live above 0) from its sums v and w and its old degrees, as
+// vectors of lanes or single floats: common::lifeShaped and common::deathShaped, with
+// their constants in registers; both branch on the old life degree. A NaN sum, which only
+// an inexact neighbourhood gives, leaves its degree as it is (with mayBeNaN). Every
+// degree they assign is fixedDegree (board.cpp). (Inlined wherever it is used, and its
 // vectors passed by reference: the builds for different vector units pass a vector by
 // value differently.)
-//
-// Life: t = min(v - 1, 4 - v) for a live cell, min(v - 2, 4 - v) for another. Where t > 0
-// the new degree is t held to 1 (another cell's t never exceeds 1: its two differences
-// add up to 2); elsewhere it is 0 for a live cell and l0 for another. Death: u = min(w - 4,
-// 7 - w) for a live cell, min(w - 4, 6 - w) for another. Where u > 0 the new degree is u,
-// but 0 for a live cell whose u is 1 or more (w in [5, 6]; another cell's u is 1 only at
-// w = 5, where it gets 1); elsewhere 1 for a live cell and d0 for another. Each difference
-// is formed as the definition forms it, so the degrees assigned are its bits.
 template <bool mayBeNaN, typename F>
 CELLS_INLINE void rulesOf(const F& v, const F& w, const F& l0, const F& d0, F& l, F& d) {
-  const F zero = F{} + 0.0f, one = F{} + 1.0f, two = F{} + 2.0f, four = F{} + 4.0f, six = F{} + 6.0f,
-          seven = F{} + 7.0f;
-  const auto live = l0 > zero;
-  const F t = common::minOf(v - (live ? one : two), four - v);
-  const F u = common::minOf(w - four, (live ? seven : six) - w);
-  auto lifeAssigns = live, deathAssigns = live;
-  if constexpr (mayBeNaN) {
-    lifeAssigns = live & (v == v);
-    deathAssigns = live & (w == w);
-  }
-  l = t > zero ? common::minOf(one, t) : (lifeAssigns ? zero : l0);
-  d = u > zero ? ((live & (u >= one)) ? zero : u) : (deathAssigns ? one : d0);
+  static const Rule kDefault{};
+  const common::RuleLanes<F> life(kDefault.life), death(kDefault.death);
+  const auto live = l0 > F{} + 0.0f;
+  auto assigns = live;
+  common::lifeShaped<mayBeNaN, true, false>(life, live, v, l0, l, assigns);
+  common::deathShaped<mayBeNaN, true, false, true>(death, live, w, d0, d, assigns);
 }
 
 #if CELLS_KERNEL_VECTORS
-
-// rulesOf for vectors of cells that are all fixed (fixedDegree): each degree is then +0
-// or in (0, 1], so a cell that is not live has l0 = +0 (found by an integer comparison),
-// and the rules take fewer operations. Life: t > 0 ? min(1, t) : (live ? 0 : l0) is
-// max(min(t, 1), 0), l0 being 0 where not live (min and max give one of their operands,
-// and the +0 of the maximum where t is 0 or below, as the rule's 0 is). Death: d0 is kept
-// where u <= 0 and the cell is not live, 1 is assigned there for a live one, u where
-// u > 0, and that cleared (to +0) where the cell is live and u >= 1.
-template <int N>
-CELLS_INLINE void rulesOfFixed(const typename common::Lanes<N>::F& v, const typename common::Lanes<N>::F& w,
-                               const typename common::Lanes<N>::F& l0, const typename common::Lanes<N>::F& d0,
-                               typename common::Lanes<N>::F& l, typename common::Lanes<N>::F& d) {
-  using F = typename common::Lanes<N>::F;
-  using I = typename common::Lanes<N>::I;
-  const F zero = F{} + 0.0f, one = F{} + 1.0f, two = F{} + 2.0f, four = F{} + 4.0f, six = F{} + 6.0f,
-          seven = F{} + 7.0f;
-  const I dead = (I)l0 == 0;
-  const F t = common::minOf(v - (dead ? two : one), four - v);
-  l = common::maxOf(common::minOf(t, one), zero);
-  const F u = common::minOf(w - four, (dead ? six : seven) - w);
-  const F kept = u > zero ? u : (dead ? d0 : one);
-  d = (F)(((u < one) | dead) & (I)kept);
-}
 
 float* floats(bdlv* column) { return reinterpret_cast<float*>(column); }
 
@@ -200,9 +165,7 @@ CELLS_INLINE void columnStep(bdlv* cells, const typename Format::E* left, const 
     F v, w, l0, d0, l, d;
     split<N>(s[0], s[1], v, w, std::make_index_sequence<N>{});
     split<N>(o0, o1, l0, d0, std::make_index_sequence<N>{});
-    if (need == 0 && !inDouble) {
-      rulesOfFixed<N>(v, w, l0, d0, l, d);
-    } else if (need == 0) {
+    if (need == 0) {
       rulesOf<false>(v, w, l0, d0, l, d);
     } else {
       F e0, e1, ev, ew;
@@ -284,8 +247,8 @@ CELLS_INLINE void columnStep(bdlv* cells, const typename Format::E* left, const 
 // The counters of a row from the lanes k of a tally for which (k >> shift) % 2 is
 // component, or from all of them when component is -1.
 template <typename M>
-CELLS_INLINE void store(const Tally<M>& tally, int shift, int component, std::int16_t& one, std::int16_t& zero,
-                        std::int16_t& high, std::int16_t& rest) {
+CELLS_INLINE void store(const Tally<M>& tally, int shift, int component, std::int64_t& one, std::int64_t& zero,
+                        std::int64_t& high, std::int64_t& rest) {
   long long ones = 0, zeros = 0, halves = 0;
   for (int k = 0; k < static_cast<int>(sizeof tally.ones / sizeof tally.ones[0]); k++) {
     if (component >= 0 && (k >> shift) % 2 != component) continue;
@@ -293,47 +256,52 @@ CELLS_INLINE void store(const Tally<M>& tally, int shift, int component, std::in
     zeros += tally.zeros[k];
     halves += tally.atLeastHalf[k];
   }
-  one = static_cast<std::int16_t>(ones);
-  zero = static_cast<std::int16_t>(zeros);
-  high = static_cast<std::int16_t>(halves - ones);
-  rest = static_cast<std::int16_t>(MAXX * MAXY - zeros - halves);
+  one = ones;
+  zero = zeros;
+  high = halves - ones;
+  rest = MAXX * MAXY - zeros - halves;
 }
 
 // The whole sweep in N lanes (common::sweepColumnsIn, both components of a row side by
 // side), with the census tallied as it goes.
 template <int N, typename Format>
 struct Step {
+  CompactSweep& b;
   const std::uint32_t* need;
   const float (*sums)[2 * MAXY];
   Tally<TallyLanes<N, Format>> degrees{}, projection{};
   CELLS_INLINE void operator()(int c, const typename Format::E* left, const typename Format::E* right,
                                const typename Format::E* pair) {
-    columnStep<N, Format>(m[c], left, right, pair, need[c], sums ? sums[c] : nullptr, degrees, projection,
-                          unfixed[c]);
+    columnStep<N, Format>(b.m[c], left, right, pair, need[c], sums ? sums[c] : nullptr, degrees, projection,
+                          b.unfixed[c]);
   }
 };
 
 template <int N, typename Format>
-CELLS_INLINE void sweepIn(bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]) {
-  Step<N, Format> step{need, sums, {}, {}};
-  common::sweepColumnsIn<N, Format, MAXX, 2 * MAXY, 2>(floats(m[0]), wrap, step);
+CELLS_INLINE void sweepIn(CompactSweep& b, bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]) {
+  Step<N, Format> step{b, need, sums, {}, {}};
+  common::sweepColumnsIn<N, Format, MAXX, 2 * MAXY, 2>(floats(b.m[0]), wrap, step);
   constexpr int shift = std::is_same_v<Format, common::FixedSums<N>> ? 1 : 0;
-  store(step.degrees, shift, 0, s1, s2, s3, s4);
-  store(step.degrees, shift, 1, s12, s22, s32, s42);
-  store(step.projection, 0, -1, s13, s23, s33, s43);
+  Census& c = b.census;
+  store(step.degrees, shift, 0, c.s1, c.s2, c.s3, c.s4);
+  store(step.degrees, shift, 1, c.s12, c.s22, c.s32, c.s42);
+  store(step.projection, 0, -1, c.s13, c.s23, c.s33, c.s43);
 }
 
 template <int N>
-CELLS_INLINE void sweep(bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]) {
+CELLS_INLINE void sweep(CompactSweep& b, bool fixed, bool wrap, const std::uint32_t* need,
+                        const float (*sums)[2 * MAXY]) {
   if (fixed)
-    sweepIn<N, common::FixedSums<N>>(wrap, need, sums);
+    sweepIn<N, common::FixedSums<N>>(b, wrap, need, sums);
   else
-    sweepIn<N, common::DoubleSums<N>>(wrap, need, sums);
+    sweepIn<N, common::DoubleSums<N>>(b, wrap, need, sums);
 }
 
 #else  // no vector types: the same sweep cell by cell
 
-void sweepCells(bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]) {
+void sweepCells(CompactSweep& b, bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]) {
+  bdlv (*const m)[MAXY] = b.m;
+  std::uint32_t* const unfixed = b.unfixed;
   static double t[MAXX + 2][2 * MAXY], p[MAXX][2 * MAXY];
   for (int c = 0; c < MAXX; c++) {
     const float* column = reinterpret_cast<const float*>(m[c]);
@@ -348,8 +316,8 @@ void sweepCells(bool fixed, bool wrap, const std::uint32_t* need, const float (*
     t[0][k] = wrap ? t[MAXX][k] : 0.0;
     t[MAXX + 1][k] = wrap ? t[1][k] : 0.0;
   }
-  int tally[3][4] = {};
-  int projection[3] = {};  // the projection's tests, counted as the vector builds count them
+  std::int64_t tally[3][4] = {};
+  std::int64_t projection[3] = {};  // the projection's tests, counted as the vector builds count them
   for (int c = 0; c < MAXX; c++) {
     for (int y = 0; y < MAXY; y++) {
       float v = static_cast<float>(t[c][2 * y] + t[c + 2][2 * y] + p[c][2 * y]);
@@ -391,7 +359,7 @@ void sweepCells(bool fixed, bool wrap, const std::uint32_t* need, const float (*
   tally[2][1] = projection[1];
   tally[2][2] = projection[2] - projection[0];
   tally[2][3] = MAXX * MAXY - projection[1] - projection[2];
-  storeCensus(tally);
+  b.census = censusOf(tally);
 }
 
 #endif

@@ -6,10 +6,12 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "common/run.h"
+#include "vekcell/screens.h"
 
 namespace {
 
@@ -17,40 +19,35 @@ using vek::bdlv;
 using vek::m;
 using vek::MAXX;
 using vek::MAXY;
-using vek::n;
 
 // The twelve counters in their screen order.
-using Census = std::array<int, 12>;
+using Census = std::array<std::int64_t, 12>;
 Census census() {
   return {vek::s1,  vek::s2,  vek::s3,  vek::s4,  vek::s12, vek::s22,
           vek::s32, vek::s42, vek::s13, vek::s23, vek::s33, vek::s43};
 }
 
-// (Marks the board changed, as whatever writes m must before trans.)
-void fillBoard(bdlv c) {
-  for (auto& column : m)
-    for (bdlv& cell : column) cell = c;
-  vek::boardChanged();
-}
+void fillBoard(bdlv c) { vek::board.clear(c); }
 
 class VekBoard : public ::testing::Test {
  protected:
   void SetUp() override {
     common::cyclic = 1;
-    std::memset(m, 0, sizeof m);
-    std::memset(n, 0, sizeof n);
+    fillBoard(bdlv{0, 0});
     vek::trans();  // all counters describe the empty board
-    vek::clearHalo();
   }
 };
 
-// Spreads sum over the eight neighbours of (x, y), at most 1 each, into one field of m.
-void setNeighbourSum(int x, int y, float sum, float bdlv::*field) {
+// Spreads sum over the eight neighbours of (x, y), at most 1 each, into one degree of m.
+void setNeighbourSum(int x, int y, float sum, bool death) {
   for (int dx = -1; dx <= 1; dx++) {
     for (int dy = -1; dy <= 1; dy++) {
       if (dx == 0 && dy == 0) continue;
       const float part = sum > 1 ? 1.0f : sum;
-      m[x + dx][y + dy].*field = part;
+      if (death)
+        m[x + dx][y + dy].d = part;
+      else
+        m[x + dx][y + dy].l = part;
       sum -= part;
     }
   }
@@ -91,13 +88,13 @@ TEST_F(VekBoard, RulesAtTheirBreakpoints) {
     SCOPED_TRACE(testing::Message() << "l0 " << c.l0 << " d0 " << c.d0 << " v " << c.v
                                     << " w " << c.w);
     SetUp();
-    setNeighbourSum(10, 10, c.v, &bdlv::l);
-    setNeighbourSum(10, 10, c.w, &bdlv::d);
+    setNeighbourSum(10, 10, c.v, false);
+    setNeighbourSum(10, 10, c.w, true);
     m[10][10] = bdlv{c.l0, c.d0};
-    vek::boardChanged();
     vek::trans();
-    EXPECT_EQ(m[10][10].l, c.l);
-    EXPECT_EQ(m[10][10].d, c.d);
+    const bdlv after = m[10][10];
+    EXPECT_EQ(after.l, c.l);
+    EXPECT_EQ(after.d, c.d);
   }
 }
 
@@ -123,9 +120,10 @@ TEST_F(VekBoard, CensusOfUniformBoards) {
     SCOPED_TRACE(testing::Message() << "(" << c.before.l << ", " << c.before.d << ")");
     fillBoard(c.before);
     vek::trans();
-    EXPECT_EQ(m[20][7].l, c.after.l);
-    EXPECT_EQ(m[20][7].d, c.after.d);
-    EXPECT_EQ(std::signbit(m[20][7].l), std::signbit(c.after.l));
+    const bdlv after = m[20][7];
+    EXPECT_EQ(after.l, c.after.l);
+    EXPECT_EQ(after.d, c.after.d);
+    EXPECT_EQ(std::signbit(after.l), std::signbit(c.after.l));
     Census expected{};
     expected[c.lifeClass] = 2048;
     expected[4 + c.deathClass] = 2048;
@@ -134,34 +132,20 @@ TEST_F(VekBoard, CensusOfUniformBoards) {
   }
 }
 
-// The halo clearing sets exactly the 97 cells of column 64 and row 32, the corner
-// included, and trans never writes them.
-TEST_F(VekBoard, HaloIsClearedAndStaysClear) {
-  for (auto& column : n)
-    for (bdlv& cell : column) cell = bdlv{7, 7};
-  vek::clearHalo();
-  int cleared = 0;
-  for (int x = 0; x <= MAXX; x++) {
-    for (int y = 0; y <= MAXY; y++) {
-      const bool halo = x == MAXX || y == MAXY;
-      const bdlv c = n[x][y];
-      if (c.l == 0 && c.d == 0 && !std::signbit(c.l) && !std::signbit(c.d)) cleared++;
-      if (!halo) {
-        EXPECT_EQ(c.l, 7) << x << "," << y;
-      }
-    }
-  }
-  EXPECT_EQ(cleared, 97);
-
+// The definition's copy n holds the board with a halo of (0, 0) in column 64 and row 32,
+// the corner included, whatever the board holds, step after step.
+TEST_F(VekBoard, HaloIsClearAndStaysClear) {
   common::cyclic = 0;
   fillBoard(bdlv{1, 1});
-  for (int step = 0; step < 5; step++) vek::trans();
-  for (int x = 0; x <= MAXX; x++) EXPECT_EQ(n[x][MAXY].l + n[x][MAXY].d, 0) << x;
-  for (int y = 0; y <= MAXY; y++) EXPECT_EQ(n[MAXX][y].l + n[MAXX][y].d, 0) << y;
+  for (int step = 0; step < 5; step++) {
+    vek::transExtended();
+    for (int x = 0; x <= MAXX; x++) EXPECT_EQ(vek::board.nAt(x, MAXY).l + vek::board.nAt(x, MAXY).d, 0) << x;
+    for (int y = 0; y <= MAXY; y++) EXPECT_EQ(vek::board.nAt(MAXX, y).l + vek::board.nAt(MAXX, y).d, 0) << y;
+  }
 }
 
-// Which cells of n the sums at (0, 0) read: each cell of n gets its own power of two, so
-// the sum names the cells it added.
+// Which cells the sums at (0, 0) read: each probed cell gets its own power of two, so the
+// sum names the cells it added; without wrap the cells across the edges are the halo's.
 TEST_F(VekBoard, NeighboursOfTheCornerWithAndWithoutWrap) {
   struct At {
     int x, y;
@@ -172,33 +156,35 @@ TEST_F(VekBoard, NeighboursOfTheCornerWithAndWithoutWrap) {
   };
   const Case cases[] = {
       {1, {{63, 31}, {63, 0}, {63, 1}, {0, 31}, {0, 1}, {1, 31}, {1, 0}, {1, 1}}},
-      {0, {{64, 32}, {64, 0}, {64, 1}, {0, 32}, {0, 1}, {1, 32}, {1, 0}, {1, 1}}},
+      {0, {{0, 1}, {1, 0}, {1, 1}}},
   };
   // Cells that either kind of edge could read, each with a distinct power of two.
-  const At probes[] = {{63, 31}, {63, 0}, {63, 1}, {0, 31}, {0, 1}, {1, 31}, {1, 0},
-                       {1, 1},   {64, 32}, {64, 0}, {64, 1}, {0, 32}, {1, 32}, {0, 0}};
+  const At probes[] = {{63, 31}, {63, 0}, {63, 1}, {0, 31}, {0, 1}, {1, 31}, {1, 0}, {1, 1}, {0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cyclic);
-    common::cyclic = static_cast<std::int16_t>(c.cyclic);
-    std::memset(n, 0, sizeof n);
+    vek::board.wrap = c.cyclic != 0;
+    fillBoard(bdlv{0, 0});
     float bit = 1;
     float expected = 0;
     for (At p : probes) {
-      n[p.x][p.y] = bdlv{bit, 2 * bit};
+      m[p.x][p.y] = bdlv{bit, 2 * bit};
       for (At r : c.read)
         if (r.x == p.x && r.y == p.y) expected += bit;
       bit *= 2;
     }
+    vek::board.copyToN();
     EXPECT_EQ(vek::aroundl(0, 0), expected);
     EXPECT_EQ(vek::aroundd(0, 0), 2 * expected);
   }
+  vek::board.wrap = true;
 }
 
 // The sum is rounded once: added in float, 1 + 2^-24 + 2^-24 would stay 1.
 TEST_F(VekBoard, SumIsRoundedOnce) {
-  n[9][9].l = 1;
-  n[9][10].l = 0x1p-24f;
-  n[9][11].l = 0x1p-24f;
+  m[9][9].l = 1;
+  m[9][10].l = 0x1p-24f;
+  m[9][11].l = 0x1p-24f;
+  vek::board.copyToN();
   EXPECT_EQ(vek::aroundl(10, 10), 1 + 0x1p-23f);
 }
 
@@ -233,9 +219,10 @@ void expectBoard(const Expected& e) {
       bdlv want = e.rest;
       for (const auto& [at, c] : e.cells)
         if (at[0] == x && at[1] == y) want = c;
-      if (m[x][y].l != want.l || m[x][y].d != want.d) {
+      const bdlv c = m[x][y];
+      if (c.l != want.l || c.d != want.d) {
         if (++wrong <= 5)
-          ADD_FAILURE() << "cell " << x << "," << y << " is (" << m[x][y].l << ", " << m[x][y].d
+          ADD_FAILURE() << "cell " << x << "," << y << " is (" << c.l << ", " << c.d
                         << "), expected (" << want.l << ", " << want.d << ")";
       }
     }
@@ -247,7 +234,6 @@ void expectBoard(const Expected& e) {
 TEST_F(VekBoard, BlinkerOverFourSteps) {
   fillBoard(bdlv{0, 1});
   for (int x : {10, 11, 12}) m[x][10] = bdlv{1, 0};
-  vek::boardChanged();
   const Expected vertical{{0, 1},
                           {{{11, 9}, {1, 1}}, {{11, 10}, {1, 0}}, {{11, 11}, {1, 1}}},
                           {3, 2045, 0, 0, 2047, 1, 0, 0, 1, 2045, 2, 0}};

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/controls.h"
 #include "common/pattern_file.h"
@@ -58,8 +59,7 @@ TEST_F(VekControls, WrittenBoardReadsBack) {
   vek::fill(40, 20);
   vek::m[1][2] = vek::bdlv{-0.0f, 1.0f};
   vek::m[3][4] = vek::bdlv{1.5f, -0.25f};
-  vek::bdlv board[vek::MAXX][vek::MAXY];
-  std::memcpy(board, vek::m, sizeof board);
+  const std::vector<vek::bdlv> board(vek::board.cells());
   script.text("w");
   run();
   EXPECT_EQ(display.statuses.back(), kStatus + "0 | 60 fps | wrap-around on | projection view | brush life 1 death 0");
@@ -67,7 +67,7 @@ TEST_F(VekControls, WrittenBoardReadsBack) {
   testing::internal::CaptureStdout();
   ASSERT_EQ(vek::loadFile("vekcell-0.txt"), 0);
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(std::memcmp(board, vek::m, sizeof board), 0);
+  EXPECT_EQ(std::memcmp(board.data(), vek::board.cells().data(), sizeof(vek::bdlv) * board.size()), 0);
 }
 
 // The brush's life and death degrees, the right button's (0, 1), and the status's

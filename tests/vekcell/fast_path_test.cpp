@@ -26,20 +26,18 @@
 namespace {
 
 using vek::bdlv;
+using vek::board;
 using vek::m;
-using vek::n;
 
 class VekFastPath : public ::testing::Test {
  protected:
   void SetUp() override {
     common::cyclic = 1;
-    std::memset(m, 0, sizeof m);
-    std::memset(n, 0, sizeof n);
-    vek::boardChanged();
+    board.clear(bdlv{0, 0});
   }
   void TearDown() override {
     common::cyclic = 1;
-    vek::useStepKernel(common::fastestStepKernel());
+    board.useStepKernel(common::fastestStepKernel());
   }
 };
 
@@ -53,20 +51,23 @@ std::vector<common::StepKernel> kernelsHere() {
 bool marksMatchTheBoard() {
   for (int x = 0; x < vek::MAXX; x++)
     for (int y = 0; y < vek::MAXY; y++) {
-      const bool exact = common::exactInDouble(m[x][y].l) && common::exactInDouble(m[x][y].d);
-      const bool fixed = vek::fixedDegree(m[x][y].l) && vek::fixedDegree(m[x][y].d);
-      if (((vek::inexact[x] >> y & 1) != 0) == exact || ((vek::unfixed[x] >> y & 1) != 0) == fixed) return false;
+      const bdlv c = board.at(x, y);
+      const bool exact = common::exactInDouble(c.l) && common::exactInDouble(c.d);
+      const bool fixed = vek::fixedDegree(c.l) && vek::fixedDegree(c.d);
+      if (board.markedInexact(x, y) == exact || board.markedUnfixed(x, y) == fixed) return false;
     }
   return true;
 }
 
-int marked(const std::uint32_t (&marks)[vek::MAXX]) {
+// The cells marked inexact (or unfixed).
+int marked(bool inexact) {
   int count = 0;
-  for (std::uint32_t column : marks) count += std::popcount(column);
+  for (int x = 0; x < vek::MAXX; x++)
+    for (int y = 0; y < vek::MAXY; y++) count += inexact ? board.markedInexact(x, y) : board.markedUnfixed(x, y);
   return count;
 }
 
-std::array<std::int16_t, 12> census() {
+std::array<std::int64_t, 12> census() {
   return {vek::s1, vek::s2, vek::s3, vek::s4, vek::s12, vek::s22, vek::s32, vek::s42,
           vek::s13, vek::s23, vek::s33, vek::s43};
 }
@@ -87,16 +88,16 @@ float awkward(std::mt19937& random) {
 }
 
 void fillAwkward(std::mt19937& random) {
-  for (auto& column : m) {
-    for (bdlv& c : column) {
-      switch (random() % 6) {
-        case 0: c = bdlv{1, 0}; break;
-        case 1: c = bdlv{0, 1}; break;
-        case 2: c.l = c.d = awkward(random); break;
-        default: c = bdlv{awkward(random), awkward(random)}; break;
-      }
+  std::vector<bdlv> cells(board.cells());
+  for (bdlv& c : cells) {
+    switch (random() % 6) {
+      case 0: c = bdlv{1, 0}; break;
+      case 1: c = bdlv{0, 1}; break;
+      case 2: c.l = c.d = awkward(random); break;
+      default: c = bdlv{awkward(random), awkward(random)}; break;
     }
   }
+  board.assign(cells.data());
 }
 
 // Steps the board by the definition, then with every build of trans from the same board,
@@ -104,26 +105,26 @@ void fillAwkward(std::mt19937& random) {
 // the new board: each build keeps what it decided at the start.
 void expectSameSteps(int steps) {
   struct Step {
-    bdlv m[vek::MAXX][vek::MAXY];
-    std::array<std::int16_t, 12> census;
+    std::vector<bdlv> m;
+    std::array<std::int64_t, 12> census;
   };
-  static bdlv start[vek::MAXX][vek::MAXY];
-  std::memcpy(start, m, sizeof start);
+  const std::vector<bdlv> start(board.cells());
   std::vector<Step> want(static_cast<std::size_t>(steps));
   for (Step& step : want) {
     vek::transExtended();
-    std::memcpy(step.m, m, sizeof step.m);
+    step.m = board.cells();
     step.census = census();
   }
   for (common::StepKernel kernel : kernelsHere()) {
     SCOPED_TRACE(common::stepKernelName(kernel));
-    vek::useStepKernel(kernel);
-    std::memcpy(m, start, sizeof start);
-    vek::boardChanged();
+    board.useStepKernel(kernel);
+    board.assign(start.data());
     for (int step = 0; step < steps; step++) {
       SCOPED_TRACE(testing::Message() << "step " << step);
       vek::trans();
-      ASSERT_EQ(std::memcmp(m, want[static_cast<std::size_t>(step)].m, sizeof m), 0);
+      ASSERT_EQ(std::memcmp(board.cells().data(), want[static_cast<std::size_t>(step)].m.data(),
+                            sizeof(bdlv) * start.size()),
+                0);
       ASSERT_EQ(census(), want[static_cast<std::size_t>(step)].census);
       ASSERT_TRUE(marksMatchTheBoard());
     }
@@ -150,11 +151,12 @@ TEST_F(VekFastPath, RandomAndAwkwardBoardsGiveTheDefinedBits) {
 void fillFixed(unsigned seed) {
   tools::srand(seed);
   vek::fill(50, 30);
-  for (auto& column : m)
-    for (bdlv& c : column) {
-      c.l = std::ldexp(std::round(std::ldexp(c.l, 23)), -23);
-      c.d = std::ldexp(std::round(std::ldexp(c.d, 23)), -23);
-    }
+  std::vector<bdlv> cells(board.cells());
+  for (bdlv& c : cells) {
+    c.l = std::ldexp(std::round(std::ldexp(c.l, 23)), -23);
+    c.d = std::ldexp(std::round(std::ldexp(c.d, 23)), -23);
+  }
+  board.assign(cells.data());
 }
 
 // One degree, life or death, at each edge of what the fixed-point and the double sums
@@ -196,21 +198,24 @@ TEST_F(VekFastPath, OneDegreeAtEachEdgeOfTheRange) {
   std::mt19937 random(13);
   for (int cyclic : {1, 0}) {
     for (bool awkwardBoard : {true, false}) {
-      for (float bdlv::*field : {&bdlv::l, &bdlv::d}) {
+      for (bool death : {false, true}) {
         for (const Case& c : cases) {
           SCOPED_TRACE(testing::Message() << "cyclic " << cyclic << (awkwardBoard ? ", awkward, " : ", fixed, ")
-                                          << (field == &bdlv::l ? "l " : "d ") << c.v);
+                                          << (death ? "d " : "l ") << c.v);
           common::cyclic = static_cast<std::int16_t>(cyclic);
           if (awkwardBoard)
             fillAwkward(random);
           else
             fillFixed(static_cast<unsigned>(random()));
-          m[0][0].*field = c.v;
-          m[40][9].*field = c.v;
-          vek::boardChanged();
-          EXPECT_EQ((vek::inexact[0] & 1) == 0, c.exact);
+          for (const auto& [x, y] : {std::pair{0, 0}, std::pair{40, 9}}) {
+            if (death)
+              m[x][y].d = c.v;
+            else
+              m[x][y].l = c.v;
+          }
+          EXPECT_EQ(!board.markedInexact(0, 0), c.exact);
           if (!awkwardBoard) {  // (the cell's other degree is fixed)
-            EXPECT_EQ((vek::unfixed[0] & 1) == 0, c.fixed);
+            EXPECT_EQ(!board.markedUnfixed(0, 0), c.fixed);
           }
           expectSameSteps(6);
         }
@@ -254,14 +259,13 @@ TEST_F(VekFastPath, CensusClassesAtTheirEdges) {
   for (int cyclic : {1, 0}) {
     SCOPED_TRACE(testing::Message() << "cyclic " << cyclic);
     common::cyclic = static_cast<std::int16_t>(cyclic);
-    std::memset(m, 0, sizeof m);
+    board.clear(bdlv{0, 0});
     int k = 0;
     for (const bdlv& c : cells) {
       m[1 + 4 * (k % 16)][5 + 12 * (k / 16)] = c;
       k++;
     }
-    vek::boardChanged();
-    ASSERT_EQ(marked(vek::unfixed), 17);
+    ASSERT_EQ(marked(false), 17);
     expectSameSteps(3);
     EXPECT_EQ(vek::s13, 3);  // the three cells whose l - d is 1
     EXPECT_EQ(vek::s23, 2);  // and the two whose l - d is -1
@@ -281,17 +285,17 @@ TEST_F(VekFastPath, InexactDegreesLeaveTheBoardPartWayThroughARun) {
     tools::srand(4);
     vek::fill(50, 30);
     for (int k = 0; k < 60; k++) {
-      bdlv& c = m[random() % vek::MAXX][random() % vek::MAXY];
-      if (k % 3 == 0) c.l = 1e-30f;
-      if (k % 3 == 1) c.d = 100.0f;
-      if (k % 3 == 2) c = bdlv{-0x1p-30f * 0.75f, 0.5f + 0x1p-30f * 0.75f};
+      const int x = static_cast<int>(random() % vek::MAXX);
+      const int y = static_cast<int>(random() % vek::MAXY);
+      if (k % 3 == 0) m[x][y].l = 1e-30f;
+      if (k % 3 == 1) m[x][y].d = 100.0f;
+      if (k % 3 == 2) m[x][y] = bdlv{-0x1p-30f * 0.75f, 0.5f + 0x1p-30f * 0.75f};
     }
-    vek::boardChanged();
-    const int before = marked(vek::inexact), unfixedBefore = marked(vek::unfixed);
+    const int before = marked(true), unfixedBefore = marked(false);
     expectSameSteps(30);
     EXPECT_GT(before, 0);
-    EXPECT_LT(marked(vek::inexact), before);
-    EXPECT_LT(marked(vek::unfixed), unfixedBefore);
+    EXPECT_LT(marked(true), before);
+    EXPECT_LT(marked(false), unfixedBefore);
   }
 }
 
@@ -303,16 +307,11 @@ TEST_F(VekFastPath, InexactDegreesLeaveTheBoardPartWayThroughARun) {
 // differ from the first step on.
 TEST_F(VekFastPath, ExtendedMixGivesTheX87CensusAndBoard) {
   const std::string dir = FIXTURES_DIR "/vekcell/";
-  vek::clearHalo();
   ASSERT_EQ(vek::batchLoad((dir + "extended_mix.txt").c_str()), 0);
-  const auto someInexact = [] {
-    std::uint32_t any = 0;
-    for (std::uint32_t marks : vek::inexact) any |= marks;
-    return any != 0;
-  };
+  const auto someInexact = [] { return marked(true) != 0; };
   EXPECT_EQ(testing_support::extendedSteps(vek::batchProgram, 60, someInexact, vek::trans),
             testing_support::fileText(dir + "extended_mix.csv"));
-  EXPECT_EQ(testing_support::digest(m, sizeof m), 0x534d8283b093810fu);
+  EXPECT_EQ(testing_support::digest(board.cells().data(), sizeof(bdlv) * board.cells().size()), 0x534d8283b093810fu);
 }
 
 }  // namespace

@@ -29,8 +29,7 @@ class VekFaults : public ::testing::Test {
   void SetUp() override {
     testing_support::resetRunState();
     vek::proj = 1;
-    std::memset(vek::m, 0, sizeof vek::m);
-    std::memset(vek::n, 0, sizeof vek::n);
+    vek::board.clear(vek::bdlv{0, 0});
     tools::useInput(&script);
   }
   void TearDown() override {

@@ -38,8 +38,9 @@ void expectBoard(const std::vector<Cell>& cells) {
       bdlv want{0, 1};
       for (const Cell& c : cells)
         if (c.x == x && c.y == y) want = c.c;
-      if (std::memcmp(&m[x][y], &want, sizeof want) != 0 && ++wrong <= 5)
-        ADD_FAILURE() << "cell " << x << "," << y << " is (" << m[x][y].l << ", " << m[x][y].d
+      const bdlv got = m[x][y];
+      if (std::memcmp(&got, &want, sizeof want) != 0 && ++wrong <= 5)
+        ADD_FAILURE() << "cell " << x << "," << y << " is (" << got.l << ", " << got.d
                       << "), expected (" << want.l << ", " << want.d << ")";
     }
   }
@@ -57,8 +58,7 @@ class VekLoad : public ::testing::Test {
   void SetUp() override {
     testing_support::resetRunState();
     vek::proj = 1;
-    for (auto& column : m)
-      for (bdlv& c : column) c = bdlv{0.7f, 0.7f};  // the reader must overwrite every cell
+    vek::board.clear(bdlv{0.7f, 0.7f});  // the reader must overwrite every cell
     tools::useInput(&script);
   }
   void TearDown() override {
@@ -238,6 +238,45 @@ TEST_F(VekLoad, LifePatternFiles) {
                             "either way; not loaded\n",
                             dir.file("bad.lif")));
   expectBoard({});
+}
+
+}  // namespace
+
+namespace {
+
+// On a board of another size the reader takes the cells of that board and refuses those
+// off it, naming its bounds; a coordinate takes as many characters as the board needs.
+TEST_F(VekLoad, OtherSizesBoundTheCells) {
+  testing_support::TempDir dir;
+  struct Case {
+    int w, h;
+    std::string bytes;
+    int x, y;  // the cell stored
+    std::string complaint;
+  };
+  const Case cases[] = {
+      {5, 3, "4\n2\n0.5\n0.25\n5\n0\n1\n1\nE\n", 4, 2, "vekcell: {} line 5: x 5 is off the board (0..4); record skipped\n"},
+      {5, 3, "0\n3\n1\n1\n1\n1\n0.5\n0.5\nE\n", 1, 1, "vekcell: {} line 2: y 3 is off the board (0..2); record skipped\n"},
+      {200, 2, "199\n1\n0.5\n0.25\nE\n", 199, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+    vek::board.reset(c.w, c.h, vek::Rule{});
+    const std::string path = dir.write("board.txt", c.bytes);
+    const Result r = load(path, vek::batchLoad);
+    EXPECT_EQ(r.code, 0);
+    if (c.complaint.empty())
+      EXPECT_EQ(r.err.find("vekcell:"), std::string::npos) << r.err;
+    else
+      EXPECT_NE(r.err.find(withName(c.complaint, path)), std::string::npos) << r.err;
+    for (int x = 0; x < c.w; x++)
+      for (int y = 0; y < c.h; y++) {
+        const vek::bdlv got = vek::board.at(x, y);
+        const bool stored = x == c.x && y == c.y;
+        EXPECT_EQ(got.l, stored ? 0.5f : 0.0f) << x << "," << y;
+      }
+  }
+  vek::board.reset(vek::MAXX, vek::MAXY, vek::Rule{});
 }
 
 }  // namespace

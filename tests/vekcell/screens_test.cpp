@@ -29,11 +29,8 @@ class VekScreens : public ::testing::Test {
   void SetUp() override {
     testing_support::resetRunState();
     vek::proj = 1;
-    std::memset(m, 0, sizeof m);
-    std::memset(vek::n, 0, sizeof vek::n);
-    vek::s1 = vek::s2 = vek::s3 = vek::s4 = 0;
-    vek::s12 = vek::s22 = vek::s32 = vek::s42 = 0;
-    vek::s13 = vek::s23 = vek::s33 = vek::s43 = 0;
+    vek::board.clear(bdlv{0, 0});
+    vek::board.census = vek::Census{};
     tools::useInput(&script);
   }
   void TearDown() override {
@@ -142,8 +139,8 @@ TEST_F(VekScreens, PaintDrawsTheBoardCellByCell) {
         if (projection) {
           disc(vek::colourIndex(vek::projl(m[x][y])), 10 * x + 5, 10 * y + 5, 4);
         } else {
-          disc(vek::colourIndex(m[x][y].l), 10 * x + 3, 10 * y + 5, 2);
-          disc(vek::colourIndex(m[x][y].d), 10 * x + 7, 10 * y + 5, 2);
+          disc(vek::colourIndex(vek::board.at(x, y).l), 10 * x + 3, 10 * y + 5, 2);
+          disc(vek::colourIndex(vek::board.at(x, y).d), 10 * x + 7, 10 * y + 5, 2);
         }
       }
     }
@@ -177,8 +174,8 @@ TEST(VekProjectionColour, EqualsTheExtendedRoute) {
 }
 
 TEST_F(VekScreens, StatisticsScreenHasThirteenLines) {
-  const std::int16_t values[12] = {1, 2, 3, 4, 12, 22, 32, 42, 13, 23, 33, 2048};
-  std::int16_t* counters[12] = {&vek::s1,  &vek::s2,  &vek::s3,  &vek::s4,
+  const std::int64_t values[12] = {1, 2, 3, 4, 12, 22, 32, 42, 13, 23, 33, 2048};
+  std::int64_t* counters[12] = {&vek::s1,  &vek::s2,  &vek::s3,  &vek::s4,
                                 &vek::s12, &vek::s22, &vek::s32, &vek::s42,
                                 &vek::s13, &vek::s23, &vek::s33, &vek::s43};
   for (int i = 0; i < 12; i++) *counters[i] = values[i];
@@ -250,8 +247,7 @@ TEST_F(VekScreens, RunKeys) {
 // The run loop's frame between two keys, through drawFrame: the view asked for, no key
 // wait, and proj and pause as they were.
 TEST_F(VekScreens, DrawFrameLeavesViewAndPause) {
-  for (auto& column : m)
-    for (bdlv& c : column) c = bdlv{0, 1};
+  vek::board.clear(bdlv{0, 1});
   common::pause = 1;
   IniGraphics();
   vek::drawFrame(true);
@@ -298,7 +294,8 @@ TEST_F(VekScreens, RandomBoardFromFixedSeed) {
             want.d = static_cast<float>(r.random(101) / 100.0);
           }
         }
-        if (m[x][y].l != want.l || m[x][y].d != want.d) wrong++;
+        const bdlv got = m[x][y];
+        if (got.l != want.l || got.d != want.d) wrong++;
       }
     }
     EXPECT_EQ(wrong, 0);
