@@ -20,6 +20,7 @@
 #include "common/life_formats.h"
 #include "common/pattern_file.h"
 #include "common/save.h"
+#include "common/threads.h"
 #include "common/run.h"
 #include "tools.h"
 
@@ -321,6 +322,25 @@ void writeDump(std::FILE* out) {
     }
 }
 
+// The board as the command line says: --size, --rule (life, then death), --live, --threads.
+std::string shape(const common::Options& options) {
+  const int w = options.size ? options.size->first : MAXX;
+  const int h = options.size ? options.size->second : MAXY;
+  Rule rule;
+  if (options.rule) {
+    const std::vector<float>& b = *options.rule;
+    rule.life = common::Breakpoints{b[0], b[1], b[2], b[3]};
+    rule.death = common::Breakpoints{b[4], b[5], b[6], b[7]};
+  }
+  if (options.live) rule.live = *options.live;
+  // The frame draws the 64 x 32 page; other sizes step in batch mode without frames.
+  if ((w != MAXX || h != MAXY) && (!options.batch || !options.record.empty()))
+    return "--size: a board other than 64x32 is shown by no display yet; batch mode without --record takes it";
+  board.reset(w, h, rule);
+  board.useThreads(options.threads == 0 ? common::processorCount() : options.threads);
+  return {};
+}
+
 // vekcell as the shared menu, run loop and batch mode see it.
 class VekGame final : public common::Game {
  public:
@@ -334,7 +354,7 @@ class VekGame final : public common::Game {
               .degreesPerCell = 2,
               .emptyCell = {0.0f, 1.0f},
               .liveCell = {1.0f, 0.0f}}) {}
-  std::string shape(const common::Options&) const override { return {}; }
+  std::string shape(const common::Options& options) const override { return vek::shape(options); }
   void loadEntry() const override { vek::loadEntry(); }
   int loadFile(const char* name) const override { return vek::loadFile(name); }
   void rnd() const override { vek::rnd(); }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/process.h"
 
@@ -116,4 +117,32 @@ TEST(VekcellBatch, ExitCodes) {
     SCOPED_TRACE(c.args.size() > 5 ? c.args[5] + " " + c.args.back() : c.args.back());
     EXPECT_EQ(e2e::run(vekcell(c.args), "").exitCode, c.exitCode);
   }
+}
+
+// vekcell on a board of another size and rule: --size 64x32 with the default rules given
+// by name is the default board exactly; a 150 x 120 board's dump reads back bit for bit;
+// a rule with other breakpoints gives another census.
+TEST(VekcellBatch, OtherSizesAndRules) {
+  const std::vector<std::string> run = {"--batch", "--generations", "30", "--random", "35,40", "--seed", "3"};
+  const auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = run;
+    args.insert(args.end(), more.begin(), more.end());
+    return e2e::run(vekcell(args), "");
+  };
+  const auto plain = with({});
+  ASSERT_EQ(plain.exitCode, 0);
+  EXPECT_EQ(with({"--size", "64x32", "--rule", "1,2,3,4/4,5,6,7", "--live", "0", "--threads", "4"}).out, plain.out);
+  EXPECT_NE(with({"--rule", "1,2,3,4/4,5.5,6,7.5"}).out, plain.out);
+  EXPECT_NE(with({"--live", "0.25"}).out, plain.out);
+
+  const std::string dump = testing::TempDir() + "/vek_big.csv";
+  const auto big = with({"--size", "150x120", "--dump", dump});
+  ASSERT_EQ(big.exitCode, 0) << big.err;
+  EXPECT_EQ(std::count(big.out.begin(), big.out.end(), '\n'), 31);
+  const auto back =
+      e2e::run(vekcell({"--batch", "--generations", "0", "--size", "150x120", "--load", dump, "--dump", "-"}), "");
+  ASSERT_EQ(back.exitCode, 0) << back.err;
+  EXPECT_EQ(back.out.substr(back.out.find("x,y,l,d")), e2e::readFile(dump));
+  // Interactively, a board the frame cannot show yet is refused.
+  EXPECT_EQ(e2e::run(vekcell({"--size", "100x40"}), "").exitCode, 2);
 }
