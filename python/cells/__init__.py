@@ -317,8 +317,9 @@ class Vek(_Board):
     projection ((life - death) + 1) / 2 from which a cell counts as live. The board starts
     with every cell (life 0, death 1).
 
-    For now the engine takes the default size, rule and live line alone: others raise
-    ValueError ("not yet").
+    Any size and rule steps, as ``--size``, ``--rule`` and ``--live`` make them (W and H
+    in 1..16384, at most 2**26 cells; each rule's breakpoints finite and increasing);
+    ``record`` takes a 64 x 32 board alone for now (others raise ValueError, "not yet").
 
     Census columns: the four classes of hazocell for the life degrees (s1..s4), the death
     degrees (s12..s42) and the projections (s13..s43).

@@ -17,6 +17,7 @@
 #include "hazocell/board.h"
 #include "hazocell/screens.h"
 #include "tools.h"
+#include "vekcell/board.h"
 #include "vekcell/screens.h"
 
 namespace cells {
@@ -135,13 +136,31 @@ hazo::Rule hazoRuleOf(const std::vector<double>& rule, double live) {
   return r;
 }
 
-// vekcell's board is the default one for now.
-void checkVek(const Board::Engine& e, int width, int height, const std::vector<double>& rule, double live) {
-  if (width != e.width || height != e.height)
-    throw Unsupported("size " + pairText(width, height) + ": not yet; vekcell's boards are " +
-                      std::to_string(e.width) + " x " + std::to_string(e.height) + " for now");
-  if (rule != e.rule) throw Unsupported("rule: not yet; only vekcell's default rule for now");
-  if (live != e.live) throw Unsupported("live: not yet; only vekcell's default live line for now");
+// vekcell's rule from the module's numbers (life, then death); std::invalid_argument when
+// it is none.
+vek::Rule vekRuleOf(const std::vector<double>& rule, double live) {
+  if (rule.size() != 8) throw std::invalid_argument("rule: four life and four death breakpoints");
+  const auto f = [&](std::size_t k) { return static_cast<float>(rule[k]); };
+  vek::Rule r;
+  r.life = {f(0), f(1), f(2), f(3)};
+  r.death = {f(4), f(5), f(6), f(7)};
+  r.live = static_cast<float>(live);
+  if (!r.life.valid() || !r.death.valid())
+    throw std::invalid_argument("rule: the breakpoints are not finite and increasing");
+  if (!std::isfinite(r.live)) throw std::invalid_argument("live: not a finite number");
+  return r;
+}
+
+// Makes vekcell's board as --size, --rule and --live do.
+void shapeVek(int width, int height, const vek::Rule& rule) {
+  common::Options options;
+  options.batch = true;
+  options.size = std::make_pair(width, height);
+  options.rule = std::vector<float>{rule.life.b1,  rule.life.b2,  rule.life.b3,  rule.life.b4,
+                                    rule.death.b1, rule.death.b2, rule.death.b3, rule.death.b4};
+  options.live = rule.live;
+  const std::string why = vek::batchProgram.shape(options);
+  if (!why.empty()) throw Unsupported(why);
 }
 
 }  // namespace
@@ -150,16 +169,19 @@ Board::Board(Game game, int width, int height, const std::vector<double>& rule, 
     : game_(game), width_(width), height_(height), cyclic_(cyclic) {
   Engine& e = engineOf(game);
   hazo::Rule hazoRule;
-  if (game == Game::hazo) {
-    checkSize(width, height);
+  vek::Rule vekRule;
+  checkSize(width, height);
+  if (game == Game::hazo)
     hazoRule = hazoRuleOf(rule, live);
-  } else {
-    checkVek(e, width, height, rule, live);
-  }
+  else
+    vekRule = vekRuleOf(rule, live);
   std::lock_guard<std::mutex> lock(engineLock);
   use();
   try {
-    if (game == Game::hazo) shapeHazo(width, height, hazoRule);
+    if (game == Game::hazo)
+      shapeHazo(width, height, hazoRule);
+    else
+      shapeVek(width, height, vekRule);
     e.batch.clearBoard();
     e.batch.boardChanged();
     e.batch.recount();
@@ -183,16 +205,18 @@ void Board::keep() {
     else
       keptHazo_ = std::make_unique<hazo::Board>(hazo::board);
   } else {
-    kept_ = globalCells(engineOf(game_));
+    if (keptVek_)
+      *keptVek_ = vek::board;
+    else
+      keptVek_ = std::make_unique<vek::Board>(vek::board);
   }
 }
 
 void Board::restore() {
   if (game_ == Game::hazo) {
     if (keptHazo_) hazo::board = *keptHazo_;
-  } else if (!kept_.empty()) {
-    putGlobalCells(engineOf(game_), kept_.data());
-    kept_.clear();
+  } else if (keptVek_) {
+    vek::board = *keptVek_;
   }
 }
 
@@ -399,18 +423,21 @@ std::string Board::seedRows(Game game, int width, int height, const std::vector<
                             bool cyclic) {
   Engine& e = engineOf(game);
   hazo::Rule hazoRule;
-  if (game == Game::hazo) {
-    checkSize(width, height);
+  vek::Rule vekRule;
+  checkSize(width, height);
+  if (game == Game::hazo)
     hazoRule = hazoRuleOf(rule, live);
-  } else {
-    checkVek(e, width, height, rule, live);
-  }
+  else
+    vekRule = vekRuleOf(rule, live);
   std::lock_guard<std::mutex> lock(engineLock);
   if (e.current) {
     e.current->keep();
     e.current = nullptr;
   }
-  if (game == Game::hazo) shapeHazo(width, height, hazoRule);
+  if (game == Game::hazo)
+    shapeHazo(width, height, hazoRule);
+  else
+    shapeVek(width, height, vekRule);
   common::Options options;
   options.random = std::make_pair(pct, pct1);
   options.generations = generations;

@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+namespace vek {
+class Board;
+}
 namespace hazo {
 class Board;
 }
@@ -113,7 +116,7 @@ class Board {
   int width_, height_;
   bool cyclic_;
   std::int64_t generation_ = 0;
-  std::vector<float> kept_;  // vek: the cells while another board is the program's
+  std::unique_ptr<vek::Board> keptVek_;  // vek: the board while another is the program's
   std::unique_ptr<hazo::Board> keptHazo_;  // hazo: the board while another is the program's
   // What the board came from, for the seed of summary rows and the chart's title.
   std::optional<std::pair<int, int>> random_;

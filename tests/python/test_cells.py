@@ -28,6 +28,9 @@ SOURCES = [
      lambda b: b.load(PATTERNS / "graded.txt"), True, dict(size=(100, 120))),
     ("vekcell", ["--random", "30,10", "--seed", "7"], lambda b: b.fill_random(30, 10, seed=7), True, {}),
     ("vekcell", ["--random", "50,50", "--seed", "4"], lambda b: b.fill_random(50, 50, seed=4), False, {}),
+    ("vekcell", ["--size", "90x45", "--rule", "1,2,3,4/4,5.5,6,7.5", "--live", "0.125", "--random", "35,40",
+                 "--seed", "3"], lambda b: b.fill_random(35, 40, seed=3), True,
+     dict(size=(90, 45), rule=((1, 2, 3, 4), (4, 5.5, 6, 7.5)), live=0.125)),
 ] + [
     (program, ["--load", str(PATTERNS / name)], lambda b, name=name: b.load(PATTERNS / name), True, {})
     for program, names in [
@@ -245,9 +248,8 @@ def test_bad_input_raises(tmp_path):
         (cells.Hazo, dict(rule=(1, 3, 2, 4)), "rule: the breakpoints are not finite and increasing"),
         (cells.Hazo, dict(rule=(1, 2, 3)), "rule: four breakpoints"),
         (cells.Hazo, dict(live=float("nan")), "live: not a finite number"),
-        (cells.Vek, dict(size=(128, 64)), r"size \(128, 64\): not yet"),
-        (cells.Vek, dict(rule=((1, 2, 3, 4), (4, 5, 6, 8))), "rule: not yet"),
-        (cells.Vek, dict(live=0.25), "live: not yet"),
+        (cells.Vek, dict(size=(0, 64)), "size: 0 is not in 1"),
+        (cells.Vek, dict(rule=((1, 2, 3, 4), (4, 6, 5, 8))), "rule: the breakpoints are not finite and increasing"),
         (cells.Vek, dict(rule=(1, 2, 3, 4)), "rule: .* is not a pair"),
     ]:
         with pytest.raises(ValueError, match=message):
@@ -258,8 +260,8 @@ def test_bad_input_raises(tmp_path):
         cells.Hazo(size=(16384, 4097))
     with pytest.raises(ValueError, match="record: not yet on a board other than 64 x 32"):
         cells.Hazo(size=(65, 32)).record(tmp_path / "o.gif", 1)
-    with pytest.raises(ValueError, match="size \\(65, 32\\): not yet"):
-        cells.ensemble("vekcell", [1], 10, 35, 40, size=(65, 32))
+    with pytest.raises(ValueError, match="width and height in 1..16384"):
+        cells.ensemble("vekcell", [1], 10, 35, 40, size=(16385, 32))
     with pytest.raises(ValueError, match="pct1: 101"):
         b.fill_random(10, 101)
     with pytest.raises(TypeError):
