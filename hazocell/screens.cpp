@@ -75,6 +75,8 @@ constexpr int kCellPixels = 10;
 int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 void drawBoard() {
+  // Discs centred in 10-pixel squares from the page's corner.
+  declareCellGrid(0, 0, 10);
   BeforePaint();
   setcolor(15);
   line(0, 320, 640, 320);

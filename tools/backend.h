@@ -42,8 +42,9 @@ struct TextLayer {
   int count = 0;
 };
 
-// The board's lattice: cells of 10 x 10 pixels, 64 across and 35 down the page, the
-// disc of cell (i, j) centred on (10i + 5, 10j + 5).
+// The lattice the device can hold discs on: cells of 10 x 10 pixels from the page's
+// corner, 64 across and 35 down, the disc of cell (i, j) centred on (10i + 5, 10j + 5).
+// It is used only while the game has declared that grid (declareCellGrid).
 constexpr int kCell = 10;
 constexpr int kLatticeColumns = kWidth / kCell;
 constexpr int kLatticeRows = kHeight / kCell;
@@ -51,8 +52,8 @@ static_assert(kLatticeColumns * kCell == kWidth && kLatticeRows * kCell == kHeig
 
 // The graphics device state shared by the drawing operations and the back ends.
 //
-// A page's pixels are read through page(), never directly: after clearviewport, the
-// one-colour discs drawn at the lattice's centres with the radii of its first disc (at
+// A page's pixels are read through page(), never directly: after clearviewport, while
+// the lattice is the declared cell grid, the one-colour discs drawn at its centres with the radii of its first disc (at
 // most 4, so that a disc stays inside its cell) are only noted as their cells' colours,
 // and a band of ten pixel rows is written, all at once, when something else draws on it
 // or when the page is read or shown. page() writes what is still noted first, so every
@@ -88,6 +89,7 @@ struct Device {
   };
   alignas(64) std::array<Page, 2> pages_{};
   std::array<Lattice, 2> lattices_{};
+  bool latticeDeclared_ = false;  // the declared cell grid is the lattice
   Lattice* activeLattice_ = &lattices_[0];  // the active page's, kept by setactivepage
 };
 Device& device();

@@ -202,6 +202,15 @@ void setfillstyle(int pattern, int color);
 // dx²·yr² + dy²·xr² <= xr²·yr² is filled with the fill colour, and those of them with a
 // 4-neighbour outside are then drawn in the drawing colour. Clipped to the page.
 void fillellipse(int x, int y, int xradius, int yradius);
+// The filled rectangle from (left, top) to (right, bottom), corners included, in the fill
+// colour; clipped to the page.
+void bar(int left, int top, int right, int bottom);
+// Says where the caller's discs stand: on a grid of pitch x pitch squares from (left, top),
+// each disc centred in its square and inside it. The page comes out the same with or
+// without it; a grid the device knows how to hold (10-pixel squares from the corner) lets
+// it keep such discs as their colours and write them a band of rows at a time. Lasts
+// until the next call or initgraph; pitch 0: no grid.
+void declareCellGrid(int left, int top, int pitch);
 // A one-pixel line in the drawing colour, both end points included; clipped to the page.
 void line(int x1, int y1, int x2, int y2);
 // Text in an 8 x 8 font, one glyph per 8 pixels to the right, its top-left corner at

@@ -229,6 +229,9 @@ void transExtended() {
 }
 
 void paint() {
+  // The projection's discs stand centred in 10-pixel squares; the component view's pairs
+  // on no such grid.
+  declareCellGrid(0, 0, proj ? 10 : 0);
   BeforePaint();
   drawLegend();
   drawBoard(proj != 0);

@@ -2,6 +2,7 @@
 // centres on, next to and away from the page edges, over a background that must survive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -88,6 +89,37 @@ TEST_F(FillEllipseTest, MatchesTheDefinitionOnAndOffThePage) {
   }
 }
 
+// bar fills its rectangle, corners in either order, clipped, over a background that
+// stays; also across bands of a page whose discs are still noted.
+TEST_F(FillEllipseTest, BarFillsItsRectangle) {
+  struct Case { int left, top, right, bottom; };
+  tools::Device& d = tools::device();
+  for (Case c : {Case{10, 20, 11, 21}, {11, 21, 10, 20}, {0, 0, 639, 349}, {-5, -5, 1, 1}, {630, 340, 700, 400},
+                 {5, 5, 5, 5}, {-10, 3, -1, 9}}) {
+    SCOPED_TRACE(testing::Message() << c.left << "," << c.top << " " << c.right << "," << c.bottom);
+    d.writablePage(d.active) = background;
+    setfillstyle(1, 12);
+    bar(c.left, c.top, c.right, c.bottom);
+    tools::Page want = background;
+    for (int y = std::max(0, std::min(c.top, c.bottom)); y <= std::min(349, std::max(c.top, c.bottom)); ++y)
+      for (int x = std::max(0, std::min(c.left, c.right)); x <= std::min(639, std::max(c.left, c.right)); ++x)
+        want[static_cast<std::size_t>(y) * 640 + x] = 12;
+    EXPECT_TRUE(d.page(d.active) == want);
+  }
+  declareCellGrid(0, 0, 10);
+  clearviewport();
+  setcolor(3);
+  setfillstyle(1, 3);
+  fillellipse(15, 15, 4, 4);
+  setfillstyle(1, 12);
+  bar(12, 12, 13, 13);
+  tools::Page want{};
+  want = expected(want, 15, 15, 4, 4, 3, 3);
+  for (int y = 12; y <= 13; ++y)
+    for (int x = 12; x <= 13; ++x) want[static_cast<std::size_t>(y) * 640 + x] = 12;
+  EXPECT_TRUE(d.page(d.active) == want);
+}
+
 // Discs on the cell centres of a cleared page are only noted and written a band at a
 // time later. Each case runs its drawing twice: on cleared pages, and on pages that were
 // cleared and then written blank directly, where nothing is noted and every operation
@@ -119,6 +151,10 @@ void clearPage(int p) {
 
 class NotedLatticeTest : public FillEllipseTest {
  protected:
+  void SetUp() override {
+    FillEllipseTest::SetUp();
+    declareCellGrid(0, 0, 10);
+  }
   Drawn draw(bool noted, const std::function<void()>& operations) {
     tools::Device& d = tools::device();
     display.frames.clear();
@@ -211,6 +247,18 @@ TEST_F(NotedLatticeTest, InterruptedAndResumed) {
          disc(5, 5, 2, 1, 9);
          disc(6, 5, 4, 4, 10);
          disc(7, 6, 2, 1, 11);
+       }},
+      {"the grid given up and declared again", [] {
+         setactivepage(1);
+         everyCell(4, 4);
+         declareCellGrid(0, 0, 9);  // the noted bands stay good
+         disc(3, 3, 4, 4, 5);
+         clearviewport();           // noting nothing
+         everyCell(3, 3);
+         declareCellGrid(0, 0, 10);
+         setactivepage(0);
+         clearviewport();
+         everyCell(4, 2);
        }},
       {"one page drawn while the other is shown", [] {
          setactivepage(0);

@@ -467,9 +467,15 @@ struct PageWriter {
     }
   }
 
-  // The whole active page is noted and blank.
+  // The whole active page is noted and blank; without the lattice as the declared grid,
+  // blank with nothing to note.
   static void clear() {
     Device::Lattice& l = *theDevice.activeLattice_;
+    if (!theDevice.latticeDeclared_) {
+      l.pending = 0;
+      pixels(theDevice.active).fill(0);
+      return;
+    }
     l.pending = kAllBands;
     l.xr = l.yr = l.radii = -1;
     std::memset(l.colours.data(), 0, sizeof l.colours);
@@ -483,6 +489,13 @@ struct PageWriter {
   static void reset() {
     for (Page& page : theDevice.pages_) page.fill(0);
     for (Device::Lattice& l : theDevice.lattices_) l = Device::Lattice{};
+    theDevice.latticeDeclared_ = false;
+  }
+
+  // Takes the grid as the lattice when it is the lattice. The pages' noted bands stay
+  // as they are: they were noted on the lattice, and are written out as before.
+  static void declare(int left, int top, int pitch) {
+    theDevice.latticeDeclared_ = left == 0 && top == 0 && pitch == kCell;
   }
 
   // The active page has bands still noted.
@@ -619,6 +632,8 @@ void clearviewport() {
   d.texts[d.active].count = 0;
 }
 
+void declareCellGrid(int left, int top, int pitch) { tools::PageWriter::declare(left, top, pitch); }
+
 void setcolor(int color) { tools::theDevice.color = tools::colorIndex(color); }
 
 // Only the solid pattern exists, so the pattern argument is not looked at.
@@ -734,6 +749,18 @@ namespace {
   tools::drawEllipse(x, y, xradius, yradius);
 }
 #pragma GCC diagnostic pop
+
+void bar(int left, int top, int right, int bottom) {
+  const tools::Device& d = graphics().device;
+  const long long x0 = std::max<long long>(std::min(left, right), 0);
+  const long long x1 = std::min<long long>(std::max(left, right), tools::kWidth - 1);
+  const long long y0 = std::max<long long>(std::min(top, bottom), 0);
+  const long long y1 = std::min<long long>(std::max(top, bottom), tools::kHeight - 1);
+  if (x0 > x1 || y0 > y1) return;
+  tools::PageWriter::composeActive(y0, y1);
+  std::uint8_t* row = tools::PageWriter::active().data() + y0 * tools::kWidth + x0;
+  for (long long y = y0; y <= y1; ++y, row += tools::kWidth) std::memset(row, d.fill, static_cast<std::size_t>(x1 - x0 + 1));
+}
 
 // Bresenham's line in closed form: along the longer axis every step is one pixel, and the
 // other coordinate is the exact offset rounded half away from the start. Drawn from the
