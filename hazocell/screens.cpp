@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "hazocell/board.h"
 #include "hazocell/load.h"
 #include "hazocell/texts.h"
+#include "common/cell_layout.h"
 #include "common/life_formats.h"
 #include "common/pattern_file.h"
 #include "common/save.h"
@@ -43,40 +45,48 @@ void transExtended() {
 
 namespace {
 
-// The cells of a column with a degree above 0: bit y for cell y. In vectors of eight
-// where the compiler has them (the comparison is the same, NaN included).
-std::uint32_t drawnCells(const float* column) {
-  static_assert(MAXY == 32);
+// The cells among rows y0 .. y0 + 31 of a column (those below its height) with a degree
+// above 0: bit k for row y0 + k. A full block of 32 goes in vectors of eight where the
+// compiler has them (the comparison is the same, NaN included).
+std::uint32_t drawnCells(const float* column, int y0, int rows) {
+  const float* block = column + y0;
+  const int count = std::min(rows - y0, 32);
 #if CELLS_VECTORS
-  using Floats = float __attribute__((vector_size(32)));
-  using Lanes = std::int32_t __attribute__((vector_size(32)));
-  const Lanes weights = {1, 2, 4, 8, 16, 32, 64, 128};
-  Lanes bits{};
-  for (int y = 0; y < MAXY; y += 8) {
-    Floats degrees;
-    std::memcpy(&degrees, column + y, sizeof degrees);
-    bits |= (degrees > 0.0f) & (weights << y);
+  if (count == 32) {
+    using Floats = float __attribute__((vector_size(32)));
+    using Lanes = std::int32_t __attribute__((vector_size(32)));
+    const Lanes weights = {1, 2, 4, 8, 16, 32, 64, 128};
+    Lanes bits{};
+    for (int y = 0; y < 32; y += 8) {
+      Floats degrees;
+      std::memcpy(&degrees, block + y, sizeof degrees);
+      bits |= (degrees > 0.0f) & (weights << y);
+    }
+    bits |= __builtin_shufflevector(bits, bits, 4, 5, 6, 7, 0, 1, 2, 3);
+    bits |= __builtin_shufflevector(bits, bits, 2, 3, 0, 1, 6, 7, 4, 5);
+    bits |= __builtin_shufflevector(bits, bits, 1, 0, 3, 2, 5, 4, 7, 6);
+    return static_cast<std::uint32_t>(bits[0]);
   }
-  bits |= __builtin_shufflevector(bits, bits, 4, 5, 6, 7, 0, 1, 2, 3);
-  bits |= __builtin_shufflevector(bits, bits, 2, 3, 0, 1, 6, 7, 4, 5);
-  bits |= __builtin_shufflevector(bits, bits, 1, 0, 3, 2, 5, 4, 7, 6);
-  return static_cast<std::uint32_t>(bits[0]);
-#else
-  std::uint32_t drawn = 0;
-  for (int y = 0; y < MAXY; y++) drawn |= static_cast<std::uint32_t>(column[y] > 0.0f) << y;
-  return drawn;
 #endif
+  std::uint32_t drawn = 0;
+  for (int y = 0; y < count; y++) drawn |= static_cast<std::uint32_t>(block[y] > 0.0f) << y;
+  return drawn;
 }
 
-// A cell's disc fills the middle of a square of this many pixels, cell (x, y) at
-// (kCellPixels x, kCellPixels y), its centre 5 pixels in.
-constexpr int kCellPixels = 10;
-
-int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+// Cell (x, y) in colour c: its disc, or its filled square on a board too fine for discs.
+void drawCell(const common::CellLayout& layout, int x, int y, int c) {
+  setcolor(c);
+  setfillstyle(1, c);
+  if (layout.discs()) {
+    fillellipse(layout.centreX(x), layout.centreY(y), layout.radius(), layout.radius());
+  } else {
+    bar(layout.left(x), layout.top(y), layout.left(x) + layout.pitch - 1, layout.top(y) + layout.pitch - 1);
+  }
+}
 
 void drawBoard() {
-  // Discs centred in 10-pixel squares from the page's corner.
-  declareCellGrid(0, 0, 10);
+  const common::CellLayout layout = boardLayout();
+  declareCellGrid(0, 0, layout.pitch);
   BeforePaint();
   setcolor(15);
   line(0, 320, 640, 320);
@@ -84,17 +94,32 @@ void drawBoard() {
   outtextxy(502, 330, texts::kRunKeys);
   outtextxy(550, 340, texts::kEscToExit);
   // The cells of a column with a degree above 0 are taken by their bits, so that a
-  // random board does not cost a mispredicted branch for every other cell. The discs
-  // cover disjoint pixels (at most 9 wide, 10 apart), so the order they are drawn in
-  // does not change the page.
-  for (int x = 0; x < MAXX; x++) {
+  // random board does not cost a mispredicted branch for every other cell. Each cell
+  // draws inside its own square, so the order they are drawn in does not change the page.
+  const int rows = board.height();
+  if (layout.pitch == common::kLargestPitch && rows == 32) {
+    // Columns of 32 cells 10 pixels apart (the default board): the same discs, in
+    // constants that let the device's lattice see each cell at once.
+    for (int x = 0; x < board.width(); x++) {
+      const float* column = board.column(x);
+      for (std::uint32_t drawn = drawnCells(column, 0, 32); drawn != 0; drawn &= drawn - 1) {
+        const int y = std::countr_zero(drawn);
+        const int c = colourIndex(column[y]);
+        setcolor(c);
+        setfillstyle(1, c);
+        fillellipse(10 * x + 5, 10 * y + 5, 4, 4);
+      }
+    }
+    AfterPaint();
+    return;
+  }
+  for (int x = 0; x < board.width(); x++) {
     const float* column = board.column(x);
-    for (std::uint32_t drawn = drawnCells(column); drawn != 0; drawn &= drawn - 1) {
-      const int y = std::countr_zero(drawn);
-      const int c = colourIndex(column[y]);
-      setcolor(c);
-      setfillstyle(1, c);
-      fillellipse(kCellPixels * x + 5, kCellPixels * y + 5, 4, 4);
+    for (int y0 = 0; y0 < rows; y0 += 32) {
+      for (std::uint32_t drawn = drawnCells(column, y0, rows); drawn != 0; drawn &= drawn - 1) {
+        const int y = y0 + std::countr_zero(drawn);
+        drawCell(layout, x, y, colourIndex(column[y]));
+      }
     }
   }
   AfterPaint();
@@ -110,8 +135,7 @@ void drawCount(int y, const char* label, long value) {
 bool onBoard(int x, int y) { return x >= 0 && x < board.width() && y >= 0 && y < board.height(); }
 
 bool cellAt(int px, int py, int& x, int& y) {
-  x = floorDiv(px, kCellPixels);
-  y = floorDiv(py, kCellPixels);
+  std::tie(x, y) = boardLayout().cellOf(px, py);
   return onBoard(x, y);
 }
 
@@ -178,6 +202,8 @@ void writeDump(std::FILE* out) {
 
 void drawFrame(bool) { drawBoard(); }
 
+common::CellLayout boardLayout() { return common::cellLayout(board.width(), board.height()); }
+
 std::string patternText(const void* boardBytes, int& inexact) {
   const auto* cells = static_cast<const float*>(boardBytes);
   const int rows = board.height();
@@ -200,9 +226,11 @@ std::string shape(const common::Options& options) {
     rule.breaks = common::Breakpoints{b[0], b[1], b[2], b[3]};
   }
   if (options.live) rule.live = *options.live;
-  // The frame draws the 64 x 32 page; other sizes step in batch mode without frames.
-  if ((w != MAXX || h != MAXY) && (!options.batch || !options.record.empty()))
-    return "--size: a board other than 64x32 is shown by no display yet; batch mode without --record takes it";
+  // A run and a recording draw frames; batch mode alone steps any size.
+  if (!options.batch || !options.record.empty()) {
+    const std::string unshown = common::unshownSize(w, h);
+    if (!unshown.empty()) return unshown;
+  }
   board.reset(w, h, rule);
   board.useThreads(options.threads == 0 ? common::processorCount() : options.threads);
   return {};

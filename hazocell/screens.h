@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/batch.h"
+#include "common/cell_layout.h"
 #include "common/run.h"
 
 namespace hazo {
@@ -48,6 +49,9 @@ void writeCensus(std::FILE* out, std::int32_t gen);
 // s1..s4 into counts; 4.
 int census(std::int64_t* counts);
 void writeDump(std::FILE* out);
+// Where the board's cells lie on the page (see common::cellLayout): what the frame draws
+// and the pointer maps through.
+common::CellLayout boardLayout();
 // paint without the key wait, for recording a batch run.
 void drawFrame(bool componentView);
 // A board laid out as m, as a pattern file: a record for every cell that is not +0, in

@@ -135,6 +135,61 @@ INSTANTIATE_TEST_SUITE_P(
                     BatchCase{"vekcell_components", VEKCELL_BIN, {"--view", "components"}, {{3, life}, {7, death}}}),
     [](const testing::TestParamInfo<BatchCase>& info) { return std::string(info.param.name); });
 
+// A board of another size is recorded whole: at 65 x 33 discs 9 pixels apart, at 320 x
+// 160 squares of 2 x 2 pixels, every pixel of them in its cell's colour. One size past
+// what the page holds is refused for a recording and for a run, with the largest size,
+// and taken by batch mode without one.
+TEST(LargeBoardRecording, EveryCellShowsAtItsPitch) {
+  struct Case { const char* size; int w, h, pitch; };
+  for (Case c : {Case{"65x33", 65, 33, 9}, {"320x160", 320, 160, 2}}) {
+    SCOPED_TRACE(c.size);
+    const int kGenerations = 2;
+    testing_support::TempDir dir;
+    const std::string path = dir.file("large.gif");
+    e2e::Launch start = launch(HAZOCELL_BIN, {"--size", c.size, "--random", "60,20", "--seed", "4242"});
+    e2e::Launch recorded = start;
+    recorded.args.insert(recorded.args.end(), {"--batch", "--generations", std::to_string(kGenerations), "--record", path});
+    e2e::Outcome o = e2e::run(recorded, "");
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    e2e::Gif gif;
+    std::string why;
+    ASSERT_TRUE(e2e::readGif(path, gif, why)) << why;
+    ASSERT_EQ(gif.frames.size(), static_cast<std::size_t>(kGenerations + 1));
+    const e2e::Frame& frame = gif.frames[kGenerations];
+    auto board = dumpedBoard(start, kGenerations);
+    ASSERT_EQ(board.size(), static_cast<std::size_t>(c.w * c.h));
+    // A disc's centre and its four extremes; a square's every pixel.
+    const int r = (c.pitch - 1) / 2;
+    const std::vector<std::pair<int, int>> probes =
+        c.pitch >= 5 ? std::vector<std::pair<int, int>>{{0, 0}, {r, 0}, {-r, 0}, {0, r}, {0, -r}}
+                     : std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    const int offset = c.pitch >= 5 ? c.pitch / 2 : 0;
+    int wrong = 0;
+    for (int x = 0; x < c.w; ++x)
+      for (int y = 0; y < c.h; ++y)
+        for (auto [dx, dy] : probes) {
+          const e2e::Rgb want = colourOf(board[static_cast<std::size_t>(x) * c.h + y][0]);
+          const e2e::Rgb got = frame.at(c.pitch * x + offset + dx, c.pitch * y + offset + dy);
+          if (got != want && ++wrong <= 5) ADD_FAILURE() << "cell " << x << "," << y << " +" << dx << "," << dy;
+        }
+    EXPECT_EQ(wrong, 0);
+    if (c.pitch * c.w < 640) EXPECT_EQ(frame.at(c.pitch * c.w, c.pitch / 2), ramp(0)) << "past the board";
+    EXPECT_EQ(frame.at(320, 320), ramp(15));
+  }
+
+  testing_support::TempDir dir;
+  const std::string refusal = "hazocell: --size 321x160: too large to show (at most 320x160, 2 pixels a cell)";
+  const e2e::Outcome recording =
+      e2e::run(launch(HAZOCELL_BIN, {"--batch", "--generations", "2", "--size", "321x160", "--record", dir.file("no.gif")}), "");
+  EXPECT_EQ(recording.exitCode, 2);
+  EXPECT_NE(recording.err.find(refusal), std::string::npos) << recording.err;
+  const e2e::Outcome run = e2e::run(launch(HAZOCELL_BIN, {"--size", "321x160"}), "0");
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find(refusal), std::string::npos) << run.err;
+  const e2e::Outcome batch = e2e::run(launch(HAZOCELL_BIN, {"--batch", "--size", "321x160", "--generations", "2"}), "");
+  EXPECT_EQ(batch.exitCode, 0) << batch.err;
+}
+
 // A window run on SDL's dummy driver, recording with this pace until SIGINT ends it.
 struct WindowRun {
   e2e::Outcome outcome;

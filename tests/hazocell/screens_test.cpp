@@ -101,6 +101,96 @@ TEST_F(Screens, PaintDrawsTheLegendAndTheBoardCellByCell) {
       ASSERT_EQ(pixel(f, x, y), scratch[y * tools::kWidth + x]) << x << "," << y;
 }
 
+// The pitch of a board's cells: 10 pixels up to the page's 64 x 32 cells (smaller boards
+// keep it), then the most that fits 640 x 320, down to 2; a board past 320 x 160 is not
+// shown.
+TEST(CellLayout, PitchBySize) {
+  struct Case { int w, h, pitch; bool discs; };
+  for (Case c : {Case{1, 1, 10, true}, {3, 3, 10, true}, {64, 32, 10, true}, {65, 33, 9, true}, {64, 33, 9, true},
+                 {71, 35, 9, true}, {100, 37, 6, true}, {128, 64, 5, true}, {129, 64, 4, false},
+                 {160, 80, 4, false}, {256, 128, 2, false}, {320, 160, 2, false}, {320, 161, 1, false},
+                 {321, 160, 1, false}, {4096, 4096, 0, false}}) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    const common::CellLayout layout = common::cellLayout(c.w, c.h);
+    EXPECT_EQ(layout.pitch, c.pitch);
+    EXPECT_EQ(layout.shown(), c.pitch >= 2);
+    if (layout.shown()) EXPECT_EQ(layout.discs(), c.discs);
+    EXPECT_EQ(common::unshownSize(c.w, c.h).empty(), layout.shown());
+  }
+  EXPECT_EQ(common::unshownSize(321, 160),
+            "--size 321x160: too large to show (at most 320x160, 2 pixels a cell); batch mode without --record "
+            "takes any size");
+}
+
+// Every pixel maps to the cell whose square holds it, off the board too (left of and above
+// the page included), and only the board's squares to cells on it.
+TEST(CellLayout, PixelsMapToTheirCells) {
+  for (auto [w, h] : {std::pair{64, 32}, {65, 33}, {7, 3}, {320, 160}}) {
+    SCOPED_TRACE(testing::Message() << w << "x" << h);
+    const common::CellLayout layout = common::cellLayout(w, h);
+    for (int py = -12; py < tools::kHeight; py++) {
+      for (int px = -12; px <= tools::kWidth; px++) {
+        const auto [x, y] = layout.cellOf(px, py);
+        const bool onBoard = px >= 0 && py >= 0 && px < w * layout.pitch && py < h * layout.pitch;
+        ASSERT_EQ(layout.onBoard(x, y), onBoard) << px << "," << py;
+        ASSERT_TRUE(layout.left(x) <= px && px < layout.left(x) + layout.pitch && layout.top(y) <= py &&
+                    py < layout.top(y) + layout.pitch)
+            << px << "," << py;
+      }
+    }
+    EXPECT_EQ(layout.cellOf(layout.centreX(w - 1), layout.centreY(h - 1)), std::pair(w - 1, h - 1));
+  }
+}
+
+// A board of any size that can be shown is drawn whole above the legend: each cell with a
+// degree above 0 as its disc (radius (pitch - 1) / 2, centred in its square) or, below 5
+// pixels a cell, as its filled square, and nothing past the board's squares.
+TEST_F(Screens, PaintShowsBoardsOfOtherSizes) {
+  struct Case { int w, h; };
+  for (Case c : {Case{65, 33}, {100, 37}, {3, 2}, {129, 64}, {320, 160}}) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    hazo::board.reset(c.w, c.h, hazo::Rule{});
+    openGraphics();
+    tools::srand(5);
+    hazo::fill(60, 33);
+    hazo::board.set(c.w - 1, c.h - 1, 1.0f);
+    hazo::paint();
+    const auto& f = display.frames.back();
+    const common::CellLayout layout = hazo::boardLayout();
+    BeforePaint();
+    setcolor(15);
+    line(0, 320, 640, 320);
+    outtextxy(0, 330, "Hazo Game of Life");
+    outtextxy(502, 330, "(P)ause   (S)tats");
+    outtextxy(550, 340, "Esc to exit");
+    tools::Page& want = tools::device().writablePage(npage);
+    for (int x = 0; x < c.w; x++) {
+      for (int y = 0; y < c.h; y++) {
+        const float v = hazo::board.at(x, y);
+        if (!(v > 0)) continue;
+        const int colour = hazo::colourIndex(v);
+        if (layout.discs()) {
+          setcolor(colour);
+          setfillstyle(1, colour);
+          fillellipse(layout.pitch * x + layout.pitch / 2, layout.pitch * y + layout.pitch / 2, (layout.pitch - 1) / 2,
+                      (layout.pitch - 1) / 2);
+          continue;
+        }
+        for (int py = layout.pitch * y; py < layout.pitch * (y + 1); py++)
+          for (int px = layout.pitch * x; px < layout.pitch * (x + 1); px++)
+            want[static_cast<std::size_t>(py) * tools::kWidth + px] = static_cast<std::uint8_t>(colour);
+      }
+    }
+    const tools::Page& scratch = tools::device().page(npage);
+    for (int y = 0; y < tools::kHeight; y++)
+      for (int x = 0; x < tools::kWidth; x++)
+        ASSERT_EQ(pixel(f, x, y), scratch[y * tools::kWidth + x]) << x << "," << y;
+    EXPECT_EQ(pixel(f, layout.centreX(c.w - 1), layout.centreY(c.h - 1)), 15);
+    closegraph();
+    display.frames.clear();
+  }
+}
+
 // Frames alternate between the pages, starting on npage; pause holds one frame for a key.
 TEST_F(Screens, PaintFlipsPagesAndHonoursPause) {
   openGraphics();
