@@ -225,6 +225,7 @@ void RunControls::showStatus(bool now) {
   std::string text = std::string(program_.title ? program_.title : program_.name) + " | frame of generation " +
                      std::to_string(shownGen_) + " | " + paceText(tools::pace()) + " | wrap-around " +
                      (cyclic ? "on" : "off");
+  for (const std::string& setting : boardSettings(program_)) text += " | " + setting;
   if (program_.view()) text += std::string(" | ") + program_.view();
   if (held_) text += " | held";
   if (pause) text += " | p: waits for a key";

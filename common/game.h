@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace common {
 
@@ -72,6 +73,10 @@ class Game {
   virtual void runKey(char key) const { (void)key; }
   // The view shown, for the status ("projection view"), or null.
   virtual const char* view() const { return nullptr; }
+  // The board's rule where it is not the default, each setting its own text
+  // ("rule 0.5,2,3,4.5", "live 0.4"), for the status and the plot's title; none for the
+  // default rule.
+  virtual std::vector<std::string> ruleSettings() const { return {}; }
 
   // The board as bytes, for keeping the frame on screen and comparing boards (where the
   // board stands now: it moves when it is made anew at another size), and its size.

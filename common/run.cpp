@@ -34,6 +34,14 @@ void complain(const Program& program, const std::string& message) {
 
 std::string printable(const char* text) { return tools::shownBytes(text); }
 
+std::vector<std::string> boardSettings(const Program& program) {
+  std::vector<std::string> settings;
+  const int columns = program.columns(), rows = program.rows();
+  if (columns != 64 || rows != 32) settings.push_back("size " + std::to_string(columns) + "x" + std::to_string(rows));
+  for (std::string& rule : program.ruleSettings()) settings.push_back(std::move(rule));
+  return settings;
+}
+
 void menuLoop(const Program& program, const char* file) {
   g = kNoKey;
   if (file) {

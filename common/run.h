@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/game.h"
 
@@ -26,6 +27,11 @@ extern std::int16_t pause;
 extern std::int16_t stats;
 extern std::int32_t gen;
 
+
+// What sets the board apart from the default 64 x 32 board under the default rule, for the
+// status and the plot's title: "size 128x64" and the program's ruleSettings; none for the
+// default board.
+std::vector<std::string> boardSettings(const Program& program);
 
 // Resets g to kNoKey and runs the menu until '0'; Esc ends the program with exit code 0.
 // With a file, that file is loaded first as the load entry loads a typed name (its echo,

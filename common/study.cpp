@@ -37,8 +37,9 @@ std::string runSettings(const Options& options, const Program& program) {
     source = "random " + std::to_string(options.random->first) + "," + std::to_string(options.random->second) +
              ", " + (options.seed ? "seed " + std::to_string(*options.seed) : "seed from the clock");
   }
-  return std::string(program.name) + ": " + source + ", wrap-around " + (options.cyclic ? "on" : "off") + ", " +
-         std::to_string(*options.generations) + " generations";
+  std::string settings = std::string(program.name) + ": " + source + ", wrap-around " + (options.cyclic ? "on" : "off");
+  for (const std::string& setting : boardSettings(program)) settings += ", " + setting;
+  return settings + ", " + std::to_string(*options.generations) + " generations";
 }
 
 }  // namespace

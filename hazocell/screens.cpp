@@ -251,6 +251,19 @@ std::string rleText(const void* boardBytes, std::string& why) {
   return common::rleText(columns, rows, [&](int x, int y) { return at(x, y) == 1.0f; });
 }
 
+std::vector<std::string> ruleSettings() {
+  const Rule& rule = board.rule();
+  const Rule standard;
+  std::vector<std::string> settings;
+  if (rule.breaks != standard.breaks) {
+    const common::Breakpoints& b = rule.breaks;
+    settings.push_back("rule " + common::floatText(b.b1) + "," + common::floatText(b.b2) + "," + common::floatText(b.b3) +
+                       "," + common::floatText(b.b4));
+  }
+  if (rule.live != standard.live) settings.push_back("live " + common::floatText(rule.live));
+  return settings;
+}
+
 // hazocell as the shared menu, run loop and batch mode see it.
 class HazoGame final : public common::Game {
  public:
@@ -295,6 +308,7 @@ class HazoGame final : public common::Game {
   int census(std::int64_t* counts) const override { return hazo::census(counts); }
   void clearBoard() const override { hazo::board.clear(); }
   void setCell(int x, int y, const float* degrees) const override { hazo::board.set(x, y, degrees[0]); }
+  std::vector<std::string> ruleSettings() const override { return hazo::ruleSettings(); }
 };
 
 const HazoGame game;

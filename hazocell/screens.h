@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "common/batch.h"
 #include "common/cell_layout.h"
@@ -61,6 +62,9 @@ std::string patternText(const void* board, int& inexact);
 // A board laid out as m, as an RLE file of the whole board, when every cell is 0 or 1;
 // else empty, with why naming the first cell that is neither.
 std::string rleText(const void* board, std::string& why);
+
+// The rule's breakpoints and live line where they are not the default's, for the status.
+std::vector<std::string> ruleSettings();
 
 // The program as the shared loops see it (both names for the one object).
 extern const common::Game& program;

@@ -128,6 +128,33 @@ TEST_F(Controls, StatusNamesWrapAround) {
   EXPECT_EQ(lastStatus(), kStatus + "1 | 60 fps | wrap-around off | held | brush 1");
 }
 
+// A size, rule or live line other than the default's stands in the status (and in the
+// plot's title, which takes the same settings); the default board adds nothing.
+TEST_F(Controls, StatusNamesAnotherBoard) {
+  struct Case {
+    int w, h;
+    common::Breakpoints breaks;
+    float live;
+    std::vector<std::string> settings;
+  };
+  const common::Breakpoints standard, unequal{0.5f, 2, 3, 4.5f};
+  for (const Case& c : {Case{64, 32, standard, 0.5f, {}},
+                        Case{100, 50, standard, 0.5f, {"size 100x50"}},
+                        Case{64, 31, unequal, 0.5f, {"size 64x31", "rule 0.5,2,3,4.5"}},
+                        Case{64, 32, standard, 0.1f, {"live 0.1"}},
+                        Case{3, 3, {1, 2, 3, 4.25f}, 0.75f, {"size 3x3", "rule 1,2,3,4.25", "live 0.75"}}}) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    hazo::board.reset(c.w, c.h, hazo::Rule{c.breaks, c.live});
+    EXPECT_EQ(common::boardSettings(hazo::program), c.settings);
+    display.statuses.clear();
+    script.idle(1).text(" ");
+    run();
+    std::string suffix;
+    for (const std::string& setting : c.settings) suffix += " | " + setting;
+    EXPECT_EQ(lastStatus(), kStatus + "0 | 60 fps | wrap-around on" + suffix + " | held | brush 1");
+  }
+}
+
 class WriteBoard : public Controls {
  protected:
   // Loads the file into m as the menu's load entry does.
