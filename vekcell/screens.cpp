@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "vekcell/texts.h"
 #include "common/life_formats.h"
 #include "common/pattern_file.h"
+#include "common/cell_layout.h"
 #include "common/save.h"
 #include "common/threads.h"
 #include "common/run.h"
@@ -40,12 +42,6 @@ int degreeColour(float v) {
   if (product >= 16) return 15;
   return static_cast<int>(product);
 }
-
-// A cell's disc (or its two discs) fills the middle of a square of this many pixels, cell
-// (x, y) at (kCellPixels x, kCellPixels y).
-constexpr int kCellPixels = 10;
-
-int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 // The value of an extended number as a long double: the same type, or (where the portable
 // type stands in) its exact value in a long double of at least its precision and range.
@@ -88,11 +84,11 @@ std::string extendedText(common::Extended e) {
 }
 
 // A filled disc in this colour, or nothing when the colour is -1 (not drawn).
-void drawDisc(int colour, int x, int y, int xradius) {
+void drawDisc(int colour, int x, int y, int xradius, int yradius = 4) {
   if (colour < 0) return;
   setcolor(colour);
   setfillstyle(1, colour);
-  fillellipse(x, y, xradius, 4);
+  fillellipse(x, y, xradius, yradius);
 }
 
 void drawLegend() {
@@ -109,6 +105,12 @@ void drawLegend() {
 // same order, so that a random board does not cost a mispredicted branch for every other
 // disc.
 void drawBoard(bool projection) {
+  const common::CellLayout layout = boardLayout();
+  if (layout.pitch != common::kLargestPitch || layout.rows != 32) {
+    drawCells(layout, projection);
+    return;
+  }
+  // Columns of 32 cells 10 pixels apart (the default board), in constants.
   static_assert(MAXY <= 32);
   for (int x = 0; x < MAXX; x++) {
     // Disc 2y + 1 is the death disc of cell y in the component view.
@@ -129,11 +131,18 @@ void drawBoard(bool projection) {
     for (; drawn != 0; drawn &= drawn - 1) {
       const int k = std::countr_zero(drawn), y = k / 2;
       if (projection)
-        drawDisc(colours[k], kCellPixels * x + 5, kCellPixels * y + 5, 4);
+        drawDisc(colours[k], 10 * x + 5, 10 * y + 5, 4);
       else
-        drawDisc(colours[k], kCellPixels * x + (k % 2 == 0 ? 3 : 7), kCellPixels * y + 5, 2);
+        drawDisc(colours[k], 10 * x + (k % 2 == 0 ? 3 : 7), 10 * y + 5, 2);
     }
   }
+}
+
+// A filled rectangle of pixels in this colour, or nothing when the colour is -1.
+void drawBar(int colour, int left, int top, int right, int bottom) {
+  if (colour < 0) return;
+  setfillstyle(1, colour);
+  bar(left, top, right, bottom);
 }
 
 }  // namespace
@@ -141,8 +150,7 @@ void drawBoard(bool projection) {
 bool onBoard(int x, int y) { return x >= 0 && x < board.width() && y >= 0 && y < board.height(); }
 
 bool cellAt(int px, int py, int& x, int& y) {
-  x = floorDiv(px, kCellPixels);
-  y = floorDiv(py, kCellPixels);
+  std::tie(x, y) = boardLayout().cellOf(px, py);
   return onBoard(x, y);
 }
 
@@ -158,6 +166,34 @@ std::string cellText(const void* boardBytes, int x, int y) {
   const bdlv c = static_cast<const bdlv*>(boardBytes)[static_cast<std::size_t>(x) * board.height() + y];
   return "life " + common::floatText(c.l) + " death " + common::floatText(c.d) + " projection " +
          extendedText(projl(c));
+}
+
+common::CellLayout boardLayout() { return common::cellLayout(MAXX, MAXY); }
+
+bool componentDiscs(const common::CellLayout& layout) { return layout.pitch >= 6; }
+
+void drawCells(const common::CellLayout& layout, bool projection) {
+  const int p = layout.pitch;
+  const int xr = (p - 2) / 4, yr = layout.radius();  // the component view's discs
+  for (int x = 0; x < layout.columns; x++) {
+    for (int y = 0; y < layout.rows; y++) {
+      const bdlv c = m[x][y];
+      const int left = layout.left(x), top = layout.top(y);
+      if (projection) {
+        const int colour = projectionColour(c);
+        if (layout.discs())
+          drawDisc(colour, layout.centreX(x), layout.centreY(y), yr, yr);
+        else
+          drawBar(colour, left, top, left + p - 1, top + p - 1);
+      } else if (componentDiscs(layout)) {
+        drawDisc(degreeColour(c.l), layout.centreX(x) - xr, layout.centreY(y), xr, yr);
+        drawDisc(degreeColour(c.d), layout.centreX(x) + xr, layout.centreY(y), xr, yr);
+      } else {
+        drawBar(degreeColour(c.l), left, top, left + p / 2 - 1, top + p - 1);
+        drawBar(degreeColour(c.d), left + p / 2, top, left + p - 1, top + p - 1);
+      }
+    }
+  }
 }
 
 int colourIndex(common::Extended v) {
@@ -231,7 +267,7 @@ void transExtended() {
 void paint() {
   // The projection's discs stand centred in 10-pixel squares; the component view's pairs
   // on no such grid.
-  declareCellGrid(0, 0, proj ? 10 : 0);
+  declareCellGrid(0, 0, proj ? boardLayout().pitch : 0);
   BeforePaint();
   drawLegend();
   drawBoard(proj != 0);

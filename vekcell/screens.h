@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/batch.h"
+#include "common/cell_layout.h"
 #include "common/extended.h"
 #include "common/run.h"
 #include "vekcell/board.h"
@@ -56,6 +57,16 @@ std::string cellText(const void* board, int x, int y);
 
 // Batch hooks: the frame of either view without a key wait, one census row, the board.
 void drawFrame(bool componentView);
+// Where the board's cells lie on the page (see common::cellLayout): what the frame draws
+// and the pointer maps through.
+common::CellLayout boardLayout();
+// The cells of m at a layout (the frame's is boardLayout()), in either view. Projection:
+// a disc per cell while the layout has discs, else a filled square. Components: the life
+// disc left and the death disc right, radii (pitch - 2) / 4 across and (pitch - 1) / 2
+// down, centred that far either side of the cell's centre, from 6 pixels a cell; below,
+// the square's left half in the life colour and its right half in the death colour.
+void drawCells(const common::CellLayout& layout, bool projection);
+bool componentDiscs(const common::CellLayout& layout);
 void writeCensus(std::FILE* out, std::int32_t gen);
 // The twelve counters in the order of the census row; 12.
 int census(std::int64_t* counts);

@@ -152,6 +152,69 @@ TEST_F(VekScreens, PaintDrawsTheBoardCellByCell) {
   }
 }
 
+// The cells at the pitches of larger boards, on the board's 64 x 32 cells, in both views,
+// against discs and squares drawn by hand: at 10 pixels the frame's own page; discs in
+// the projection from 5 pixels, the component view's pair from 6 (radii (pitch - 2) / 4
+// across, (pitch - 1) / 2 down, that far either side of the centre); below, squares and
+// half squares, life left.
+TEST_F(VekScreens, CellsAtEveryPitch) {
+  tools::srand(79);
+  vek::fill(60, 33);
+  IniGraphics();
+  vek::iniPalette();
+  for (int pitch : {10, 9, 6, 5, 4, 3, 2}) {
+    for (int projection : {1, 0}) {
+      SCOPED_TRACE(testing::Message() << "pitch " << pitch << (projection ? " projection" : " components"));
+      const common::CellLayout layout{vek::MAXX, vek::MAXY, pitch};
+      BeforePaint();
+      vek::drawCells(layout, projection != 0);
+      const tools::Page got = tools::device().page(npage);
+      if (pitch == 10) {
+        vek::proj = static_cast<std::int16_t>(projection);
+        vek::paint();
+        const auto& f = display.frames.back();
+        for (int y = 0; y < 320; y++)
+          for (int x = 0; x < tools::kWidth; x++) ASSERT_EQ(pixel(f, x, y), got[y * tools::kWidth + x]) << x << "," << y;
+      }
+      BeforePaint();
+      tools::Page& want = tools::device().writablePage(npage);
+      const auto disc = [](int colour, int x, int y, int xr, int yr) {
+        if (colour < 0) return;
+        setcolor(colour);
+        setfillstyle(1, colour);
+        fillellipse(x, y, xr, yr);
+      };
+      const auto square = [&want](int colour, int left, int top, int wide, int high) {
+        if (colour < 0) return;
+        for (int y = top; y < top + high; y++)
+          for (int x = left; x < left + wide; x++) want[static_cast<std::size_t>(y) * tools::kWidth + x] = static_cast<std::uint8_t>(colour);
+      };
+      const auto colour = [](float v) { return v > 0 ? vek::colourIndex(v) : -1; };
+      for (int x = 0; x < vek::MAXX; x++) {
+        for (int y = 0; y < vek::MAXY; y++) {
+          const int cx = pitch * x + pitch / 2, cy = pitch * y + pitch / 2, r = (pitch - 1) / 2, xr = (pitch - 2) / 4;
+          const int projected = vek::colourIndex(vek::projl(m[x][y]));
+          if (projection && pitch >= 5) {
+            disc(projected, cx, cy, r, r);
+          } else if (projection) {
+            square(projected, pitch * x, pitch * y, pitch, pitch);
+          } else if (pitch >= 6) {
+            disc(colour(m[x][y].l), cx - xr, cy, xr, r);
+            disc(colour(m[x][y].d), cx + xr, cy, xr, r);
+          } else {
+            square(colour(m[x][y].l), pitch * x, pitch * y, pitch / 2, pitch);
+            square(colour(m[x][y].d), pitch * x + pitch / 2, pitch * y, pitch - pitch / 2, pitch);
+          }
+        }
+      }
+      const tools::Page& scratch = tools::device().page(npage);
+      for (int y = 0; y < tools::kHeight; y++)
+        for (int x = 0; x < tools::kWidth; x++) ASSERT_EQ(got[y * tools::kWidth + x], scratch[y * tools::kWidth + x]) << x << "," << y;
+      AfterPaint();
+    }
+  }
+}
+
 // projectionColour forms most colours in integers: it must give the colour of the
 // extended route for every pair of degrees, those at the edges of its integer range
 // (2^-29, 16) and those that put the projection at a colour step k / 15 or next to it.
