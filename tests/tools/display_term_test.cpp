@@ -165,6 +165,27 @@ TEST_F(TermEncode, FirstFrameShowsDiscsLineAndTextsAtTheirCells) {
   EXPECT_EQ(term.at(0, 33).fg, rgbOfIndex(15));
 }
 
+// A board of cells smaller than a character (2 x 2 squares, as 320 x 160 cells draw)
+// shows, in every character above the line, a block in the colour of the cell under the
+// character's centre.
+TEST_F(TermEncode, FineCellsShowAsTheCellUnderEachCharacter) {
+  clearviewport();
+  const auto colour = [](int x, int y) { return 1 + (3 * x + y) % 15; };
+  for (int x = 0; x < 320; ++x)
+    for (int y = 0; y < 160; ++y) {
+      setfillstyle(1, colour(x, y));
+      bar(2 * x, 2 * y, 2 * x + 1, 2 * y + 1);
+    }
+  term.play(encode());
+  ASSERT_EQ(term.fault, "");
+  for (int r = 0; r < 32; ++r)
+    for (int c = 0; c < kTermColumns; ++c) {
+      SCOPED_TRACE(std::to_string(c) + "," + std::to_string(r));
+      ASSERT_EQ(term.at(c, r).glyph, "█");
+      ASSERT_EQ(term.at(c, r).fg, rgbOfIndex(colour((5 * c + 2) / 2, (10 * r + 5) / 2)));
+    }
+}
+
 // A second frame rewrites only what changed, and the terminal then looks exactly as a
 // full redraw of the new page would make it.
 TEST_F(TermEncode, RewritesOnlyChangedCells) {
