@@ -116,6 +116,21 @@ void BM_HazoPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_HazoPaint)->Arg(0)->Arg(1)->ArgName("full");
 
+// A frame of a busy board of another size, W x H, at the pitch it is shown with: 65 x 33
+// discs of radius 4 9 pixels apart, 128 x 64 discs of radius 2, 320 x 160 squares of 2.
+void BM_HazoPaintSize(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  hazo::board.reset(w, h, hazo::Rule{});
+  tools::srand(2024);
+  hazo::fill(60, 33);
+  openHeadless();
+  for (auto _ : state) hazo::paint();
+  closeHeadless();
+  state.counters["cells"] = w * h;
+  hazo::board.reset(hazo::MAXX, hazo::MAXY, hazo::Rule{});
+}
+BENCHMARK(BM_HazoPaintSize)->Args({65, 33})->Args({128, 64})->Args({320, 160})->ArgNames({"w", "h"});
+
 // What a run does per generation: the frame (BeforePaint .. AfterPaint) and trans, from
 // the busy board (and its marks) each time.
 void BM_HazoFrame(benchmark::State& state) {
