@@ -106,13 +106,13 @@ void drawLegend() {
 // disc.
 void drawBoard(bool projection) {
   const common::CellLayout layout = boardLayout();
-  if (layout.pitch != common::kLargestPitch || layout.rows != 32) {
+  if (layout.pitch != common::kLargestPitch || layout.rows != MAXY) {
     drawCells(layout, projection);
     return;
   }
-  // Columns of 32 cells 10 pixels apart (the default board), in constants.
+  // Columns of 32 cells 10 pixels apart (the default board's), in constants.
   static_assert(MAXY <= 32);
-  for (int x = 0; x < MAXX; x++) {
+  for (int x = 0; x < layout.columns; x++) {
     // Disc 2y + 1 is the death disc of cell y in the component view.
     int colours[2 * MAXY];
     std::uint64_t drawn = 0;
@@ -168,7 +168,7 @@ std::string cellText(const void* boardBytes, int x, int y) {
          extendedText(projl(c));
 }
 
-common::CellLayout boardLayout() { return common::cellLayout(MAXX, MAXY); }
+common::CellLayout boardLayout() { return common::cellLayout(board.width(), board.height()); }
 
 bool componentDiscs(const common::CellLayout& layout) { return layout.pitch >= 6; }
 
@@ -176,8 +176,9 @@ void drawCells(const common::CellLayout& layout, bool projection) {
   const int p = layout.pitch;
   const int xr = (p - 2) / 4, yr = layout.radius();  // the component view's discs
   for (int x = 0; x < layout.columns; x++) {
+    const bdlv* column = board.column(x);
     for (int y = 0; y < layout.rows; y++) {
-      const bdlv c = m[x][y];
+      const bdlv c = column[y];
       const int left = layout.left(x), top = layout.top(y);
       if (projection) {
         const int colour = projectionColour(c);
@@ -372,12 +373,28 @@ std::string shape(const common::Options& options) {
     rule.death = common::Breakpoints{b[4], b[5], b[6], b[7]};
   }
   if (options.live) rule.live = *options.live;
-  // The frame draws the 64 x 32 page; other sizes step in batch mode without frames.
-  if ((w != MAXX || h != MAXY) && (!options.batch || !options.record.empty()))
-    return "--size: a board other than 64x32 is shown by no display yet; batch mode without --record takes it";
+  // A run and a recording draw frames; batch mode alone steps any size.
+  if (!options.batch || !options.record.empty()) {
+    const std::string unshown = common::unshownSize(w, h);
+    if (!unshown.empty()) return unshown;
+  }
   board.reset(w, h, rule);
   board.useThreads(options.threads == 0 ? common::processorCount() : options.threads);
   return {};
+}
+
+std::vector<std::string> ruleSettings() {
+  const Rule& rule = board.rule();
+  const Rule standard;
+  const auto text = [](const common::Breakpoints& b) {
+    return common::floatText(b.b1) + "," + common::floatText(b.b2) + "," + common::floatText(b.b3) + "," +
+           common::floatText(b.b4);
+  };
+  std::vector<std::string> settings;
+  if (rule.life != standard.life || rule.death != standard.death)
+    settings.push_back("rule " + text(rule.life) + "/" + text(rule.death));
+  if (rule.live != standard.live) settings.push_back("live " + common::floatText(rule.live));
+  return settings;
 }
 
 // vekcell as the shared menu, run loop and batch mode see it.
@@ -403,6 +420,7 @@ class VekGame final : public common::Game {
   void trans() const override { vek::trans(); }
   void runKey(char key) const override { vek::runKey(key); }
   const char* view() const override { return vek::view(); }
+  std::vector<std::string> ruleSettings() const override { return vek::ruleSettings(); }
   void* board() const override { return const_cast<bdlv*>(vek::board.cells().data()); }
   std::size_t boardBytes() const override { return sizeof(bdlv) * vek::board.cells().size(); }
   int columns() const override { return vek::board.width(); }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "common/batch.h"
 #include "common/cell_layout.h"
@@ -60,7 +61,7 @@ void drawFrame(bool componentView);
 // Where the board's cells lie on the page (see common::cellLayout): what the frame draws
 // and the pointer maps through.
 common::CellLayout boardLayout();
-// The cells of m at a layout (the frame's is boardLayout()), in either view. Projection:
+// The board's cells at a layout (the frame's is boardLayout()), in either view. Projection:
 // a disc per cell while the layout has discs, else a filled square. Components: the life
 // disc left and the death disc right, radii (pitch - 2) / 4 across and (pitch - 1) / 2
 // down, centred that far either side of the cell's centre, from 6 pixels a cell; below,
@@ -82,6 +83,9 @@ const char* view();
 std::string rleText(const void* board, std::string& why);
 
 // The program as the shared loops see it (both names for the one object).
+// The rules' breakpoints and live line where they are not the default's, for the status.
+std::vector<std::string> ruleSettings();
+
 extern const common::Game& program;
 extern const common::Game& batchProgram;
 

@@ -143,6 +143,37 @@ TEST(LargeBoardRecording, EveryCellShowsAtItsPitch) {
   struct Case { const char* size; int w, h, pitch; };
   for (Case c : {Case{"65x33", 65, 33, 9}, {"320x160", 320, 160, 2}}) {
     SCOPED_TRACE(c.size);
+    // vekcell's projection at the same places; its component view at 2 pixels: the life
+    // degree in the square's left column, the death degree in its right one.
+    using Value = long double (*)(const std::vector<float>&);
+    for (auto [view, probe] : {std::pair<const char*, Value>{"projection", projection}, {"components", life},
+                               {"components", death}}) {
+      SCOPED_TRACE(view);
+      testing_support::TempDir dir;
+      const std::string path = dir.file("vek.gif");
+      if (c.pitch >= 5 && view != std::string("projection")) continue;
+      e2e::Launch start = launch(VEKCELL_BIN, {"--size", c.size, "--random", "60,20", "--seed", "4242"});
+      e2e::Launch recorded = start;
+      recorded.args.insert(recorded.args.end(), {"--view", view, "--batch", "--generations", "1", "--record", path});
+      e2e::Outcome o = e2e::run(recorded, "");
+      ASSERT_EQ(o.exitCode, 0) << o.err;
+      e2e::Gif gif;
+      std::string why;
+      ASSERT_TRUE(e2e::readGif(path, gif, why)) << why;
+      ASSERT_EQ(gif.frames.size(), 2u);
+      auto board = dumpedBoard(start, 1);
+      ASSERT_EQ(board.size(), static_cast<std::size_t>(c.w * c.h));
+      const int dx = c.pitch >= 5 ? c.pitch / 2 : probe == death ? 1 : 0, dy = c.pitch >= 5 ? c.pitch / 2 : 0;
+      int wrong = 0;
+      for (int x = 0; x < c.w; ++x)
+        for (int y = 0; y < c.h; ++y) {
+          const e2e::Rgb want = colourOf(probe(board[static_cast<std::size_t>(x) * c.h + y]));
+          for (int down = 0; down < (c.pitch >= 5 ? 1 : c.pitch); ++down)
+            if (gif.frames[1].at(c.pitch * x + dx, c.pitch * y + dy + down) != want && ++wrong <= 5)
+              ADD_FAILURE() << "vekcell cell " << x << "," << y;
+        }
+      EXPECT_EQ(wrong, 0);
+    }
     const int kGenerations = 2;
     testing_support::TempDir dir;
     const std::string path = dir.file("large.gif");
@@ -188,6 +219,11 @@ TEST(LargeBoardRecording, EveryCellShowsAtItsPitch) {
   EXPECT_NE(run.err.find(refusal), std::string::npos) << run.err;
   const e2e::Outcome batch = e2e::run(launch(HAZOCELL_BIN, {"--batch", "--size", "321x160", "--generations", "2"}), "");
   EXPECT_EQ(batch.exitCode, 0) << batch.err;
+  const e2e::Outcome vekRecording =
+      e2e::run(launch(VEKCELL_BIN, {"--batch", "--generations", "2", "--size", "321x160", "--record", dir.file("no.gif")}), "");
+  EXPECT_EQ(vekRecording.exitCode, 2);
+  EXPECT_NE(vekRecording.err.find("vekcell: --size 321x160: too large to show (at most 320x160"), std::string::npos)
+      << vekRecording.err;
 }
 
 // A window run on SDL's dummy driver, recording with this pace until SIGINT ends it.

@@ -143,6 +143,8 @@ TEST(VekcellBatch, OtherSizesAndRules) {
       e2e::run(vekcell({"--batch", "--generations", "0", "--size", "150x120", "--load", dump, "--dump", "-"}), "");
   ASSERT_EQ(back.exitCode, 0) << back.err;
   EXPECT_EQ(back.out.substr(back.out.find("x,y,l,d")), e2e::readFile(dump));
-  // Interactively, a board the frame cannot show yet is refused.
-  EXPECT_EQ(e2e::run(vekcell({"--size", "100x40"}), "").exitCode, 2);
+  // Interactively, a board too large for the page is refused, naming the largest.
+  const auto refused = e2e::run(vekcell({"--size", "320x161"}), "");
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.err.find("vekcell: --size 320x161: too large to show (at most 320x160"), std::string::npos) << refused.err;
 }

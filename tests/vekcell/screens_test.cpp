@@ -215,6 +215,27 @@ TEST_F(VekScreens, CellsAtEveryPitch) {
   }
 }
 
+// A size, rules or live line other than the default's, as the status and the plot's title
+// name them; the default board names nothing.
+TEST(VekBoardSettings, NameWhatIsNotTheDefault) {
+  struct Case {
+    int w, h;
+    vek::Rule rule;
+    std::vector<std::string> settings;
+  };
+  const vek::Rule standard;
+  vek::Rule death = standard, live = standard;
+  death.death = common::Breakpoints{4, 5.5f, 6, 7.5f};
+  live.live = 0.25f;
+  for (const Case& c : {Case{64, 32, standard, {}}, Case{320, 160, standard, {"size 320x160"}},
+                        Case{64, 32, death, {"rule 1,2,3,4/4,5.5,6,7.5"}}, Case{3, 3, live, {"size 3x3", "live 0.25"}}}) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    vek::board.reset(c.w, c.h, c.rule);
+    EXPECT_EQ(common::boardSettings(vek::program), c.settings);
+  }
+  vek::board.reset(vek::MAXX, vek::MAXY, standard);
+}
+
 // projectionColour forms most colours in integers: it must give the colour of the
 // extended route for every pair of degrees, those at the edges of its integer range
 // (2^-29, 16) and those that put the projection at a colour step k / 15 or next to it.
