@@ -288,7 +288,7 @@ class Hazo(_Board):
 
     Any size and rule steps, as ``--size``, ``--rule`` and ``--live`` make them (W and H
     in 1..16384, at most 2**26 cells; breakpoints finite and increasing); ``record``
-    takes a 64 x 32 board alone for now (others raise ValueError, "not yet").
+    draws boards up to 320 x 160, as ``--record`` does (larger ones raise ValueError).
 
     Census columns: s1 (degree exactly 1), s2 (exactly 0), s3 (in [0.5, 1)), s4 (the rest).
     """
@@ -319,7 +319,8 @@ class Vek(_Board):
 
     Any size and rule steps, as ``--size``, ``--rule`` and ``--live`` make them (W and H
     in 1..16384, at most 2**26 cells; each rule's breakpoints finite and increasing);
-    ``record`` takes a 64 x 32 board alone for now (others raise ValueError, "not yet").
+    ``record`` draws boards up to 320 x 160, as ``--record`` does (larger ones raise
+    ValueError).
 
     Census columns: the four classes of hazocell for the life degrees (s1..s4), the death
     degrees (s12..s42) and the projections (s13..s43).

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "common/cell_layout.h"
 #include "common/dump.h"
 #include "common/options.h"
 #include "common/run.h"
@@ -368,10 +369,8 @@ std::string Board::save(const std::string& path, std::string& note) {
 }
 
 std::string Board::record(const std::string& path, std::int32_t n, bool components) {
-  const Engine& board = engineOf(game_);
-  if (width_ != board.width || height_ != board.height)
-    throw Unsupported("record: not yet on a board other than " + std::to_string(board.width) + " x " +
-                      std::to_string(board.height) + ", which the frame draws");
+  const std::string unshown = common::unshownSize(width_, height_);
+  if (!unshown.empty()) throw Unsupported("record: " + unshown);
   std::lock_guard<std::mutex> lock(engineLock);
   use();
   const Engine& e = engineOf(game_);

@@ -210,6 +210,15 @@ def test_record_and_chart_equal_batch_mode(tmp_path, program, view):
     assert figure.axes[0].lines[0].get_ydata().tolist()[-1] == b.census[0]
 
 
+def test_record_of_a_larger_board_equals_batch_mode(tmp_path):
+    batch("hazocell", "--generations", "5", "--size", "130x70", "--random", "35,40", "--seed", "3",
+          "--record", str(tmp_path / "cli.gif"))
+    b = cells.Hazo(size=(130, 70))
+    b.fill_random(35, 40, seed=3)
+    b.record(tmp_path / "py.gif", 5)
+    assert (tmp_path / "py.gif").read_bytes() == (tmp_path / "cli.gif").read_bytes()
+
+
 def test_ensembles_equal_seeds_locally_in_numpy_and_on_a_dask_cluster():
     from dask.distributed import Client, LocalCluster
 
@@ -258,8 +267,8 @@ def test_bad_input_raises(tmp_path):
         cells.Hazo(size=(16385, 1))
     with pytest.raises(ValueError, match="at most 67108864 cells"):
         cells.Hazo(size=(16384, 4097))
-    with pytest.raises(ValueError, match="record: not yet on a board other than 64 x 32"):
-        cells.Hazo(size=(65, 32)).record(tmp_path / "o.gif", 1)
+    with pytest.raises(ValueError, match="record: --size 321x160: too large to show"):
+        cells.Hazo(size=(321, 160)).record(tmp_path / "o.gif", 1)
     with pytest.raises(ValueError, match="width and height in 1..16384"):
         cells.ensemble("vekcell", [1], 10, 35, 40, size=(16385, 32))
     with pytest.raises(ValueError, match="pct1: 101"):
