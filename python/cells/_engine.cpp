@@ -164,25 +164,41 @@ void shapeVek(int width, int height, const vek::Rule& rule) {
   if (!why.empty()) throw Unsupported(why);
 }
 
+// A program's board as the module's numbers ask for it, checked before the engine is
+// taken (std::invalid_argument), and made on the program's board by apply.
+struct Shape {
+  Game game;
+  int width, height;
+  hazo::Rule hazoRule;
+  vek::Rule vekRule;
+  void apply() const {
+    if (game == Game::hazo)
+      shapeHazo(width, height, hazoRule);
+    else
+      shapeVek(width, height, vekRule);
+  }
+};
+
+Shape shapeOf(Game game, int width, int height, const std::vector<double>& rule, double live) {
+  checkSize(width, height);
+  Shape shape{game, width, height, {}, {}};
+  if (game == Game::hazo)
+    shape.hazoRule = hazoRuleOf(rule, live);
+  else
+    shape.vekRule = vekRuleOf(rule, live);
+  return shape;
+}
+
 }  // namespace
 
 Board::Board(Game game, int width, int height, const std::vector<double>& rule, double live, bool cyclic)
     : game_(game), width_(width), height_(height), cyclic_(cyclic) {
   Engine& e = engineOf(game);
-  hazo::Rule hazoRule;
-  vek::Rule vekRule;
-  checkSize(width, height);
-  if (game == Game::hazo)
-    hazoRule = hazoRuleOf(rule, live);
-  else
-    vekRule = vekRuleOf(rule, live);
+  const Shape shape = shapeOf(game, width, height, rule, live);
   std::lock_guard<std::mutex> lock(engineLock);
   use();
   try {
-    if (game == Game::hazo)
-      shapeHazo(width, height, hazoRule);
-    else
-      shapeVek(width, height, vekRule);
+    shape.apply();
     e.batch.clearBoard();
     e.batch.boardChanged();
     e.batch.recount();
@@ -421,22 +437,13 @@ std::string Board::seedRows(Game game, int width, int height, const std::vector<
                             const std::vector<std::uint32_t>& seeds, std::int32_t generations, int pct, int pct1,
                             bool cyclic) {
   Engine& e = engineOf(game);
-  hazo::Rule hazoRule;
-  vek::Rule vekRule;
-  checkSize(width, height);
-  if (game == Game::hazo)
-    hazoRule = hazoRuleOf(rule, live);
-  else
-    vekRule = vekRuleOf(rule, live);
+  const Shape shape = shapeOf(game, width, height, rule, live);
   std::lock_guard<std::mutex> lock(engineLock);
   if (e.current) {
     e.current->keep();
     e.current = nullptr;
   }
-  if (game == Game::hazo)
-    shapeHazo(width, height, hazoRule);
-  else
-    shapeVek(width, height, vekRule);
+  shape.apply();
   common::Options options;
   options.random = std::make_pair(pct, pct1);
   options.generations = generations;
