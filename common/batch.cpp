@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/dump.h"
+#include "common/outputs.h"
 #include "common/save.h"
 #include "common/study.h"
 #include "tools.h"
@@ -19,12 +20,6 @@
 namespace common {
 
 namespace {
-
-// A write cut short by a signal that ends the program is no fault of the output: the
-// program ends by that signal, without a word about the write.
-void endIfInterrupted(int err) {
-  if (err == EINTR) tools::checkSignal();
-}
 
 // Writes the final board, to standard output or into its file (opened before the run) put
 // in place whole; false (with a message) when it could not be written.
@@ -204,17 +199,6 @@ int runBatch(const Options& options, const Program& program, const BatchProgram&
   if (!watch.finish(options, files)) return 1;
   if (options.dump && !writeDumpTo(program, batch, *options.dump, files.dump)) return 1;
   return flushedAtEnd(program, "census") ? 0 : 1;
-}
-
-bool flushedAtEnd(const Program& program, const char* what) {
-  errno = 0;
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-  const int err = errno ? errno : EIO;
-  endIfInterrupted(err);
-  complain(program, std::string("standard output: cannot write the ") + what + ": " + std::strerror(err));
-  // A closed pipe (SIGPIPE) ends the program by its signal once this is said.
-  tools::checkSignal();
-  return false;
 }
 
 bool runSteps(const Options& options, const BatchProgram& batch, RunWatch& watch, std::int32_t done,

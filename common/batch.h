@@ -21,10 +21,6 @@ void writeCensusRow(std::FILE* out, std::int32_t gen, std::initializer_list<std:
 
 int runBatch(const Options& options, const Program& program, const BatchProgram& batch);
 
-// Flushes standard output at the end of a batch run. False once it has said why it could
-// not ("standard output: cannot write the WHAT: WHY"); a signal meanwhile (a closed
-// pipe's SIGPIPE) ends the program by it.
-bool flushedAtEnd(const Program& program, const char* what);
 
 // The steps of a batch run after generation done, up to options.generations: for each,
 // trans, gen, its census row on standard output (but for --summary), its frame when

@@ -1,7 +1,13 @@
-// The files a command line names, checked against each other before anything runs.
+// The outputs of a run: the files a command line names, checked against each other before
+// anything runs, and standard output's last flush.
 #include "common/outputs.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <vector>
+
+#include "common/run.h"
 
 #include "tools.h"
 
@@ -48,6 +54,21 @@ std::string outputsCollide(const Options& options) {
       return quoted(out) + ": the same file as standard output, where " + written +
              " goes; give each output a file of its own";
   return {};
+}
+
+void endIfInterrupted(int err) {
+  if (err == EINTR) tools::checkSignal();
+}
+
+bool flushedAtEnd(const Program& program, const char* what) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  const int err = errno ? errno : EIO;
+  endIfInterrupted(err);
+  complain(program, std::string("standard output: cannot write the ") + what + ": " + std::strerror(err));
+  // A closed pipe (SIGPIPE) ends the program by its signal once this is said.
+  tools::checkSignal();
+  return false;
 }
 
 }  // namespace common

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/dump.h"
+#include "common/outputs.h"
 #include "common/save.h"
 #include "tools.h"
 
