@@ -2,6 +2,8 @@
 // intermediates, the halving, the comparisons and the rounding to float and to double.
 #include "common/extended.h"
 
+#include "tools.h"  // CELLS_... of capabilities.h
+
 #include <bit>
 #include <cstdint>
 #include <utility>
@@ -22,7 +24,7 @@ constexpr PortableExtended kDefaultNaN = PortableExtended::fromBits(kSign | kExp
 
 // An unsigned 128-bit integer: the compiler's own where it has one, else a pair of
 // halves. Only what the addition needs: shifts, add, subtract, leading zeros.
-#if defined(__SIZEOF_INT128__) && !defined(CELLS_PLAIN_CXX)
+#if CELLS_WIDE_INT
 using Wide = unsigned __int128;
 Wide wide(std::uint64_t high, std::uint64_t low) { return (Wide(high) << 64) | low; }
 std::uint64_t high(Wide w) { return static_cast<std::uint64_t>(w >> 64); }

@@ -5,36 +5,8 @@
 
 #include <cstdint>
 
-// CELLS_KERNEL_VECTORS is 1 where the compiler has GCC's vector types with their
-// conversions and element-wise conditionals (GCC and clang): the kernels work on several
-// cells at once. Else they go cell by cell in plain C++.
-// CELLS_X86_KERNELS is 1 where AVX-512 and AVX2 builds sit beside the portable one: GCC
-// or clang on x86-64, where the build compiles their files for those instruction sets
-// (CELLS_VECTOR_UNIT_BUILDS); elsewhere only the portable build exists.
-#if (defined(__GNUC__) || defined(__clang__)) && defined(__has_builtin) && !defined(CELLS_PLAIN_CXX)
-#if __has_builtin(__builtin_convertvector) && __has_builtin(__builtin_shufflevector)
-#define CELLS_KERNEL_VECTORS 1
-#endif
-#endif
-#ifndef CELLS_KERNEL_VECTORS
-#define CELLS_KERNEL_VECTORS 0
-#endif
-#if CELLS_KERNEL_VECTORS && defined(__x86_64__) && defined(CELLS_VECTOR_UNIT_BUILDS)
-#define CELLS_X86_KERNELS 1
-#else
-#define CELLS_X86_KERNELS 0
-#endif
-
-// CELLS_INLINE makes a kernel's helpers inline into it whatever the compiler's estimate
-// (a call would pass its vectors through memory); CELLS_LAMBDA_INLINE, after a lambda's
-// parameter list, does the same for a lambda.
-#if defined(__GNUC__) || defined(__clang__)
-#define CELLS_INLINE [[gnu::always_inline]] inline
-#define CELLS_LAMBDA_INLINE __attribute__((always_inline))
-#else
-#define CELLS_INLINE inline
-#define CELLS_LAMBDA_INLINE
-#endif
+// CELLS_KERNEL_VECTORS, CELLS_X86_KERNELS and CELLS_INLINE: see capabilities.h.
+#include "tools.h"  // CELLS_... of capabilities.h
 
 namespace common {
 

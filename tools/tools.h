@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "capabilities.h"
 #include "console/key_codes.h"
 
 namespace tools {

@@ -11,11 +11,12 @@
 #include <thread>
 #include <utility>
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(CELLS_PLAIN_CXX)
+#include "backend.h"
+#include "capabilities.h"
+
+#if CELLS_X86_INTRINSICS
 #include <immintrin.h>
 #endif
-
-#include "backend.h"
 
 namespace tools {
 namespace {
@@ -58,7 +59,7 @@ void plot(Page& page, int x, int y, int color) {
 // a * b <= c * d, exactly: in the compiler's 128-bit integers where it has them, else
 // from 32-bit halves.
 bool productAtMost(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t d) {
-#if defined(__SIZEOF_INT128__) && !defined(CELLS_PLAIN_CXX)
+#if CELLS_WIDE_INT
   using Wide = unsigned __int128;
   return Wide(a) * b <= Wide(c) * d;
 #else
@@ -90,7 +91,7 @@ long long halfWidth(long long dy, long long xr, long long yr) {
 
 // 16 pixels of a row: a vector of bytes where the compiler has vector types, else an array
 // with the same operations, which the compiler turns into vector code where it can.
-#if defined(__GNUC__) && !defined(CELLS_PLAIN_CXX)
+#if CELLS_VECTOR_TYPES
 using RowBytes = std::uint8_t __attribute__((vector_size(16)));
 #else
 struct RowBytes {
@@ -288,12 +289,10 @@ constexpr auto kLatticeMasks = [] {
 // the processor has them (AVX2 on x86-64, every processor elsewhere: GCC's x86-64
 // baseline has none and would shuffle byte by byte), else with two overlapping 8-byte
 // stores a cell.
-#if defined(__GNUC__) && !defined(CELLS_PLAIN_CXX) && defined(__has_builtin)
-#if __has_builtin(__builtin_shufflevector)
+#if CELLS_SHUFFLES
 #define CELLS_LATTICE_SHUFFLES 1
 #if defined(__x86_64__) && !defined(__AVX2__)
 #define CELLS_LATTICE_AVX2_CLONE 1
-#endif
 #endif
 #endif
 
@@ -332,7 +331,7 @@ template <bool Shuffles>
 
 // One page row: the colour row under the mask.
 [[gnu::always_inline]] inline void maskRow(std::uint8_t* out, const std::uint8_t* row, const MaskRow& mask) {
-#if defined(__GNUC__) && !defined(CELLS_PLAIN_CXX)
+#if CELLS_VECTOR_TYPES
   using Wide = std::uint8_t __attribute__((vector_size(32)));
   Wide m[kMaskPeriod / 32];
   std::memcpy(m, mask.data(), sizeof m);
