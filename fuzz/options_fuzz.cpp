@@ -76,10 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   common::ParseResult views = common::parseOptions(args, true);
   for (const common::ParseResult* r : {&plain, &views})
     if (r->error.empty()) checkAccepted(r->options);
-  // --degree is one number in hazocell and two in vekcell: a line with it parses apart.
-  bool degree = false;
-  for (const std::string& a : args) degree = degree || a.rfind("--degree", 0) == 0;
-  if (plain.error.empty() && !degree) {
+  // --degree is one number in hazocell and two in vekcell, and --rule four breakpoints
+  // against four and four: a line with either parses apart.
+  bool apart = false;
+  for (const std::string& a : args) apart = apart || a.rfind("--degree", 0) == 0 || a.rfind("--rule", 0) == 0;
+  if (plain.error.empty() && !apart) {
     fuzz::check(views.error.empty(), "vekcell refused what hazocell accepted");
     fuzz::check(plain.options == views.options, "the two programs read one command line apart");
   }
