@@ -33,35 +33,30 @@ Board board;
 
 namespace {
 
-// The new life degree as the rule is defined, from the life sum v and the old degree l0:
-// the live branch when the cell is live, else the other; the tests run in this order, and
-// a sum in none of them (a NaN, or one outside the other branch's pieces) keeps l0.
+// The new life and death degrees of one cell as the rules are defined: the one rule of
+// each (common::lifeShaped, common::deathShaped) on one float, as every route takes them
+// in its lanes; the branch chosen by the old life degree (live), a NaN sum keeping the
+// degree.
 float definedLife(const common::Breakpoints& b, bool live, float v, float l0) {
-  if (live) {
-    if (v <= b.b1 || v >= b.b4) return 0.0f;
-    if (v > b.b1 && v < b.b2) return (v - b.b1) / b.w1();
-    if (v >= b.b2 && v <= b.b3) return 1.0f;
-    if (v > b.b3 && v < b.b4) return (b.b4 - v) / b.w3();
-    return l0;
-  }
-  if (v > b.b2 && v <= b.b3) return (v - b.b2) / b.w2();
-  if (v > b.b3 && v < b.b4) return (b.b4 - v) / b.w3();
-  return l0;
+  const common::RuleLanes<float> lanes(b);
+  float out;
+  bool assigns;
+  if (b.unitWidths())
+    common::lifeShaped<true, true, false>(lanes, live, v, l0, out, assigns);
+  else
+    common::lifeShaped<true, false, true>(lanes, live, v, l0, out, assigns);
+  return out;
 }
 
-// The new death degree as defined, from the death sum w and the old degree d0, the
-// branch chosen by the old life degree.
 float definedDeath(const common::Breakpoints& b, bool live, float w, float d0) {
-  if (live) {
-    if (w <= b.b1 || w >= b.b4) return 1.0f;
-    if (w > b.b1 && w < b.b2) return (w - b.b1) / b.w1();
-    if (w >= b.b2 && w <= b.b3) return 0.0f;
-    if (w > b.b3 && w < b.b4) return (b.b4 - w) / b.w3();
-    return d0;
-  }
-  if (w > b.b1 && w < b.b2) return (w - b.b1) / b.w1();
-  if (w >= b.b2 && w < b.b3) return (b.b3 - w) / b.w2();
-  return d0;
+  const common::RuleLanes<float> lanes(b);
+  float out;
+  bool assigns;
+  if (b.unitWidths())
+    common::deathShaped<true, true, false>(lanes, live, w, d0, out, assigns);
+  else
+    common::deathShaped<true, false, true>(lanes, live, w, d0, out, assigns);
+  return out;
 }
 
 // A cell's census classes into tally: life, death, projection.
