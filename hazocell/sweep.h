@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "common/bands.h"
+
 #include "hazocell/board.h"
 
 namespace hazo {
@@ -37,13 +39,7 @@ struct AnySweep {
   bool wrap;
   Rule rule;
 };
-struct Band {
-  int c0, c1;
-  const float* left;
-  const std::uint8_t* leftClasses;
-  const float* right;
-  const std::uint8_t* rightClasses;
-};
+using Band = common::Band<float>;
 using AnyStep = void (*)(const AnySweep& b, const Band& band, Census& census);
 
 #if CELLS_X86_KERNELS

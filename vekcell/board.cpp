@@ -453,37 +453,10 @@ void Board::transAny() {
   AnySweep sweep{cells_.data(), classes_.data(), columnClass_.data(), oldColumnClass.data(), w_, h_, wrap, rule_};
   const std::size_t cells = cells_.size();
   const int bands = cells >= kThreadsFrom && threads_ > 1 ? std::min(threads_ * 2, w_) : 1;
-  // The columns beside each band as they were: the neighbouring band overwrites them.
-  const std::size_t h = static_cast<std::size_t>(h_);
-  std::vector<bdlv> edges(2 * h * static_cast<std::size_t>(bands));
-  std::vector<std::uint8_t> edgeClasses(edges.size());
-  std::vector<Band> parts(static_cast<std::size_t>(bands));
-  for (int k = 0; k < bands; k++) {
-    Band& band = parts[static_cast<std::size_t>(k)];
-    band.c0 = static_cast<int>(static_cast<long long>(w_) * k / bands);
-    band.c1 = static_cast<int>(static_cast<long long>(w_) * (k + 1) / bands);
-    const int left = band.c0 > 0 ? band.c0 - 1 : wrap ? w_ - 1 : -1;
-    const int right = band.c1 < w_ ? band.c1 : wrap ? 0 : -1;
-    bdlv* slot = edges.data() + 2 * h * static_cast<std::size_t>(k);
-    std::uint8_t* classSlot = edgeClasses.data() + 2 * h * static_cast<std::size_t>(k);
-    band.left = band.right = nullptr;
-    band.leftClasses = band.rightClasses = nullptr;
-    if (left >= 0) {
-      std::copy_n(column(left), h, slot);
-      std::copy_n(classes_.data() + static_cast<std::size_t>(left) * h, h, classSlot);
-      band.left = slot;
-      band.leftClasses = classSlot;
-    }
-    if (right >= 0) {
-      std::copy_n(column(right), h, slot + h);
-      std::copy_n(classes_.data() + static_cast<std::size_t>(right) * h, h, classSlot + h);
-      band.right = slot + h;
-      band.rightClasses = classSlot + h;
-    }
-  }
+  const common::Bands<bdlv> split(bands, w_, h_, wrap, cells_.data(), classes_.data());
   std::vector<Census> counts(static_cast<std::size_t>(bands));
   common::runParts(bands, threads_, [&](int k) {
-    step(sweep, parts[static_cast<std::size_t>(k)], counts[static_cast<std::size_t>(k)]);
+    step(sweep, split.parts[static_cast<std::size_t>(k)], counts[static_cast<std::size_t>(k)]);
   });
   census = Census{};
   for (const Census& c : counts) {

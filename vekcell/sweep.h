@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "common/bands.h"
+
 #include "common/bit_cast.h"
 #include "vekcell/board.h"
 
@@ -101,13 +103,7 @@ struct AnySweep {
   bool wrap;
   Rule rule;
 };
-struct Band {
-  int c0, c1;
-  const bdlv* left;
-  const std::uint8_t* leftClasses;
-  const bdlv* right;
-  const std::uint8_t* rightClasses;
-};
+using Band = common::Band<bdlv>;
 using AnyStep = void (*)(const AnySweep& b, const Band& band, Census& census);
 
 #if CELLS_X86_KERNELS
