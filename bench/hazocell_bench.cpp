@@ -103,6 +103,28 @@ void BM_HazoRoute(benchmark::State& state) {
 }
 BENCHMARK(BM_HazoRoute)->ArgName("route")->Arg(kFast)->Arg(kPortable)->Arg(kBlock)->Arg(kExtended)->Arg(kDefinition)->Arg(kSettled)->Arg(kSettledPortable);
 
+// A board whose out-of-range degrees persist, stepped on in place: a random board after
+// 200 generations (ring:0), and the same board with a 4 x 4 block of -20 inside a ring of
+// 1e-30 (ring:1), whose neighbourhoods take the defined sums every step while the marks
+// stay as they are. The ring's figure against the other's is the cost of those cells.
+void BM_HazoPersist(benchmark::State& state) {
+  common::cyclic = 1;
+  tools::srand(5);
+  static hazo::Board b;
+  b.reset(hazo::MAXX, hazo::MAXY, hazo::Rule{});
+  b.fill(35, 40);
+  for (int gen = 0; gen < 200; gen++) b.trans();
+  if (state.range(0) != 0)
+    for (int x = 19; x <= 24; x++)
+      for (int y = 9; y <= 14; y++) b.set(x, y, x == 19 || x == 24 || y == 9 || y == 14 ? 1e-30f : -20.0f);
+  for (int gen = 0; gen < 20; gen++) b.trans();
+  for (auto _ : state) {
+    b.trans();
+    benchmark::DoNotOptimize(b.cells().data());
+  }
+}
+BENCHMARK(BM_HazoPersist)->ArgName("ring")->Arg(0)->Arg(1);
+
 // A frame of the busy board (about 60% of the cells drawn) and of a full board (every
 // cell a disc in colour 15).
 void BM_HazoPaint(benchmark::State& state) {
