@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "common/kernel_vectors.h"
 #include "common/graded_rule.h"
@@ -114,12 +115,15 @@ CELLS_INLINE void sweepIn(CompactSweep& b, bool wrap, const std::uint32_t* need,
 }
 
 // The sweep of a board whose degrees are all fixed, as common::sweepColumnsIn goes in
-// fixed point, with nothing to take or mark, and the triples of the column ahead and the
-// partial sums of the column at hand held in registers (or where the compiler keeps
-// them) instead of buffers: the route of nearly every step. The sum of (c, y) is
-// w[c] + T[c + 1], w[c] = T[c - 1] + P[c] (integer sums, exact: board.cpp).
-template <int N>
-CELLS_INLINE void sweepFixedBoard(CompactSweep& b, bool wrap) {
+// fixed point, with the triples of the column ahead and the partial sums of the column at
+// hand held in registers (or where the compiler keeps them) instead of buffers: the route
+// of nearly every step. The sum of (c, y) is w[c] + T[c + 1], w[c] = T[c - 1] + P[c]
+// (integer sums, exact: board.cpp). With kGiven, the cells marked in need take the sums in
+// sums instead, and a column that has marks loses those of the cells the rule assigned
+// (every unfixed cell is in need, its own neighbourhood holding it); a column with none
+// goes as without.
+template <int N, bool kGiven>
+CELLS_INLINE void sweepFixedBoard(CompactSweep& b, bool wrap, const std::uint32_t* need, const float (*sums)[MAXY]) {
   using L = common::Lanes<N>;
   using F = typename L::F;
   using I = typename L::I;
@@ -150,6 +154,8 @@ CELLS_INLINE void sweepFixedBoard(CompactSweep& b, bool wrap) {
     }
   }
   I tally[3] = {};
+  I lane{};
+  for (int k = 0; k < N; k++) lane[k] = k;
   for (int c = 0; c < MAXX; c++) {
     U ahead[K], pair[K];
     if (c + 1 < MAXX) {
@@ -158,22 +164,40 @@ CELLS_INLINE void sweepFixedBoard(CompactSweep& b, bool wrap) {
       for (int k = 0; k < K; k++) ahead[k] = wrap ? first[k] : U{};
     }
     float* column = m[c];
-    for (int k = 0; k < K; k++) {
-      const F v = __builtin_convertvector((I)(w[k] + ahead[k]), F) * 0x1p-23f;
-      F x;
-      std::memcpy(&x, column + k * N, sizeof x);
-      F r;
-      I assigns;
-      ruleOf<false>(v, x, r, assigns);
-      std::memcpy(column + k * N, &r, sizeof r);
-      tally[0] -= r == 1.0f;
-      tally[1] -= r == 0.0f;
-      tally[2] -= r >= 0.5f;  // the ones too: taken off at the end
-      if (c + 1 < MAXX) {
-        w[k] = here[k] + pair[k];
-        here[k] = ahead[k];
+    const auto columnOf = [&](auto given) {
+      std::uint32_t assignedCells = 0;
+      for (int k = 0; k < K; k++) {
+        F v = __builtin_convertvector((I)(w[k] + ahead[k]), F) * 0x1p-23f;
+        F x;
+        std::memcpy(&x, column + k * N, sizeof x);
+        F r;
+        I assigns;
+        const std::uint32_t needHere = kGiven ? need[c] >> (k * N) & ((1ull << N) - 1) : 0;
+        if (decltype(given)::value && needHere != 0) {
+          F e;
+          std::memcpy(&e, sums[c] + k * N, sizeof e);
+          const I taken = ((I{} + static_cast<std::int32_t>(needHere)) >> lane & 1) != 0;
+          v = taken ? e : v;
+          ruleOf<true>(v, x, r, assigns);
+          assignedCells |= common::laneBits<N>(assigns) << (k * N);
+        } else {  // no cell here is unfixed, so none loses a mark
+          ruleOf<false>(v, x, r, assigns);
+        }
+        std::memcpy(column + k * N, &r, sizeof r);
+        tally[0] -= r == 1.0f;
+        tally[1] -= r == 0.0f;
+        tally[2] -= r >= 0.5f;  // the ones too: taken off at the end
+        if (c + 1 < MAXX) {
+          w[k] = here[k] + pair[k];
+          here[k] = ahead[k];
+        }
       }
-    }
+      if constexpr (decltype(given)::value) b.unfixed[c] &= ~assignedCells;
+    };
+    if (kGiven && need[c] != 0)
+      columnOf(std::true_type{});
+    else
+      columnOf(std::false_type{});
   }
   storeCensus<N>(b, tally);
 }
@@ -182,9 +206,9 @@ template <int N>
 CELLS_INLINE void sweep(CompactSweep& b, bool fixed, bool wrap, const std::uint32_t* need,
                         const float (*sums)[MAXY]) {
   if (fixed && sums == nullptr)
-    sweepFixedBoard<N>(b, wrap);
+    sweepFixedBoard<N, false>(b, wrap, need, sums);
   else if (fixed)
-    sweepIn<N, common::FixedSums<N>>(b, wrap, need, sums);
+    sweepFixedBoard<N, true>(b, wrap, need, sums);
   else
     sweepIn<N, common::DoubleSums<N>>(b, wrap, need, sums);
 }
