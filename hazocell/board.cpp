@@ -169,30 +169,6 @@ float doubleSum(const std::vector<float>& m, int x, int y, bool wrap) {
   return static_cast<float>(v);
 }
 
-// The sum of (x, y) as around adds it, read from m itself before the step writes it (off
-// a non-wrapping board a neighbour reads 0, as from n's halo).
-float definedSum(const std::vector<float>& m, int x, int y, bool wrap) {
-  const auto at = [&](int a, int b) -> float {
-    if (a < 0 || a >= MAXX) {
-      if (!wrap) return 0.0f;
-      a = (a + MAXX) % MAXX;
-    }
-    if (b < 0 || b >= MAXY) {
-      if (!wrap) return 0.0f;
-      b = (b + MAXY) % MAXY;
-    }
-    return m[static_cast<std::size_t>(a) * MAXY + b];
-  };
-  common::Extended t = at(x - 1, y - 1);
-  t += at(x - 1, y);
-  t += at(x - 1, y + 1);
-  t += at(x, y - 1);
-  t += at(x, y + 1);
-  t += at(x + 1, y - 1);
-  t += at(x + 1, y);
-  t += at(x + 1, y + 1);
-  return static_cast<float>(t);
-}
 
 // A degree's class for the marks of any board but the default one: 0 when the
 // fixed-point sums take it, 1 when only the double ones do, else 2.
@@ -341,6 +317,27 @@ void Board::trans() {
     transAny();
 }
 
+// Where the sum of (x, y) as around adds it reads its neighbours, in its order, on the
+// default board: off a non-wrapping board a neighbour reads 0, as from n's halo. The step
+// reads them from the board itself before the sweep writes it.
+Board::CompactRoute::DefinedSum Board::definedSumOf(int x, int y, bool wrap) {
+  using DefinedSum = CompactRoute::DefinedSum;
+  const auto at = [&](int a, int b) -> std::uint16_t {
+    if (a < 0 || a >= MAXX) {
+      if (!wrap) return DefinedSum::kOffBoard;
+      a = (a + MAXX) % MAXX;
+    }
+    if (b < 0 || b >= MAXY) {
+      if (!wrap) return DefinedSum::kOffBoard;
+      b = (b + MAXY) % MAXY;
+    }
+    return static_cast<std::uint16_t>(a * MAXY + b);
+  };
+  return DefinedSum{static_cast<std::uint16_t>(x * MAXY + y),
+                    {at(x - 1, y - 1), at(x - 1, y), at(x - 1, y + 1), at(x, y - 1), at(x, y + 1), at(x + 1, y - 1),
+                     at(x + 1, y), at(x + 1, y + 1)}};
+}
+
 void Board::transCompact() {
   const Sweep chosenSweep = sweepOf(kernel_);
   float(*const m)[MAXY] = reinterpret_cast<float(*)[MAXY]>(cells_.data());
@@ -378,18 +375,28 @@ void Board::transCompact() {
       for (std::uint32_t marks : r.needFixed) oneByOne += bitsSet(marks);
       r.fixed = oneByOne <= kOneByOneAtMost;
     }
-    if (r.defining) common::markedNeighbourhoods(inexact_, MAXX, wrap, r.needDefined);
+    r.defined.clear();
+    if (r.defining) {
+      common::markedNeighbourhoods(inexact_, MAXX, wrap, r.needDefined);
+      for (int x = 0; x < MAXX; x++)
+        for (std::uint32_t rest = r.needDefined[x]; rest != 0; rest &= rest - 1)
+          r.defined.push_back(definedSumOf(x, std::countr_zero(rest), wrap));
+    }
   }
   const bool fixed = r.fixed, defining = r.defining;
   const std::uint32_t* needDefined = r.needDefined;
   const std::uint32_t* need = fixed ? r.needFixed : needDefined;
-  static float sums[MAXX][MAXY];
-  if (defining)
-    for (int x = 0; x < MAXX; x++)
-      for (std::uint32_t rest = needDefined[x]; rest != 0; rest &= rest - 1) {
-        const int y = std::countr_zero(rest);
-        sums[x][y] = definedSum(cells_, x, y, wrap);
-      }
+  sums_.resize(static_cast<std::size_t>(MAXX) * MAXY);
+  float(*const sums)[MAXY] = reinterpret_cast<float(*)[MAXY]>(sums_.data());
+  static const float offBoard = 0.0f;
+  for (const CompactRoute::DefinedSum& d : r.defined) {
+    const float* from[8];
+    for (int k = 0; k < 8; k++)
+      from[k] = d.at[k] == CompactRoute::DefinedSum::kOffBoard ? &offBoard : &cells_[d.at[k]];
+    common::Extended t = *from[0];
+    for (int k = 1; k < 8; k++) t += *from[k];
+    sums_[d.cell] = static_cast<float>(t);
+  }
   if (fixed)
     for (int x = 0; x < MAXX; x++)
       for (std::uint32_t rest = r.needFixed[x] & ~needDefined[x]; rest != 0; rest &= rest - 1) {

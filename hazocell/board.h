@@ -159,7 +159,22 @@ class Board {
   struct CompactRoute {
     bool valid = false, wrap = false, fixed = false, defining = false;
     std::uint32_t unfixed[MAXX], inexact[MAXX], needFixed[MAXX], needDefined[MAXX];
+    // Each cell whose sum is the defined one: its 8 neighbours (x * MAXY + y in the
+    // order the sum adds them, kOffBoard for a neighbour off a non-wrapping board), their
+    // degrees when its sum was last formed, and that sum, formed again only when one of
+    // them has changed.
+    struct DefinedSum {
+      static constexpr std::uint16_t kOffBoard = 0xffff;
+      std::uint16_t cell;
+      std::uint16_t at[8];
+      bool known = false;
+      std::uint32_t from[8] = {};  // their bits
+      float sum = 0;
+    };
+    std::vector<DefinedSum> defined;
   } route_;
+  static CompactRoute::DefinedSum definedSumOf(int x, int y, bool wrap);
+  std::vector<float> sums_;  // the sums the sweep takes from outside, x * MAXY + y
   // Any other board: each cell's class (0 fixed, 1 exact in double, 2 neither) and the
   // highest class of each column (at least that: a column's class may stand higher until
   // the next step recounts it).

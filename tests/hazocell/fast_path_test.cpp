@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/hazocell/hazo_test.h"
@@ -314,7 +315,7 @@ TEST_F(FastPath, UnfixedDegreesLeaveAFixedBoardPartWayThroughARun) {
         const int y = count <= 40 ? (k / 8) * 6 + 1 : static_cast<int>(random() % hazo::MAXY);
         m[x][y] = static_cast<float>(random() % 49 + 1) * 0.01f;
       }
-            const int before = markedCells(false);
+      const int before = markedCells(false);
       EXPECT_GT(before, 0);
       expectSameSteps(30);
     }
@@ -338,14 +339,14 @@ TEST_F(FastPath, SumsBeyondDoubleComeFromTheDefinition) {
       hazo::fill(40, 30);
       for (int i = 0; i < 3; i++)
         for (int j = 0; j < 3; j++) m[19 + i][9 + j] = around[i][j];
-            hazo::trans();
+      hazo::trans();
       EXPECT_EQ(m[20][10], 0.5f + 0x1p-22f);
     }
     tools::srand(3);
     hazo::fill(40, 30);
     for (int i = 0; i < 3; i++)
       for (int j = 0; j < 3; j++) m[19 + i][9 + j] = around[i][j];
-        expectSameSteps(8);
+    expectSameSteps(8);
   }
 }
 
@@ -363,7 +364,7 @@ TEST_F(FastPath, InexactDegreesLeaveTheBoardPartWayThroughARun) {
       const int x = static_cast<int>(random() % hazo::MAXX), y = static_cast<int>(random() % hazo::MAXY);
       m[x][y] = k % 3 == 0 ? 1e-30f : k % 3 == 1 ? 100.0f : 0.5f + 0x1p-30f * 0.75f;
     }
-        const int before = markedCells(true);
+    const int before = markedCells(true);
     expectSameSteps(30);
     const int after = markedCells(true);
     EXPECT_GT(before, 0);
@@ -384,6 +385,39 @@ TEST_F(FastPath, ExtendedMixGivesTheX87CensusAndBoard) {
   EXPECT_EQ(testing_support::extendedSteps(hazo::batchProgram, 60, someInexact, hazo::trans),
             testing_support::fileText(dir + "extended_mix.csv"));
   EXPECT_EQ(testing_support::digest(hazo::board.cells().data(), sizeof(float) * hazo::board.cells().size()), 0x0956dfbab356de77u);
+}
+
+// Boards stepped at once on threads of their own (the module lets go of the interpreter's
+// lock for a step) each take the sums of their own cells: four boards with a block of -20
+// inside a ring of 1e-30 at the same place, whose defined sums differ as their random
+// fillings do, give the bits each gives stepped alone.
+TEST(FastPathBoards, BoardsSteppedAtOnceKeepTheirOwnSums) {
+  constexpr int kBoards = 4, kSteps = 300;
+  const auto start = [](int seed) {
+    hazo::Board b(hazo::MAXX, hazo::MAXY, hazo::Rule{});
+    tools::srand(static_cast<unsigned>(seed));
+    b.fill(35, 40);
+    for (int x = 19; x <= 24; x++)
+      for (int y = 9; y <= 14; y++) b.set(x, y, x == 19 || x == 24 || y == 9 || y == 14 ? 1e-30f : -20.0f);
+    return b;
+  };
+  std::vector<hazo::Board> alone, together;
+  for (int k = 0; k < kBoards; k++) {
+    alone.push_back(start(k + 1));
+    together.push_back(start(k + 1));
+    for (int step = 0; step < kSteps; step++) alone.back().trans();
+  }
+  std::vector<std::thread> threads;
+  for (hazo::Board& b : together)
+    threads.emplace_back([&b] {
+      for (int step = 0; step < kSteps; step++) b.trans();
+    });
+  for (std::thread& t : threads) t.join();
+  for (int k = 0; k < kBoards; k++) {
+    SCOPED_TRACE(testing::Message() << "board " << k);
+    EXPECT_TRUE(sameBits(alone[k].cells(), together[k].cells()));
+    EXPECT_EQ(alone[k].census, together[k].census);
+  }
 }
 
 }  // namespace
