@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #if defined(__SSE__)
 #include <immintrin.h>
@@ -47,6 +48,46 @@ CELLS_INLINE F maxOf(const F& a, const F& b) {
 }
 
 #if CELLS_KERNEL_VECTORS
+// Counting where a test holds, lane by lane: tally grows by one in each lane where a == b
+// (Test::equal), a >= b (atLeast) or a > b (above), for vectors of floats or of 16-bit
+// integers, with a tally of as many lanes of 32 or 16 bits (never NaN-true: a NaN lane
+// fails every test). Elsewhere the test's all-ones lanes are subtracted; with AVX-512 the
+// test lands in a mask register and one masked subtract counts it, where the compiler
+// would first make the mask a vector (a zero-masked move) and subtract that.
+enum class Test { equal, atLeast, above };
+
+template <Test kTest, typename T, typename V>
+CELLS_INLINE void countWhere(T& tally, const V& a, const V& b) {
+#if defined(__AVX512F__) && defined(__AVX512BW__)
+  if constexpr (sizeof(V) == 64 && sizeof(T) == 64) {
+    const __m512i minusOne = _mm512_set1_epi32(-1);
+    constexpr bool kFloats = std::is_floating_point_v<std::remove_cvref_t<decltype(a[0])>>;
+    if constexpr (kFloats && sizeof(a[0]) == 4) {
+      constexpr int kPredicate = kTest == Test::equal ? _CMP_EQ_OQ : kTest == Test::atLeast ? _CMP_GE_OQ : _CMP_GT_OQ;
+      const __mmask16 k = _mm512_cmp_ps_mask((__m512)a, (__m512)b, kPredicate);
+      tally = (T)_mm512_mask_sub_epi32((__m512i)tally, k, (__m512i)tally, minusOne);
+      return;
+    } else if constexpr (!kFloats && sizeof(a[0]) == 2) {
+      constexpr int kPredicate =
+          kTest == Test::equal ? _MM_CMPINT_EQ : kTest == Test::atLeast ? _MM_CMPINT_NLT : _MM_CMPINT_NLE;
+      const __mmask32 k = _mm512_cmp_epi16_mask((__m512i)a, (__m512i)b, kPredicate);
+      tally = (T)_mm512_mask_sub_epi16((__m512i)tally, k, (__m512i)tally, minusOne);
+      return;
+    }
+  }
+#endif
+  if constexpr (kTest == Test::equal)
+    tally -= (T)(a == b);
+  else if constexpr (kTest == Test::atLeast)
+    tally -= (T)(a >= b);
+  else
+    tally -= (T)(a > b);
+}
+template <Test kTest, typename T, typename V, typename S>
+CELLS_INLINE void countWhere(T& tally, const V& a, S b) {
+  countWhere<kTest>(tally, a, V{} + b);
+}
+
 // The low and the high half of a float vector, each widened to double, and both rounded
 // back to float (to nearest) and joined; the wide units take one instruction a half.
 template <int N, std::size_t... K>

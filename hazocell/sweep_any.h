@@ -170,9 +170,9 @@ void ruleColumn(const Rule& rule, const float* sums, const float* old, const std
       I assigns;
       common::lifeShaped<kMayBeNaN, kUnitWidths, !kUnitWidths>(lanes, (I)(x >= live), v, x, r, assigns);
       std::memcpy(out + y, &r, sizeof r);
-      tally[0] -= r == 1.0f;
-      tally[1] -= r == 0.0f;
-      tally[2] -= r >= 0.5f;
+      common::countWhere<common::Test::equal>(tally[0], r, 1.0f);
+      common::countWhere<common::Test::equal>(tally[1], r, 0.0f);
+      common::countWhere<common::Test::atLeast>(tally[2], r, 0.5f);
       if constexpr (kAssignsFixed) {
         if (wasFixed) continue;
         const std::uint32_t assigned = common::laneBits<N>(assigns);

@@ -65,9 +65,9 @@ CELLS_INLINE void columnStepOf(float* column, const typename Format::E* left, co
       ruleOf<true>(v, x, r, assigns);
     }
     std::memcpy(column + y, &r, sizeof r);
-    tally[0] -= r == 1.0f;
-    tally[1] -= r == 0.0f;
-    tally[2] -= r >= 0.5f;  // the ones too: taken off at the end
+    common::countWhere<common::Test::equal>(tally[0], r, 1.0f);
+    common::countWhere<common::Test::equal>(tally[1], r, 0.0f);
+    common::countWhere<common::Test::atLeast>(tally[2], r, 0.5f);  // the ones too: taken off at the end
     if constexpr (kMarks) assignedCells |= common::laneBits<N>(assigns) << y;
   }
   if constexpr (kMarks) unfixedCells &= ~assignedCells;
@@ -184,9 +184,9 @@ CELLS_INLINE void sweepFixedBoard(CompactSweep& b, bool wrap, const std::uint32_
           ruleOf<false>(v, x, r, assigns);
         }
         std::memcpy(column + k * N, &r, sizeof r);
-        tally[0] -= r == 1.0f;
-        tally[1] -= r == 0.0f;
-        tally[2] -= r >= 0.5f;  // the ones too: taken off at the end
+        common::countWhere<common::Test::equal>(tally[0], r, 1.0f);
+        common::countWhere<common::Test::equal>(tally[1], r, 0.0f);
+        common::countWhere<common::Test::atLeast>(tally[2], r, 0.5f);  // the ones too: taken off at the end
         if (c + 1 < MAXX) {
           w[k] = here[k] + pair[k];
           here[k] = ahead[k];

@@ -55,11 +55,16 @@ inline std::int16_t upperHalf(float v) {
 // (h = 0) and a NaN of positive sign (h > 0x3eff), and trans counts every unfixed cell
 // again as defined. (Scalar form of what the vector builds do lane by lane; the plain
 // build and trans's recount use it, so all agree on what was counted.)
+// The upper halves these tests and fixedProjectionTests compare with: of 1, of -1, and
+// the largest of a float below 0.5.
+constexpr std::int16_t kUpperOfOne = 0x3f80, kUpperOfMinusOne = static_cast<std::int16_t>(0xbf80),
+                       kUpperBelowHalf = 0x3eff;
+
 template <typename H, typename M>
 inline void fixedDegreeTests(const H& h, M& one, M& zero, M& half) {
-  one = h == 0x3f80;
+  one = h == kUpperOfOne;
   zero = h == 0;
-  half = h > 0x3eff;
+  half = h > kUpperBelowHalf;
 }
 
 // The projection's tests, 1, 0 and at least 0.5, from h = upperHalf(l - d) in float:
@@ -70,8 +75,8 @@ inline void fixedDegreeTests(const H& h, M& one, M& zero, M& half) {
 // [-1, 1] no other value has the upper half of 1 or of -1.
 template <typename H, typename M>
 inline void fixedProjectionTests(const H& h, M& one, M& zero, M& half) {
-  one = h == 0x3f80;
-  zero = h == static_cast<std::int16_t>(0xbf80);
+  one = h == kUpperOfOne;
+  zero = h == kUpperOfMinusOne;
   half = h > -1;  // (one comparison in vectors; h >= 0 takes two)
 }
 

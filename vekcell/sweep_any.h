@@ -157,12 +157,12 @@ void ruleColumn(const Rule& rule, const float* sums, const float* old, int h, fl
       together<N>(l, d, r0, r1, lanes);
       std::memcpy(out + 2 * y, &r0, sizeof r0);
       std::memcpy(out + 2 * y + N, &r1, sizeof r1);
-      tally[0][0] -= l == 1.0f;
-      tally[0][1] -= l == 0.0f;
-      tally[0][2] -= l >= 0.5f;
-      tally[1][0] -= d == 1.0f;
-      tally[1][1] -= d == 0.0f;
-      tally[1][2] -= d >= 0.5f;
+      common::countWhere<common::Test::equal>(tally[0][0], l, 1.0f);
+      common::countWhere<common::Test::equal>(tally[0][1], l, 0.0f);
+      common::countWhere<common::Test::atLeast>(tally[0][2], l, 0.5f);
+      common::countWhere<common::Test::equal>(tally[1][0], d, 1.0f);
+      common::countWhere<common::Test::equal>(tally[1][1], d, 0.0f);
+      common::countWhere<common::Test::atLeast>(tally[1][2], d, 0.5f);
       I one, zero, half;
       projectionTests(l, d, one, zero, half);
       tally[2][0] -= one;

@@ -119,6 +119,21 @@ struct Tally {
   M ones{}, zeros{}, atLeastHalf{};
 };
 
+// fixedDegreeTests and fixedProjectionTests (sweep.h) of the upper halves h, counted into
+// a tally lane by lane (common::countWhere).
+template <typename H, typename M>
+CELLS_INLINE void countFixedDegreeTests(const H& h, Tally<M>& tally) {
+  common::countWhere<common::Test::equal>(tally.ones, h, kUpperOfOne);
+  common::countWhere<common::Test::equal>(tally.zeros, h, std::int16_t{0});
+  common::countWhere<common::Test::above>(tally.atLeastHalf, h, kUpperBelowHalf);
+}
+template <typename H, typename M>
+CELLS_INLINE void countFixedProjectionTests(const H& h, Tally<M>& tally) {
+  common::countWhere<common::Test::equal>(tally.ones, h, kUpperOfOne);
+  common::countWhere<common::Test::equal>(tally.zeros, h, kUpperOfMinusOne);
+  common::countWhere<common::Test::above>(tally.atLeastHalf, h, std::int16_t{-1});
+}
+
 // Where a sweep tallies its census: in double, in 32-bit lanes, the degrees as they lie
 // in memory (life in the even lanes); in fixed point, in the 16-bit lanes of upperHalves,
 // a degree's component being (j / 2) % 2 in lane j. A 16-bit lane counts at most one
@@ -185,12 +200,12 @@ CELLS_INLINE void columnStep(bdlv* cells, const typename Format::E* left, const 
     std::memcpy(column + k + N, &r1, sizeof r1);
     if constexpr (inDouble) {
       // Both degrees in the lanes where they lie in memory: life in the even ones.
-      degrees.ones -= r0 == 1.0f;
-      degrees.zeros -= r0 == 0.0f;
-      degrees.atLeastHalf -= r0 >= 0.5f;
-      degrees.ones -= r1 == 1.0f;
-      degrees.zeros -= r1 == 0.0f;
-      degrees.atLeastHalf -= r1 >= 0.5f;
+      common::countWhere<common::Test::equal>(degrees.ones, r0, 1.0f);
+      common::countWhere<common::Test::equal>(degrees.zeros, r0, 0.0f);
+      common::countWhere<common::Test::atLeast>(degrees.atLeastHalf, r0, 0.5f);
+      common::countWhere<common::Test::equal>(degrees.ones, r1, 1.0f);
+      common::countWhere<common::Test::equal>(degrees.zeros, r1, 0.0f);
+      common::countWhere<common::Test::atLeast>(degrees.atLeastHalf, r1, 0.5f);
       I one, zero, half;
       projectionTests(l, d, one, zero, half);
       projection.ones -= one;
@@ -221,20 +236,12 @@ CELLS_INLINE void columnStep(bdlv* cells, const typename Format::E* left, const 
         F r0, r1;
         std::memcpy(&r0, column + k + 2 * N * g, sizeof r0);
         std::memcpy(&r1, column + k + 2 * N * g + N, sizeof r1);
-        W one, zero, half;
-        fixedDegreeTests(upperHalves<N>(r0, r1, lanes), one, zero, half);
-        degrees.ones -= one;
-        degrees.zeros -= zero;
-        degrees.atLeastHalf -= half;
+        countFixedDegreeTests(upperHalves<N>(r0, r1, lanes), degrees);
       }
       F a, b;
       std::memcpy(&a, differences + k / 2, sizeof a);
       std::memcpy(&b, differences + k / 2 + N, sizeof b);
-      W one, zero, half;
-      fixedProjectionTests(upperHalves<N>(a, b, lanes), one, zero, half);
-      projection.ones -= one;
-      projection.zeros -= zero;
-      projection.atLeastHalf -= half;
+      countFixedProjectionTests(upperHalves<N>(a, b, lanes), projection);
     }
   }
   if constexpr (inDouble) {
