@@ -157,7 +157,6 @@ CELLS_INLINE void columnStep(bdlv* cells, const typename Format::E* left, const 
   using F = typename L::F;
   using I = typename L::I;
   using U = typename L::U;
-  using W = typename L::W;
   constexpr bool inDouble = !std::is_same_v<Format, common::FixedSums<N>>;
   float* column = floats(cells);
   U fixedCells{};  // bit y of each cell (x, y) whose new degrees are both fixed
