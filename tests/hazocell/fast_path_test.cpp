@@ -387,10 +387,9 @@ TEST_F(FastPath, ExtendedMixGivesTheX87CensusAndBoard) {
   EXPECT_EQ(testing_support::digest(hazo::board.cells().data(), sizeof(float) * hazo::board.cells().size()), 0x0956dfbab356de77u);
 }
 
-// Boards stepped at once on threads of their own (the module lets go of the interpreter's
-// lock for a step) each take the sums of their own cells: four boards with a block of -20
-// inside a ring of 1e-30 at the same place, whose defined sums differ as their random
-// fillings do, give the bits each gives stepped alone.
+// Board objects stepped at once on threads of their own each take the sums of their own
+// cells: four boards with a block of -20 inside a ring of 1e-30 at the same place, whose
+// defined sums differ as their random fillings do, give the bits each gives stepped alone.
 TEST(FastPathBoards, BoardsSteppedAtOnceKeepTheirOwnSums) {
   constexpr int kBoards = 4, kSteps = 300;
   const auto start = [](int seed) {
