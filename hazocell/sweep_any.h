@@ -215,7 +215,7 @@ void ruleColumn(const Rule& rule, const float* sums, const float* old, const std
     highest = std::max(highest, k);
     unfixed += k != 0;
   }
-  if (kAssignsFixed && wasFixed) std::memset(classes, 0, static_cast<std::size_t>(h));
+  // (A column that was fixed has every class 0 already: its class is at least its cells'.)
   columnClass = highest;
   columnUnfixed = static_cast<std::int32_t>(unfixed);
   census.s1 += ones;
