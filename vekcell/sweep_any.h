@@ -55,12 +55,24 @@ CELLS_INLINE E scaledOf(float v) {
     return static_cast<E>(v);
 }
 
+// From the column's h cells (null: a column of (0, 0) past an edge), with the cells
+// beyond its ends across the edge with wrap, else (0, 0).
 template <typename E>
-void pairsAndTriples(const OldColumn& col, int h, std::vector<E>& scaled, std::vector<E>& p, std::vector<E>& t) {
+void pairsAndTriples(const bdlv* cells, int h, bool wrap, std::vector<E>& scaled, std::vector<E>& p,
+                     std::vector<E>& t) {
   const int n = 2 * h;
-  const float* v = col.v.data();
+  if (cells == nullptr) {
+    std::fill(p.begin(), p.end(), E{});
+    std::fill(t.begin(), t.end(), E{});
+    return;
+  }
+  const float* v = reinterpret_cast<const float*>(cells);
   E* s = scaled.data();
-  for (int k = 0; k < n + 4; k++) s[k] = scaledOf<E>(v[k]);
+  for (int k = 0; k < n; k++) s[k + 2] = scaledOf<E>(v[k]);
+  s[0] = wrap ? s[n] : E{};
+  s[1] = wrap ? s[n + 1] : E{};
+  s[n + 2] = wrap ? s[2] : E{};
+  s[n + 3] = wrap ? s[3] : E{};
   E* pp = p.data();
   E* tt = t.data();
   for (int k = 0; k < n; k++) {
@@ -124,9 +136,13 @@ CELLS_INLINE void together(const typename common::Lanes<N>::F& l, const typename
 // rows past the last whole vector one by one. The projection's classes come from
 // projectionTests (sweep.h), exact for a cell of exact degrees; a cell of class 2 has them
 // counted again from projl.
-template <int N, bool kMayBeNaN, bool kUnitLife, bool kUnitDeath>
-void ruleColumn(const Rule& rule, const float* sums, const float* old, int h, float* out, std::uint8_t* classes,
-                std::uint8_t& columnClass, Census& census) {
+//
+// kAssignsFixed (common::Breakpoints::assignsFixed of both rules): every degree the rules
+// assign is of class 0, so a column whose cells were all fixed (wasFixed) stays so, its
+// classes all 0 as they were, without a look at its degrees.
+template <int N, bool kMayBeNaN, bool kUnitLife, bool kUnitDeath, bool kAssignsFixed>
+void ruleColumn(const Rule& rule, const float* sums, const float* old, bool wasFixed, int h, float* out,
+                std::uint8_t* classes, std::uint8_t& columnClass, Census& census) {
   std::int64_t ones[3] = {}, zeros[3] = {}, halves[3] = {};
   std::uint8_t highest = 0;
   int y = 0;
@@ -168,6 +184,7 @@ void ruleColumn(const Rule& rule, const float* sums, const float* old, int h, fl
       tally[2][0] -= one;
       tally[2][1] -= zero;
       tally[2][2] -= half;
+      if (kAssignsFixed && wasFixed) continue;
       const I kl = common::degreeClassLanes<N>(l), kd = common::degreeClassLanes<N>(d);
       const I k = kl > kd ? kl : kd;
       top = k > top ? k : top;
@@ -205,6 +222,7 @@ void ruleColumn(const Rule& rule, const float* sums, const float* old, int h, fl
     ones[2] += one;
     zeros[2] += zero;
     halves[2] += half;
+    if (kAssignsFixed && wasFixed) continue;
     const std::uint8_t k = std::max(common::degreeClass(l), common::degreeClass(d));
     classes[y] = k;
     highest = std::max(highest, k);
@@ -236,18 +254,21 @@ void ruleColumn(const Rule& rule, const float* sums, const float* old, int h, fl
 }
 
 // The build of ruleColumn for a route and rules.
-using RuleColumn = void (*)(const Rule&, const float*, const float*, int, float*, std::uint8_t*, std::uint8_t&,
+using RuleColumn = void (*)(const Rule&, const float*, const float*, bool, int, float*, std::uint8_t*, std::uint8_t&,
                             Census&);
 template <int N, bool kMayBeNaN>
-RuleColumn ruleColumnOf(bool unitLife, bool unitDeath) {
+RuleColumn ruleColumnOf(bool unitLife, bool unitDeath, bool assignsFixed) {
+  if (assignsFixed) return ruleColumn<N, kMayBeNaN, true, true, true>;
   if (unitLife)
-    return unitDeath ? ruleColumn<N, kMayBeNaN, true, true> : ruleColumn<N, kMayBeNaN, true, false>;
-  return unitDeath ? ruleColumn<N, kMayBeNaN, false, true> : ruleColumn<N, kMayBeNaN, false, false>;
+    return unitDeath ? ruleColumn<N, kMayBeNaN, true, true, false> : ruleColumn<N, kMayBeNaN, true, false, false>;
+  return unitDeath ? ruleColumn<N, kMayBeNaN, false, true, false> : ruleColumn<N, kMayBeNaN, false, false, false>;
 }
 
 // Scratch of one band's sweep, kept per thread between steps.
 struct AnyScratch {
   OldColumn old[3];
+  std::vector<bdlv> keptCells;  // the previous column as it was, where copied
+  std::vector<std::uint8_t> keptClasses;
   std::vector<std::int32_t> scaledI, pI[3], tI[3];
   std::vector<double> scaledD, pD[3], tD[3];
   std::vector<float> sums;
@@ -257,6 +278,8 @@ struct AnyScratch {
       o.v.resize(padded);
       o.c.resize(static_cast<std::size_t>(h) + 2);
     }
+    keptCells.resize(static_cast<std::size_t>(h));
+    keptClasses.resize(static_cast<std::size_t>(h));
     scaledI.resize(padded);
     scaledD.resize(padded);
     for (int k = 0; k < 3; k++) {
@@ -269,13 +292,13 @@ struct AnyScratch {
   }
 };
 
-// The band's columns c0 .. c1-1, in place. The old cells of the previous, current and next
-// columns are kept aside (the current one is overwritten when its rules are done); the
-// pairs and triples roll along with them in the format of the run of columns they serve,
-// and are formed afresh where the format changes. A column's format is the highest class
-// among its neighbour columns' cells before the step: fixed point where all are fixed,
-// double else, and with class 2 the defined sums for the cells whose neighbourhood holds
-// one.
+// The band's columns c0 .. c1-1, in place. A column's format is the highest class among
+// its neighbour columns' cells before the step: fixed point where all are fixed, double
+// else, and with class 2 the defined sums for the cells whose neighbourhood holds one. The
+// pairs and triples roll along in the format of the run of columns they serve, from the
+// board's columns before they are overwritten, and are formed afresh where the format
+// changes; the old cells of a column are copied aside only where the next column needs
+// them after the overwrite (a change of format, or defined sums).
 template <int N>
 void anyStep(const AnySweep& b, const Band& band, Census& census) {
   thread_local AnyScratch s;
@@ -296,50 +319,63 @@ void anyStep(const AnySweep& b, const Band& band, Census& census) {
     if (c >= b.w) c = b.wrap ? 0 : -1;
     return c < 0 ? 0 : b.oldColumnClass[c];
   };
-  int prev = 0, here = 1, next = 2;
-  takeColumn(columnAt(band.c0 - 1), classesAt(band.c0 - 1), h, b.wrap, s.old[prev]);
-  takeColumn(columnAt(band.c0), classesAt(band.c0), h, b.wrap, s.old[here]);
-  int format = -1;  // of the pairs and triples of prev and here: 0 fixed, 1 double
+  const auto routeOf = [&](int c) { return std::max({oldClassOf(c - 1), oldClassOf(c), oldClassOf(c + 1)}); };
+  int prev = 0, here = 1, next = 2;  // slots of the rolling pairs and triples
+  int format = -1;                   // of those of prev and here: 0 fixed, 1 double
   const bool unitLife = b.rule.life.unitWidths(), unitDeath = b.rule.death.unitWidths();
-  const RuleColumn exact = ruleColumnOf<N, false>(unitLife, unitDeath);
-  const RuleColumn mixed = ruleColumnOf<N, true>(unitLife, unitDeath);
+  const bool assignsFixed = b.rule.life.assignsFixed() && b.rule.death.assignsFixed();
+  const RuleColumn exact = ruleColumnOf<N, false>(unitLife, unitDeath, assignsFixed);
+  const RuleColumn mixed = ruleColumnOf<N, true>(unitLife, unitDeath, assignsFixed);
+  int route = routeOf(band.c0);
   for (int c = band.c0; c < band.c1; c++) {
-    takeColumn(columnAt(c + 1), classesAt(c + 1), h, b.wrap, s.old[next]);
-    const int route = std::max({oldClassOf(c - 1), oldClassOf(c), oldClassOf(c + 1)});
+    bdlv* column = b.cells + static_cast<std::size_t>(c) * h;
+    std::uint8_t* classes = b.classes + static_cast<std::size_t>(c) * h;
+    const bdlv* previous = c == band.c0 ? band.left : s.keptCells.data();
+    const std::uint8_t* previousClasses = c == band.c0 ? band.leftClasses : s.keptClasses.data();
     const int want = route == 0 ? 0 : 1;
     if (want == 0) {
       if (format != 0) {
-        pairsAndTriples(s.old[prev], h, s.scaledI, s.pI[prev], s.tI[prev]);
-        pairsAndTriples(s.old[here], h, s.scaledI, s.pI[here], s.tI[here]);
+        pairsAndTriples(previous, h, b.wrap, s.scaledI, s.pI[prev], s.tI[prev]);
+        pairsAndTriples(column, h, b.wrap, s.scaledI, s.pI[here], s.tI[here]);
       }
-      pairsAndTriples(s.old[next], h, s.scaledI, s.pI[next], s.tI[next]);
+      pairsAndTriples(columnAt(c + 1), h, b.wrap, s.scaledI, s.pI[next], s.tI[next]);
       sumsOf(s.tI[prev].data(), s.tI[next].data(), s.pI[here].data(), h, s.sums.data());
     } else {
       if (format != 1) {
-        pairsAndTriples(s.old[prev], h, s.scaledD, s.pD[prev], s.tD[prev]);
-        pairsAndTriples(s.old[here], h, s.scaledD, s.pD[here], s.tD[here]);
+        pairsAndTriples(previous, h, b.wrap, s.scaledD, s.pD[prev], s.tD[prev]);
+        pairsAndTriples(column, h, b.wrap, s.scaledD, s.pD[here], s.tD[here]);
       }
-      pairsAndTriples(s.old[next], h, s.scaledD, s.pD[next], s.tD[next]);
+      pairsAndTriples(columnAt(c + 1), h, b.wrap, s.scaledD, s.pD[next], s.tD[next]);
       sumsOf(s.tD[prev].data(), s.tD[next].data(), s.pD[here].data(), h, s.sums.data());
     }
     format = want;
     if (route == 2) {
-      const std::uint8_t* l = s.old[prev].c.data();
-      const std::uint8_t* m = s.old[here].c.data();
-      const std::uint8_t* r = s.old[next].c.data();
+      OldColumn& lo = s.old[0];
+      OldColumn& mo = s.old[1];
+      OldColumn& ro = s.old[2];
+      takeColumn(previous, previousClasses, h, b.wrap, lo);
+      takeColumn(column, classes, h, b.wrap, mo);
+      takeColumn(columnAt(c + 1), classesAt(c + 1), h, b.wrap, ro);
+      const std::uint8_t* l = lo.c.data();
+      const std::uint8_t* m = mo.c.data();
+      const std::uint8_t* r = ro.c.data();
       for (int y = 0; y < h; y++) {
         const int k = std::max({l[y], l[y + 1], l[y + 2], m[y], m[y + 1], m[y + 2], r[y], r[y + 1], r[y + 2]});
         if (k != 2) continue;
-        s.sums[2 * static_cast<std::size_t>(y)] = definedSum(s.old[prev], s.old[here], s.old[next], y, 0);
-        s.sums[2 * static_cast<std::size_t>(y) + 1] = definedSum(s.old[prev], s.old[here], s.old[next], y, 1);
+        s.sums[2 * static_cast<std::size_t>(y)] = definedSum(lo, mo, ro, y, 0);
+        s.sums[2 * static_cast<std::size_t>(y) + 1] = definedSum(lo, mo, ro, y, 1);
       }
     }
-    float* out = reinterpret_cast<float*>(b.cells + static_cast<std::size_t>(c) * h);
-    std::uint8_t* classes = b.classes + static_cast<std::size_t>(c) * h;
-    const float* old = s.old[here].v.data() + 2;
-    std::uint8_t& columnClass = b.columnClass[c];
-    const float* sums = s.sums.data();
-    (route == 2 ? mixed : exact)(b.rule, sums, old, h, out, classes, columnClass, census);
+    const int coming = c + 1 < band.c1 ? routeOf(c + 1) : route;
+    if (c + 1 < band.c1 && (coming == 2 || (coming == 0) != (route == 0))) {
+      std::memcpy(s.keptCells.data(), column, sizeof(bdlv) * static_cast<std::size_t>(h));
+      std::memcpy(s.keptClasses.data(), classes, static_cast<std::size_t>(h));
+    }
+    // The rules read each old cell just before they write the new one there.
+    float* out = reinterpret_cast<float*>(column);
+    const bool wasFixed = oldClassOf(c) == 0;
+    (route == 2 ? mixed : exact)(b.rule, s.sums.data(), out, wasFixed, h, out, classes, b.columnClass[c], census);
+    route = coming;
     const int spent = prev;
     prev = here;
     here = next;
