@@ -1,5 +1,5 @@
-// The fused peer (fused_peer.h) on the settled board that BM_HazoPersist/ring:0 steps, so
-// that the two compare in one run.
+// The fused peer (fused_peer.h) on the settled board that BM_HazoPersist/ring:0 steps, and
+// vekcell's step on a settled board of its own, so that the three compare in one run.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -9,6 +9,7 @@
 #include "bench/fused_peer.h"
 #include "hazocell/board.h"
 #include "tools.h"
+#include "vekcell/board.h"
 
 namespace {
 
@@ -69,5 +70,20 @@ const bool kFusedPeerRegistered = [] {
   if (peer::fusedPeer(16) != nullptr) b->Arg(16);
   return true;
 }();
+
+// vekcell's step in place on a random board after 220 generations, as BM_HazoPersist/ring:0
+// steps hazocell's.
+void BM_VekSettled(benchmark::State& state) {
+  tools::srand(5);
+  static vek::Board b;
+  b.reset(vek::MAXX, vek::MAXY, vek::Rule{});
+  b.fill(35, 40);
+  for (int gen = 0; gen < 220; gen++) b.trans();
+  for (auto _ : state) {
+    b.trans();
+    benchmark::DoNotOptimize(b.cells().data());
+  }
+}
+BENCHMARK(BM_VekSettled);
 
 }  // namespace
