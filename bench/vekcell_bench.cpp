@@ -74,6 +74,37 @@ void BM_VekRoute(benchmark::State& state) {
 }
 BENCHMARK(BM_VekRoute)->ArgName("route")->Arg(kFast)->Arg(kPortable)->Arg(kBlock)->Arg(kExtended)->Arg(kDefinition);
 
+// A board whose out-of-range degrees persist, stepped on in place: a random board after
+// 200 generations (ring:0), and the same board with a 4 x 4 block of -20 (both degrees)
+// inside a ring of cells (0, 1e-30) (ring:1). No rule assigns them: every cell of the
+// ring touches the block, so its life and death sums are below 0, and a cell that is not
+// live (life degree 0 or less) keeps both degrees at such sums; so do the block's cells.
+// A ring of life degree 1e-30 would be live and assigned 0 at once, and with the block's
+// death degree 0 the ring's corners (five neighbours outside) would meet death sums in
+// (4, 6) and be assigned. So the ring's neighbourhoods take the defined sums every step
+// while the marks stay as they are; the ring's figure against the other's is the cost of
+// those cells.
+void BM_VekPersist(benchmark::State& state) {
+  common::cyclic = 1;
+  tools::srand(5);
+  static vek::Board b;
+  b.reset(vek::MAXX, vek::MAXY, vek::Rule{});
+  b.fill(35, 40);
+  for (int gen = 0; gen < 200; gen++) b.trans();
+  if (state.range(0) != 0)
+    for (int x = 19; x <= 24; x++)
+      for (int y = 9; y <= 14; y++) {
+        const bool ring = x == 19 || x == 24 || y == 9 || y == 14;
+        b.set(x, y, ring ? vek::bdlv{0.0f, 1e-30f} : vek::bdlv{-20.0f, -20.0f});
+      }
+  for (int gen = 0; gen < 20; gen++) b.trans();
+  for (auto _ : state) {
+    b.trans();
+    benchmark::DoNotOptimize(b.cells().data());
+  }
+}
+BENCHMARK(BM_VekPersist)->ArgName("ring")->Arg(0)->Arg(1);
+
 void BM_VekPaint(benchmark::State& state) {
   busyBoard();
   openHeadless();
