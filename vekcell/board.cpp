@@ -59,6 +59,21 @@ float definedDeath(const common::Breakpoints& b, bool live, float w, float d0) {
   return out;
 }
 
+// The life and death sums of eight neighbours given in the fixed order: each adds its
+// field with a 64-bit significand (common::Extended) and is rounded once to float,
+// because rounding after each add could change the census. The two chains are
+// independent, so the additions of one overlap those of the other.
+struct PairOfSums {
+  float v, w;
+};
+inline PairOfSums addedInOrder(const bdlv* const (&order)[8]) {
+  common::Extended v = order[0]->l;
+  for (int i = 1; i < 8; i++) v += order[i]->l;
+  common::Extended w = order[0]->d;
+  for (int i = 1; i < 8; i++) w += order[i]->d;
+  return PairOfSums{static_cast<float>(v), static_cast<float>(w)};
+}
+
 // A cell's census classes into tally: life, death, projection.
 void tallyCell(const bdlv& c, std::int64_t (&tally)[3][4]) {
   tally[0][censusClass(c.l)]++;
@@ -86,6 +101,7 @@ Board& Board::operator=(const Board& o) {
   std::copy(std::begin(o.unfixed_), std::end(o.unfixed_), unfixed_);
   classes_ = o.classes_;
   columnClass_ = o.columnClass_;
+  if (route_) route_->valid = false;
   return *this;
 }
 
@@ -108,11 +124,8 @@ void Board::reset(int width, int height, Rule rule) {
   markAll();
 }
 
-// The life and death sums of (x, y) from n: each adds its field of the eight neighbours
-// in the fixed order with a 64-bit significand (common::Extended) and is rounded once to
-// float, because rounding after each add could change the census. Off a non-wrapping
-// board the neighbours are read from the halo, (0, 0). The two chains are independent, so
-// computing them side by side lets the additions overlap.
+// The life and death sums of (x, y) from n (addedInOrder). Off a non-wrapping board the
+// neighbours are read from the halo, (0, 0).
 Board::Sums Board::sums(int x, int y) const {
   int x1, x2, y1, y2;
   if (wrap) {
@@ -126,15 +139,11 @@ Board::Sums Board::sums(int x, int y) const {
     y1 = y - 1 < 0 ? h_ : y - 1;
     y2 = y + 1 >= h_ ? h_ : y + 1;
   }
-  const bdlv order[8] = {nAt(x1, y1), nAt(x1, y), nAt(x1, y2), nAt(x, y1),
-                         nAt(x, y2),  nAt(x2, y1), nAt(x2, y), nAt(x2, y2)};
-  common::Extended v = order[0].l;
-  common::Extended w = order[0].d;
-  for (int i = 1; i < 8; i++) {
-    v += order[i].l;
-    w += order[i].d;
-  }
-  return Sums{static_cast<float>(v), static_cast<float>(w)};
+  const auto at = [&](int a, int b) { return &n_[static_cast<std::size_t>(a) * (h_ + 1) + b]; };
+  const bdlv* const order[8] = {at(x1, y1), at(x1, y), at(x1, y2), at(x, y1),
+                                at(x, y2),  at(x2, y1), at(x2, y), at(x2, y2)};
+  const PairOfSums s = addedInOrder(order);
+  return Sums{s.v, s.w};
 }
 
 float Board::aroundl(int x, int y) const { return sums(x, y).v; }
@@ -254,10 +263,10 @@ constexpr std::size_t kThreadsFrom = 1 << 15;
 // A cell's class in a census row counted again: what the sweep added to the row's four
 // counters (from the ones and zeros of its tests, those at least 0.5 that are not ones,
 // and the rest) taken off, and the class defined added.
-void recountCell(std::int64_t* const (&row)[4], int one, int zero, int half, int defined) {
+void recountCell(std::int16_t* row, int one, int zero, int half, int defined) {
   const int added[4] = {one, zero, half - one, 1 - zero - half};
-  for (int k = 0; k < 4; k++) *row[k] -= added[k];
-  *row[defined] += 1;
+  for (int k = 0; k < 4; k++) row[k] = static_cast<std::int16_t>(row[k] - added[k]);
+  row[defined]++;
 }
 
 }  // namespace
@@ -347,27 +356,151 @@ void Board::trans() {
     transAny();
 }
 
-// The sums of (x, y) in double from m, for a neighbourhood of exact cells (where the
-// order of the additions does not matter); off a non-wrapping board a neighbour adds 0.
-// (The 64 x 32 board's route.)
 namespace {
-struct PairOfSums {
-  float v, w;
-};
-PairOfSums doubleSums(const std::vector<bdlv>& m, int x, int y, bool wrap) {
-  const int columns[3] = {x > 0 ? x - 1 : wrap ? MAXX - 1 : MAXX, x, x + 1 < MAXX ? x + 1 : wrap ? 0 : MAXX};
-  const int rows[3] = {y > 0 ? y - 1 : wrap ? MAXY - 1 : MAXY, y, y + 1 < MAXY ? y + 1 : wrap ? 0 : MAXY};
+
+// The sums of the cell at p as defined (those of sums), read from the route's copy of
+// the board with its halo (column stride MAXY + 2), where off a non-wrapping board a
+// neighbour reads (0, 0) as from n's halo; and in double, for a neighbourhood of exact
+// cells (where the order of the additions does not matter).
+constexpr int kStride = MAXY + 2;
+inline PairOfSums definedSums(const bdlv* p) {
+  const bdlv* const order[8] = {p - kStride - 1, p - kStride, p - kStride + 1, p - 1,
+                                p + 1,           p + kStride - 1, p + kStride, p + kStride + 1};
+  return addedInOrder(order);
+}
+PairOfSums doubleSums(const bdlv* p) {
   double v = 0, w = 0;
-  for (int a : columns)
-    for (int b : rows)
-      if ((a != x || b != y) && a < MAXX && b < MAXY) {
-        const bdlv& c = m[static_cast<std::size_t>(a) * MAXY + b];
-        v += c.l;
-        w += c.d;
+  for (int a : {-kStride, 0, kStride})
+    for (int b : {-1, 0, 1})
+      if (a != 0 || b != 0) {
+        v += p[a + b].l;
+        w += p[a + b].d;
       }
   return PairOfSums{static_cast<float>(v), static_cast<float>(w)};
 }
+
+std::uint64_t bitsOf(const bdlv& c) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &c, sizeof bits);
+  return bits;
+}
+
 }  // namespace
+
+// Copies column x of m into the route's copy, with its halo rows, and the halo column
+// across the edge that it stands for with wrap.
+void Board::CompactRoute::copyColumn(const bdlv (*m)[MAXY], int x) {
+  bdlv* to = read[x + 1];
+  std::memcpy(to + 1, m[x], sizeof m[x]);
+  to[0] = wrap ? m[x][MAXY - 1] : bdlv{0.0f, 0.0f};
+  to[MAXY + 1] = wrap ? m[x][0] : bdlv{0.0f, 0.0f};
+  if (wrap && x == 0) std::memcpy(read[MAXX + 1], to, sizeof read[0]);
+  if (wrap && x == MAXX - 1) std::memcpy(read[0], to, sizeof read[0]);
+}
+
+// Counts a marked cell again for its new degrees c (transCompact).
+void Board::CompactRoute::Recount::count(bdlv c, bool fixedSweep) {
+  known = true;
+  was = c;
+  fixed = fixedCell(c);
+  exact = exactCell(c);
+  std::fill(std::begin(add), std::end(add), std::int16_t{0});
+  if (fixed || (exact && !fixedSweep)) return;
+  int one = 0, zero = 0, half = 0;
+  if (fixedSweep) {
+    fixedDegreeTests(upperHalf(c.l), one, zero, half);
+    recountCell(add, one, zero, half, censusClass(c.l));
+    fixedDegreeTests(upperHalf(c.d), one, zero, half);
+    recountCell(add + 4, one, zero, half, censusClass(c.d));
+    fixedProjectionTests(upperHalf(c.l - c.d), one, zero, half);
+  } else {
+    projectionTests(c.l, c.d, one, zero, half);
+  }
+  recountCell(add + 8, one, zero, half, censusClass(projl(c)));
+}
+
+// Brings the kept route to the board at hand. The cells whose neighbourhood holds an
+// unfixed cell, and those whose neighbourhood holds an inexact one, are found again when
+// the marks or the wrap flag changed; with no more of the first than kOneByOneAtMost the
+// sweep adds in fixed point and they take their sums one by one (in double, or as defined
+// for the second), else it adds in double and only the second take theirs. Then each of
+// those sums is formed again where one of the cells it reads changed since it was formed
+// (every one of them when the neighbourhoods were found again): a board whose few
+// out-of-range degrees persist forms only the sums beside the cells that moved.
+void Board::keepRoute() {
+  if (!route_) route_ = std::make_unique<CompactRoute>();
+  CompactRoute& r = *route_;
+  const bdlv(*const m)[MAXY] = reinterpret_cast<const bdlv(*)[MAXY]>(cells_.data());
+  std::uint32_t stale[MAXX];
+  if (!r.valid || r.wrap != wrap || std::memcmp(r.unfixed, unfixed_, sizeof unfixed_) != 0 ||
+      std::memcmp(r.inexact, inexact_, sizeof inexact_) != 0) {
+    r.valid = true;
+    r.wrap = wrap;
+    std::memcpy(r.unfixed, unfixed_, sizeof unfixed_);
+    std::memcpy(r.inexact, inexact_, sizeof inexact_);
+    std::uint32_t needFixed[MAXX];
+    common::markedNeighbourhoods(unfixed_, MAXX, wrap, needFixed);
+    common::markedNeighbourhoods(inexact_, MAXX, wrap, r.needDefined);
+    int oneByOne = 0;
+    for (std::uint32_t marks : needFixed) oneByOne += std::popcount(marks);
+    r.fixed = oneByOne <= kOneByOneAtMost;
+    std::memcpy(r.need, r.fixed ? needFixed : r.needDefined, sizeof r.need);
+    if (!wrap) {
+      std::fill(std::begin(r.read[0]), std::end(r.read[0]), bdlv{0.0f, 0.0f});
+      std::fill(std::begin(r.read[MAXX + 1]), std::end(r.read[MAXX + 1]), bdlv{0.0f, 0.0f});
+    }
+    common::markedNeighbourhoods(r.need, MAXX, wrap, r.reads);
+    for (int x = 0; x < MAXX; x++)
+      if (r.reads[x] != 0) r.copyColumn(m, x);
+    std::memcpy(stale, r.need, sizeof stale);
+    r.recounts.clear();
+    const std::uint32_t* const marks = r.fixed ? unfixed_ : inexact_;
+    for (int x = 0; x < MAXX; x++)
+      for (std::uint32_t rest = marks[x]; rest != 0; rest &= rest - 1)
+        r.recounts.push_back(CompactRoute::Recount{static_cast<std::uint16_t>(x),
+                                                   static_cast<std::uint16_t>(std::countr_zero(rest)), false, false,
+                                                   false, {}, {}});
+  } else {
+    std::uint32_t changed[MAXX] = {};
+    for (int x = 0; x < MAXX; x++) {
+      const bdlv* was = r.read[x + 1] + 1;
+      std::uint32_t differ = 0;
+      for (std::uint32_t rest = r.reads[x]; rest != 0; rest &= rest - 1) {
+        const int y = std::countr_zero(rest);
+        differ |= static_cast<std::uint32_t>(bitsOf(was[y]) != bitsOf(m[x][y])) << y;
+      }
+      if (differ == 0) continue;
+      changed[x] = differ;
+      r.copyColumn(m, x);
+    }
+    // The cells of need beside a changed one (common::markedNeighbourhoods, for the
+    // columns of need alone).
+    for (int x = 0; x < MAXX; x++) {
+      stale[x] = 0;
+      if (r.need[x] == 0) continue;
+      std::uint32_t near = changed[x];
+      if (x > 0 || wrap) near |= changed[x > 0 ? x - 1 : MAXX - 1];
+      if (x + 1 < MAXX || wrap) near |= changed[x + 1 < MAXX ? x + 1 : 0];
+      near |= near << 1 | near >> 1 | (wrap ? near >> 31 | near << 31 : 0);
+      stale[x] = near & r.need[x];
+    }
+  }
+  // (Two loops: as one, the compiler loads the neighbours for both kinds of sum into
+  // vector registers first, and the x87 then takes them through memory.)
+  for (int x = 0; x < MAXX; x++)
+    for (std::uint32_t rest = stale[x] & r.needDefined[x]; rest != 0; rest &= rest - 1) {
+      const int y = std::countr_zero(rest);
+      const PairOfSums s = definedSums(&r.read[x + 1][y + 1]);
+      std::memcpy(&r.sums[x][2 * y], &s, sizeof s);
+    }
+  for (int x = 0; x < MAXX; x++)
+    for (std::uint32_t rest = stale[x] & ~r.needDefined[x]; rest != 0; rest &= rest - 1) {
+      const int y = std::countr_zero(rest);
+      const PairOfSums s = doubleSums(&r.read[x + 1][y + 1]);
+      r.sums[x][2 * y] = s.v;
+      r.sums[x][2 * y + 1] = s.w;
+    }
+}
 
 void Board::transCompact() {
   const Sweep chosenSweep = sweepOf(kernel_);
@@ -381,70 +514,29 @@ void Board::transCompact() {
     census = sweep.census;
     return;
   }
-  // The cells whose neighbourhood holds an unfixed cell, and those whose neighbourhood
-  // holds an inexact one; the sums that the sweep does not form, in double or as defined
-  // (from the copy in n that the definition's sums read).
-  std::uint32_t needFixed[MAXX], needDefined[MAXX];
-  common::markedNeighbourhoods(unfixed_, MAXX, wrap, needFixed);
-  common::markedNeighbourhoods(inexact_, MAXX, wrap, needDefined);
-  int oneByOne = 0;
-  std::uint32_t defining = 0;
-  for (int x = 0; x < MAXX; x++) {
-    oneByOne += std::popcount(needFixed[x]);
-    defining |= needDefined[x];
-  }
-  const bool fixed = oneByOne <= kOneByOneAtMost;
-  const std::uint32_t* need = fixed ? needFixed : needDefined;
-  static float given[MAXX][2 * MAXY];
-  if (defining != 0) copyToN();
-  for (int x = 0; x < MAXX; x++)
-    for (std::uint32_t rest = need[x]; rest != 0; rest &= rest - 1) {
-      const int y = std::countr_zero(rest);
-      if ((needDefined[x] >> y & 1) != 0) {
-        const Sums s = sums(x, y);
-        given[x][2 * y] = s.v;
-        given[x][2 * y + 1] = s.w;
-      } else {
-        const PairOfSums s = doubleSums(cells_, x, y, wrap);
-        given[x][2 * y] = s.v;
-        given[x][2 * y + 1] = s.w;
-      }
-    }
-  chosenSweep(sweep, fixed, wrap, need, given);
+  // The sums that the sweep does not form, in double or as defined, kept from the last
+  // step where they still hold.
+  keepRoute();
+  CompactRoute& r = *route_;
+  chosenSweep(sweep, r.fixed, wrap, r.need, r.sums);
   census = sweep.census;
   // A marked cell that the rules made fixed (or exact) loses its marks (in double the
   // sweep marked the unfixed cells afresh). One that the sweep's tests do not count
   // exactly is counted again as defined: in fixed point an unfixed cell, its degrees and
-  // its projection; in double an inexact one, its projection.
-  std::int64_t* const life[4] = {&census.s1, &census.s2, &census.s3, &census.s4};
-  std::int64_t* const death[4] = {&census.s12, &census.s22, &census.s32, &census.s42};
-  std::int64_t* const projection[4] = {&census.s13, &census.s23, &census.s33, &census.s43};
-  std::uint32_t* const marks = fixed ? unfixed_ : inexact_;
-  for (int x = 0; x < MAXX; x++)
-    for (std::uint32_t rest = marks[x]; rest != 0; rest &= rest - 1) {
-      const int y = std::countr_zero(rest);
-      const std::uint32_t bit = 1u << y;
-      const bdlv c = m[x][y];
-      if (fixedCell(c)) {
-        unfixed_[x] &= ~bit;
-        inexact_[x] &= ~bit;
-        continue;
-      }
-      const bool exact = exactCell(c);
-      if (exact) inexact_[x] &= ~bit;
-      if (exact && !fixed) continue;
-      int one = 0, zero = 0, half = 0;
-      if (fixed) {
-        fixedDegreeTests(upperHalf(c.l), one, zero, half);
-        recountCell(life, one, zero, half, censusClass(c.l));
-        fixedDegreeTests(upperHalf(c.d), one, zero, half);
-        recountCell(death, one, zero, half, censusClass(c.d));
-        fixedProjectionTests(upperHalf(c.l - c.d), one, zero, half);
-      } else {
-        projectionTests(c.l, c.d, one, zero, half);
-      }
-      recountCell(projection, one, zero, half, censusClass(projl(c)));
-    }
+  // its projection; in double an inexact one, its projection. A cell whose new degrees
+  // are those it was last counted for adds what it added then.
+  alignas(32) std::int16_t add[16] = {};
+  for (CompactRoute::Recount& e : r.recounts) {
+    const bdlv c = m[e.x][e.y];
+    if (!e.known || bitsOf(c) != bitsOf(e.was)) e.count(c, r.fixed);
+    const std::uint32_t bit = 1u << e.y;
+    if (e.fixed) unfixed_[e.x] &= ~bit;
+    if (e.fixed || e.exact) inexact_[e.x] &= ~bit;
+    for (int k = 0; k < 16; k++) add[k] = static_cast<std::int16_t>(add[k] + e.add[k]);
+  }
+  std::int64_t* const to[12] = {&census.s1,  &census.s2,  &census.s3,  &census.s4,  &census.s12, &census.s22,
+                                &census.s32, &census.s42, &census.s13, &census.s23, &census.s33, &census.s43};
+  for (int k = 0; k < 12; k++) *to[k] += add[k];
 }
 
 void Board::transAny() {

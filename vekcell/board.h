@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "common/extended.h"
@@ -174,6 +175,7 @@ class Board {
   void markAll();
   void markCell(int x, int y);
   void transCompact();
+  void keepRoute();
   void transAny();
   struct Sums {
     float v, w;
@@ -192,6 +194,37 @@ class Board {
   // Compact route: bit y of inexact_[x] and unfixed_[x] for (x, y) (board.cpp).
   std::uint32_t inexact_[MAXX] = {};
   std::uint32_t unfixed_[MAXX] = {};
+  // What the compact route's last step found, kept for the next (made on first use; a
+  // copy of the board forms its own). The neighbourhoods come from the marks and the wrap
+  // flag they were found for, and are found again when those change. Each sum that the
+  // sweep does not form comes from the cells around it as they stand in read, and is
+  // formed again when one of them differs from the board bit for bit; each marked cell's
+  // recount of the census likewise comes from its degrees as they stood when it was
+  // counted. So whatever the cells and marks, the route gives the board at hand its step.
+  struct CompactRoute {
+    bool valid = false, wrap = false, fixed = false;
+    std::uint32_t unfixed[MAXX], inexact[MAXX];
+    // The cells whose sums are given (need), those among them taking the defined sums,
+    // and the cells those sums read (bit y of word x each).
+    std::uint32_t need[MAXX], needDefined[MAXX], reads[MAXX];
+    // The columns that hold cells read, m[x][y] at read[x + 1][y + 1], with a halo all
+    // round: the cells across the edges with wrap, else (0, 0).
+    bdlv read[MAXX + 2][MAXY + 2];
+    float sums[MAXX][2 * MAXY];  // l and d of each row in turn
+    // A marked cell's recount after the step, for its new degrees was: whether they are
+    // fixed, or exact (its marks go), and what it adds to each census counter (s1 .. s43,
+    // and 0 in the last four).
+    struct Recount {
+      std::uint16_t x, y;
+      bool known, fixed, exact;
+      bdlv was;
+      std::int16_t add[16];
+      void count(bdlv c, bool fixedSweep);
+    };
+    std::vector<Recount> recounts;
+    void copyColumn(const bdlv (*m)[MAXY], int x);
+  };
+  std::unique_ptr<CompactRoute> route_;
   // Any other board: each cell's class (the higher of its degrees' common::degreeClass:
   // 0 fixed, 1 exact in double, 2 neither) and the highest class of each column (at least
   // that: a column's class may stand higher until the next step recounts it).

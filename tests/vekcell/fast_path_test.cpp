@@ -299,6 +299,39 @@ TEST_F(VekFastPath, InexactDegreesLeaveTheBoardPartWayThroughARun) {
   }
 }
 
+// A death degree of 1e-30 that no step assigns (its cell is not live, and its sums stay
+// out of the rules' ranges) keeps its neighbourhood's sums from step to step, the marks
+// staying as they are; a blinker beside it, and a live cell set beside that between two
+// steps, change the cells those sums read (and the sums of the blinker's cells in that
+// neighbourhood), and each step must take the changed ones: beside the degree, across the
+// corner of a board that wraps, and at the corner of one that does not.
+TEST_F(VekFastPath, KeptSumsTakeTheNeighboursThatChanged) {
+  struct Case {
+    const char* where;
+    bool wrap;
+    int x, y;  // the degree's cell; the blinker stands two columns to its right, from row y
+  };
+  for (const Case& c : {Case{"inside", true, 10, 10}, {"across the corner", true, 62, 31}, {"no wrap, corner", false, 0, 0}}) {
+    SCOPED_TRACE(c.where);
+    vek::Board fast, defined;
+    const auto both = [&](int x, int y, bdlv cell) {
+      for (vek::Board* b : {&fast, &defined}) b->set((x + vek::MAXX) % vek::MAXX, (y + vek::MAXY) % vek::MAXY, cell);
+    };
+    fast.wrap = defined.wrap = c.wrap;
+    both(c.x, c.y, bdlv{0, 1e-30f});
+    for (int dy : {0, 1, 2}) both(c.x + 2, c.y + dy, bdlv{1, 0});
+    for (int step = 0; step < 12; step++) {
+      SCOPED_TRACE(testing::Message() << "step " << step);
+      if (step == 5) both(c.x + 3, c.y + 2, bdlv{1, 0});
+      fast.trans();
+      defined.transExtended();
+      ASSERT_EQ(std::memcmp(fast.cells().data(), defined.cells().data(), sizeof(bdlv) * fast.cells().size()), 0);
+      ASSERT_EQ(fast.census, defined.census);
+    }
+    EXPECT_TRUE(fast.markedInexact(c.x, c.y));
+  }
+}
+
 // A board whose every neighbourhood holds degrees the double sums cannot take (below
 // 2^-22 and no multiple of 2^-45, subnormals among them, or far above 256/9), with sums
 // and projections that land on float midpoints: its sums come from the extended
