@@ -438,9 +438,17 @@ void Board::keepRoute() {
     r.wrap = wrap;
     std::memcpy(r.unfixed, unfixed_, sizeof unfixed_);
     std::memcpy(r.inexact, inexact_, sizeof inexact_);
+    // (A board just filled at random has many unfixed cells and no inexact one: it
+    // forms its route at nearly every step and gives no sums.)
+    const auto anyOf = [](const std::uint32_t* marks) {
+      std::uint32_t any = 0;
+      for (int x = 0; x < MAXX; x++) any |= marks[x];
+      return any != 0;
+    };
     std::uint32_t needFixed[MAXX];
     common::markedNeighbourhoods(unfixed_, MAXX, wrap, needFixed);
-    common::markedNeighbourhoods(inexact_, MAXX, wrap, r.needDefined);
+    std::memset(r.needDefined, 0, sizeof r.needDefined);
+    if (anyOf(inexact_)) common::markedNeighbourhoods(inexact_, MAXX, wrap, r.needDefined);
     int oneByOne = 0;
     for (std::uint32_t marks : needFixed) oneByOne += std::popcount(marks);
     r.fixed = oneByOne <= kOneByOneAtMost;
@@ -449,7 +457,8 @@ void Board::keepRoute() {
       std::fill(std::begin(r.read[0]), std::end(r.read[0]), bdlv{0.0f, 0.0f});
       std::fill(std::begin(r.read[MAXX + 1]), std::end(r.read[MAXX + 1]), bdlv{0.0f, 0.0f});
     }
-    common::markedNeighbourhoods(r.need, MAXX, wrap, r.reads);
+    std::memset(r.reads, 0, sizeof r.reads);
+    if (anyOf(r.need)) common::markedNeighbourhoods(r.need, MAXX, wrap, r.reads);
     for (int x = 0; x < MAXX; x++)
       if (r.reads[x] != 0) r.copyColumn(m, x);
     std::memcpy(stale, r.need, sizeof stale);
