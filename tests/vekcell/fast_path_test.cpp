@@ -15,6 +15,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/run.h"
@@ -329,6 +330,39 @@ TEST_F(VekFastPath, KeptSumsTakeTheNeighboursThatChanged) {
       ASSERT_EQ(fast.census, defined.census);
     }
     EXPECT_TRUE(fast.markedInexact(c.x, c.y));
+  }
+}
+
+// Boards stepped at once on threads of their own each keep their own route and sums:
+// four boards with a block of -20 inside a ring of (0, 1e-30) at the same place, whose
+// defined sums differ as their random fillings do, give the bits each gives stepped alone.
+TEST(VekFastPathBoards, BoardsSteppedAtOnceKeepTheirOwnSums) {
+  constexpr int kBoards = 4, kSteps = 300;
+  const auto start = [](int seed) {
+    vek::Board b;
+    tools::srand(static_cast<unsigned>(seed));
+    b.fill(35, 40);
+    for (int x = 19; x <= 24; x++)
+      for (int y = 9; y <= 14; y++)
+        b.set(x, y, x == 19 || x == 24 || y == 9 || y == 14 ? bdlv{0, 1e-30f} : bdlv{-20, -20});
+    return b;
+  };
+  std::vector<vek::Board> alone, together;
+  for (int k = 0; k < kBoards; k++) {
+    alone.push_back(start(k + 1));
+    together.push_back(start(k + 1));
+    for (int step = 0; step < kSteps; step++) alone.back().trans();
+  }
+  std::vector<std::thread> threads;
+  for (vek::Board& b : together)
+    threads.emplace_back([&b] {
+      for (int step = 0; step < kSteps; step++) b.trans();
+    });
+  for (std::thread& t : threads) t.join();
+  for (int k = 0; k < kBoards; k++) {
+    SCOPED_TRACE(testing::Message() << "board " << k);
+    EXPECT_EQ(std::memcmp(alone[k].cells().data(), together[k].cells().data(), sizeof(bdlv) * alone[k].cells().size()), 0);
+    EXPECT_EQ(alone[k].census, together[k].census);
   }
 }
 
