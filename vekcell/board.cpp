@@ -387,13 +387,12 @@ std::uint64_t bitsOf(const bdlv& c) {
 
 }  // namespace
 
-// Copies column x of m into the route's copy, with its halo rows, and the halo column
+// Makes the halo of the route's copy of column x: its halo rows, and the halo column
 // across the edge that it stands for with wrap.
-void Board::CompactRoute::copyColumn(const bdlv (*m)[MAXY], int x) {
+void Board::CompactRoute::haloOf(int x) {
   bdlv* to = read[x + 1];
-  std::memcpy(to + 1, m[x], sizeof m[x]);
-  to[0] = wrap ? m[x][MAXY - 1] : bdlv{0.0f, 0.0f};
-  to[MAXY + 1] = wrap ? m[x][0] : bdlv{0.0f, 0.0f};
+  to[0] = wrap ? to[MAXY] : bdlv{0.0f, 0.0f};
+  to[MAXY + 1] = wrap ? to[1] : bdlv{0.0f, 0.0f};
   if (wrap && x == 0) std::memcpy(read[MAXX + 1], to, sizeof read[0]);
   if (wrap && x == MAXX - 1) std::memcpy(read[0], to, sizeof read[0]);
 }
@@ -460,7 +459,10 @@ void Board::keepRoute() {
     std::memset(r.reads, 0, sizeof r.reads);
     if (anyOf(r.need)) common::markedNeighbourhoods(r.need, MAXX, wrap, r.reads);
     for (int x = 0; x < MAXX; x++)
-      if (r.reads[x] != 0) r.copyColumn(m, x);
+      if (r.reads[x] != 0) {
+        std::memcpy(r.read[x + 1] + 1, m[x], sizeof m[x]);
+        r.haloOf(x);
+      }
     std::memcpy(stale, r.need, sizeof stale);
     r.recounts.clear();
     const std::uint32_t* const marks = r.fixed ? unfixed_ : inexact_;
@@ -470,17 +472,18 @@ void Board::keepRoute() {
                                                    static_cast<std::uint16_t>(std::countr_zero(rest)), false, false,
                                                    false, {}, {}});
   } else {
-    std::uint32_t changed[MAXX] = {};
+    std::uint32_t changed[MAXX];
     for (int x = 0; x < MAXX; x++) {
-      const bdlv* was = r.read[x + 1] + 1;
+      bdlv* was = r.read[x + 1] + 1;
       std::uint32_t differ = 0;
       for (std::uint32_t rest = r.reads[x]; rest != 0; rest &= rest - 1) {
         const int y = std::countr_zero(rest);
-        differ |= static_cast<std::uint32_t>(bitsOf(was[y]) != bitsOf(m[x][y])) << y;
+        const bdlv c = m[x][y];
+        differ |= static_cast<std::uint32_t>(bitsOf(was[y]) != bitsOf(c)) << y;
+        was[y] = c;
       }
-      if (differ == 0) continue;
       changed[x] = differ;
-      r.copyColumn(m, x);
+      if (differ != 0) r.haloOf(x);
     }
     // The cells of need beside a changed one (common::markedNeighbourhoods, for the
     // columns of need alone).

@@ -207,8 +207,8 @@ class Board {
     // The cells whose sums are given (need), those among them taking the defined sums,
     // and the cells those sums read (bit y of word x each).
     std::uint32_t need[MAXX], needDefined[MAXX], reads[MAXX];
-    // The columns that hold cells read, m[x][y] at read[x + 1][y + 1], with a halo all
-    // round: the cells across the edges with wrap, else (0, 0).
+    // The cells read, m[x][y] at read[x + 1][y + 1], with a halo all round: the cells
+    // across the edges with wrap, else (0, 0).
     bdlv read[MAXX + 2][MAXY + 2];
     float sums[MAXX][2 * MAXY];  // l and d of each row in turn
     // A marked cell's recount after the step, for its new degrees was: whether they are
@@ -222,7 +222,7 @@ class Board {
       void count(bdlv c, bool fixedSweep);
     };
     std::vector<Recount> recounts;
-    void copyColumn(const bdlv (*m)[MAXY], int x);
+    void haloOf(int x);
   };
   std::unique_ptr<CompactRoute> route_;
   // Any other board: each cell's class (the higher of its degrees' common::degreeClass:
