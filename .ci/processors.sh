@@ -23,7 +23,7 @@ cmake --build "$portable" -j"$jobs" --target hazocell vekcell common_tests hazoc
 
 # The units whose numbers differ between processors if anything does. (Under qemu the
 # tests of the run loop and screens are left out: they only slow it down.)
-units='^(Board|FastPath|AnyBoard|Load|VekBoard|VekFastPath|VekAnyBoard|VekLoad|ColourIndex|PortableExtended)\.'
+units='^(Board|FastPath|FastPathBoards|VekFastPathBoards|AnyBoard|Load|VekBoard|VekFastPath|VekAnyBoard|VekLoad|ColourIndex|PortableExtended)\.'
 ctest --test-dir "$arm" --output-on-failure -j"$jobs" -R "$units"
 ctest --test-dir "$portable" --output-on-failure -j"$jobs" -R "$units"
 

@@ -218,7 +218,7 @@ CELLS_INLINE void sweep(CompactSweep& b, bool fixed, bool wrap, const std::uint3
 // Sums in double whatever the route: they are exact for fixed degrees as well.
 void sweepCells(CompactSweep& b, bool /*fixed*/, bool wrap, const std::uint32_t* need, const float (*sums)[MAXY]) {
   float (*const m)[MAXY] = b.m;
-  static double t[MAXX + 2][MAXY], p[MAXX][MAXY];
+  thread_local double t[MAXX + 2][MAXY], p[MAXX][MAXY];  // each thread its own: boards may step at once
   for (int c = 0; c < MAXX; c++) {
     const float* column = m[c];
     for (int y = 0; y < MAXY; y++) {

@@ -308,7 +308,7 @@ CELLS_INLINE void sweep(CompactSweep& b, bool fixed, bool wrap, const std::uint3
 void sweepCells(CompactSweep& b, bool fixed, bool wrap, const std::uint32_t* need, const float (*sums)[2 * MAXY]) {
   bdlv (*const m)[MAXY] = b.m;
   std::uint32_t* const unfixed = b.unfixed;
-  static double t[MAXX + 2][2 * MAXY], p[MAXX][2 * MAXY];
+  thread_local double t[MAXX + 2][2 * MAXY], p[MAXX][2 * MAXY];  // each thread its own: boards may step at once
   for (int c = 0; c < MAXX; c++) {
     const float* column = reinterpret_cast<const float*>(m[c]);
     for (int k = 0; k < 2 * MAXY; k++) {
