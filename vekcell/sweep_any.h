@@ -154,7 +154,7 @@ void ruleColumn(const Rule& rule, const float* sums, const float* old, bool wasF
     const common::RuleLanes<F> life(rule.life), death(rule.death);
     const F live = F{} + rule.live;
     const auto lanes = std::make_index_sequence<N>{};
-    I tally[3][3] = {}, top = {};
+    I degrees[3] = {}, projection[3] = {}, top = {};
     for (; y + N <= h; y += N) {
       F s0, s1, o0, o1;
       std::memcpy(&s0, sums + 2 * y, sizeof s0);
@@ -173,17 +173,19 @@ void ruleColumn(const Rule& rule, const float* sums, const float* old, bool wasF
       together<N>(l, d, r0, r1, lanes);
       std::memcpy(out + 2 * y, &r0, sizeof r0);
       std::memcpy(out + 2 * y + N, &r1, sizeof r1);
-      common::countWhere<common::Test::equal>(tally[0][0], l, 1.0f);
-      common::countWhere<common::Test::equal>(tally[0][1], l, 0.0f);
-      common::countWhere<common::Test::atLeast>(tally[0][2], l, 0.5f);
-      common::countWhere<common::Test::equal>(tally[1][0], d, 1.0f);
-      common::countWhere<common::Test::equal>(tally[1][1], d, 0.0f);
-      common::countWhere<common::Test::atLeast>(tally[1][2], d, 0.5f);
+      // Both degrees counted in the lanes where they lie in memory (life in the even
+      // ones): three tallies instead of six beside the rules' constants.
+      common::countWhere<common::Test::equal>(degrees[0], r0, 1.0f);
+      common::countWhere<common::Test::equal>(degrees[1], r0, 0.0f);
+      common::countWhere<common::Test::atLeast>(degrees[2], r0, 0.5f);
+      common::countWhere<common::Test::equal>(degrees[0], r1, 1.0f);
+      common::countWhere<common::Test::equal>(degrees[1], r1, 0.0f);
+      common::countWhere<common::Test::atLeast>(degrees[2], r1, 0.5f);
       I one, zero, half;
       projectionTests(l, d, one, zero, half);
-      tally[2][0] -= one;
-      tally[2][1] -= zero;
-      tally[2][2] -= half;
+      projection[0] -= one;
+      projection[1] -= zero;
+      projection[2] -= half;
       if (kAssignsFixed && wasFixed) continue;
       const I kl = common::degreeClassLanes<N>(l), kd = common::degreeClassLanes<N>(d);
       const I k = kl > kd ? kl : kd;
@@ -192,11 +194,12 @@ void ruleColumn(const Rule& rule, const float* sums, const float* old, bool wasF
       std::memcpy(classes + y, &packed, sizeof packed);
     }
     for (int j = 0; j < N; j++) {
-      for (int r = 0; r < 3; r++) {
-        ones[r] += tally[r][0][j];
-        zeros[r] += tally[r][1][j];
-        halves[r] += tally[r][2][j];
-      }
+      ones[j % 2] += degrees[0][j];
+      zeros[j % 2] += degrees[1][j];
+      halves[j % 2] += degrees[2][j];
+      ones[2] += projection[0][j];
+      zeros[2] += projection[1][j];
+      halves[2] += projection[2][j];
       highest = std::max(highest, static_cast<std::uint8_t>(top[j]));
     }
   }
