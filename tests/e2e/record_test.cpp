@@ -204,7 +204,9 @@ TEST(LargeBoardRecording, EveryCellShowsAtItsPitch) {
           if (got != want && ++wrong <= 5) ADD_FAILURE() << "cell " << x << "," << y << " +" << dx << "," << dy;
         }
     EXPECT_EQ(wrong, 0);
-    if (c.pitch * c.w < 640) EXPECT_EQ(frame.at(c.pitch * c.w, c.pitch / 2), ramp(0)) << "past the board";
+    if (c.pitch * c.w < 640) {
+      EXPECT_EQ(frame.at(c.pitch * c.w, c.pitch / 2), ramp(0)) << "past the board";
+    }
     EXPECT_EQ(frame.at(320, 320), ramp(15));
   }
 

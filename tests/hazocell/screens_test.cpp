@@ -114,7 +114,9 @@ TEST(CellLayout, PitchBySize) {
     const common::CellLayout layout = common::cellLayout(c.w, c.h);
     EXPECT_EQ(layout.pitch, c.pitch);
     EXPECT_EQ(layout.shown(), c.pitch >= 2);
-    if (layout.shown()) EXPECT_EQ(layout.discs(), c.discs);
+    if (layout.shown()) {
+      EXPECT_EQ(layout.discs(), c.discs);
+    }
     EXPECT_EQ(common::unshownSize(c.w, c.h).empty(), layout.shown());
   }
   EXPECT_EQ(common::unshownSize(321, 160),
