@@ -139,6 +139,13 @@ bool sameFile(const std::string& a, const std::string& b);
 // True when the file name exists and is the file (or pipe, or terminal) that standard
 // output writes to, /dev/stdout among others; never for the null device.
 bool isStandardOutput(const std::string& name);
+// Opens path to be written whole: a FIFO or a device itself (opening a FIFO waits for its
+// reader), else a new temporary file beside the file behind path (through symbolic
+// links), with that file's permissions (a new one: the usual ones), to be renamed over
+// target when complete. The descriptor, or -1 with errno; target is where the file goes,
+// temp the temporary's name (empty when path is written itself). Can end the program: when
+// a signal comes while a FIFO waits for its reader.
+int openReplacing(const std::string& path, std::string& target, std::string& temp);
 // A file that a run writes at its end (the board, the chart), opened before the run, so
 // that a path that cannot be written is found at once, and put in place whole: it is
 // written beside the path and renamed over it by commit, so that a write that fails

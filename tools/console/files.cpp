@@ -147,39 +147,45 @@ void OutputFile::drop() {
   temp_.clear();
 }
 
-int OutputFile::open(const std::string& path) {
-  drop();
-  path_ = path;
+int openReplacing(const std::string& path, std::string& target, std::string& temp) {
+  target = path;
+  temp.clear();
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
   int fd = -1;
+  errno = 0;
   if (exists && !S_ISREG(st.st_mode)) {
+    // A FIFO waits here for its reader, as any writer to it does.
     for (;;) {
-      fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
       if (fd >= 0 || errno != EINTR) break;
       checkSignal();
     }
-  } else {
-    // The file behind a symbolic link is replaced, with its permissions; a new file gets
-    // the usual ones.
-    mode_t mode = 0;
-    if (exists) {
-      char* real = ::realpath(path.c_str(), nullptr);
-      if (real) path_ = real;
-      std::free(real);
-      mode = st.st_mode & 07777;
-    } else {
-      const mode_t mask = ::umask(0);
-      ::umask(mask);
-      mode = 0666 & ~mask;
-    }
-    std::string name = path_ + ".XXXXXX";
-    fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd >= 0) {
-      temp_ = name;
-      ::fchmod(fd, mode);
-    }
+    return fd;
   }
+  mode_t mode = 0;
+  if (exists) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real) target = real;
+    std::free(real);
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  std::string name = target + ".XXXXXX";
+  fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) {
+    temp = name;
+    ::fchmod(fd, mode);
+  }
+  return fd;
+}
+
+int OutputFile::open(const std::string& path) {
+  drop();
+  const int fd = openReplacing(path, path_, temp_);
   if (fd < 0) return errno;
   file_ = ::fdopen(fd, "w");
   if (!file_) {

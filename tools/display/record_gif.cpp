@@ -355,42 +355,10 @@ void GifRecorder::reset() {
   holding_ = false;
 }
 
-// The file behind path when that is a regular one (through symbolic links), so that the
-// finished recording replaces it and keeps its permissions; a new file gets the usual
-// ones.
+// The recording is written beside the file behind path and replaces it when finished,
+// keeping its permissions (tools::openReplacing).
 bool GifRecorder::createFile(const std::string& path) {
-  struct stat st {};
-  bool exists = ::stat(path.c_str(), &st) == 0;
-  int fd = -1;
-  errno = 0;
-  if (exists && !S_ISREG(st.st_mode)) {
-    finalPath_ = path;
-    // A FIFO waits here for its reader, as any writer to it does.
-    for (;;) {
-      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-      if (fd >= 0 || errno != EINTR) break;
-      checkSignal();
-    }
-  } else {
-    mode_t mode = 0;
-    if (exists) {
-      char* real = ::realpath(path.c_str(), nullptr);
-      finalPath_ = real ? real : path;
-      std::free(real);
-      mode = st.st_mode & 07777;
-    } else {
-      finalPath_ = path;
-      mode_t mask = ::umask(0);
-      ::umask(mask);
-      mode = 0666 & ~mask;
-    }
-    std::string name = finalPath_ + ".XXXXXX";
-    fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd >= 0) {
-      tempPath_ = name;
-      ::fchmod(fd, mode);
-    }
-  }
+  const int fd = openReplacing(path, finalPath_, tempPath_);
   if (fd >= 0) file_ = ::fdopen(fd, "wb");
   if (file_ == nullptr) {
     fail("cannot create it: " + errnoText() + "; nothing was recorded");
