@@ -159,17 +159,12 @@ class Board {
   struct CompactRoute {
     bool valid = false, wrap = false, fixed = false, defining = false;
     std::uint32_t unfixed[MAXX], inexact[MAXX], needFixed[MAXX], needDefined[MAXX];
-    // Each cell whose sum is the defined one: its 8 neighbours (x * MAXY + y in the
-    // order the sum adds them, kOffBoard for a neighbour off a non-wrapping board), their
-    // degrees when its sum was last formed, and that sum, formed again only when one of
-    // them has changed.
+    // Each cell whose sum is the defined one (x * MAXY + y) and its 8 neighbours, in the
+    // order the sum adds them (kOffBoard for a neighbour off a non-wrapping board).
     struct DefinedSum {
       static constexpr std::uint16_t kOffBoard = 0xffff;
       std::uint16_t cell;
       std::uint16_t at[8];
-      bool known = false;
-      std::uint32_t from[8] = {};  // their bits
-      float sum = 0;
     };
     std::vector<DefinedSum> defined;
   } route_;
