@@ -2,6 +2,7 @@
 #include "common/kernels.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace common {
 
@@ -62,6 +63,17 @@ void markedNeighbourhoods(const std::uint32_t* marks, int columns, bool wrap, st
     const std::uint32_t below = near >> 1 | (wrap ? near << 31 : 0);
     need[x] = near | above | below;
   }
+}
+
+bool RouteMarks::renew(const std::uint32_t* unfixedNow, const std::uint32_t* inexactNow, bool wrapNow) {
+  if (valid && wrap == wrapNow && std::memcmp(unfixed, unfixedNow, sizeof unfixed) == 0 &&
+      std::memcmp(inexact, inexactNow, sizeof inexact) == 0)
+    return false;
+  valid = true;
+  wrap = wrapNow;
+  std::memcpy(unfixed, unfixedNow, sizeof unfixed);
+  std::memcpy(inexact, inexactNow, sizeof inexact);
+  return true;
 }
 
 }  // namespace common

@@ -34,6 +34,17 @@ bool exactInFixed(float v);
 // else not past them.
 void markedNeighbourhoods(const std::uint32_t* marks, int columns, bool wrap, std::uint32_t* need);
 
+// The marks (bit y of word x: the unfixed degrees and the inexact ones) and the wrap flag
+// of a default board that a route kept from step to step was found for.
+struct RouteMarks {
+  static constexpr int kColumns = 64;
+  bool valid = false, wrap = false;
+  std::uint32_t unfixed[kColumns] = {}, inexact[kColumns] = {};
+  // Whether the marks or the wrap flag differ from those kept (or none are); if so they
+  // are kept now, and the route must be found again.
+  bool renew(const std::uint32_t* unfixedNow, const std::uint32_t* inexactNow, bool wrapNow);
+};
+
 #if CELLS_KERNEL_VECTORS
 // A vector unit's registers as N lanes of floats (F), or half as many floats (H),
 // doubles (D) or 64-bit masks (L), N 32-bit masks (I) or unsigned integers (U, whose

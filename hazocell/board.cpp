@@ -338,6 +338,8 @@ Board::CompactRoute::DefinedSum Board::definedSumOf(int x, int y, bool wrap) {
                      at(x + 1, y), at(x + 1, y + 1)}};
 }
 
+static_assert(MAXX == common::RouteMarks::kColumns, "the route keeps the default board's marks");
+
 void Board::transCompact() {
   const Sweep chosenSweep = sweepOf(kernel_);
   float(*const m)[MAXY] = reinterpret_cast<float(*)[MAXY]>(cells_.data());
@@ -357,12 +359,7 @@ void Board::transCompact() {
   // neighbourhoods. The neighbourhoods are kept from the last step while the marks and the
   // wrap flag stay as they were (a board whose few out-of-range degrees persist).
   CompactRoute& r = route_;
-  if (!r.valid || r.wrap != wrap || std::memcmp(r.unfixed, unfixed_, sizeof unfixed_) != 0 ||
-      std::memcmp(r.inexact, inexact_, sizeof inexact_) != 0) {
-    r.valid = true;
-    r.wrap = wrap;
-    std::memcpy(r.unfixed, unfixed_, sizeof unfixed_);
-    std::memcpy(r.inexact, inexact_, sizeof inexact_);
+  if (r.marks.renew(unfixed_, inexact_, wrap)) {
     int unfixedCells = 0;
     r.defining = false;
     for (int x = 0; x < MAXX; x++) r.defining = r.defining || inexact_[x] != 0;

@@ -157,8 +157,9 @@ class Board {
   std::uint32_t inexact_[MAXX] = {};
   std::uint32_t unfixed_[MAXX] = {};
   struct CompactRoute {
-    bool valid = false, wrap = false, fixed = false, defining = false;
-    std::uint32_t unfixed[MAXX], inexact[MAXX], needFixed[MAXX], needDefined[MAXX];
+    common::RouteMarks marks;  // what the route was found for
+    bool fixed = false, defining = false;
+    std::uint32_t needFixed[MAXX], needDefined[MAXX];
     // Each cell whose sum is the defined one (x * MAXY + y) and its 8 neighbours, in the
     // order the sum adds them (kOffBoard for a neighbour off a non-wrapping board).
     struct DefinedSum {

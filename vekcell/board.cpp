@@ -101,7 +101,7 @@ Board& Board::operator=(const Board& o) {
   std::copy(std::begin(o.unfixed_), std::end(o.unfixed_), unfixed_);
   classes_ = o.classes_;
   columnClass_ = o.columnClass_;
-  if (route_) route_->valid = false;
+  if (route_) route_->marks.valid = false;
   return *this;
 }
 
@@ -390,6 +390,7 @@ std::uint64_t bitsOf(const bdlv& c) {
 // Makes the halo of the route's copy of column x: its halo rows, and the halo column
 // across the edge that it stands for with wrap.
 void Board::CompactRoute::haloOf(int x) {
+  const bool wrap = marks.wrap;
   bdlv* to = read[x + 1];
   to[0] = wrap ? to[MAXY] : bdlv{0.0f, 0.0f};
   to[MAXY + 1] = wrap ? to[1] : bdlv{0.0f, 0.0f};
@@ -418,6 +419,8 @@ void Board::CompactRoute::Recount::count(bdlv c, bool fixedSweep) {
   recountCell(add + 8, one, zero, half, censusClass(projl(c)));
 }
 
+static_assert(MAXX == common::RouteMarks::kColumns, "the route keeps the default board's marks");
+
 // Brings the kept route to the board at hand. The cells whose neighbourhood holds an
 // unfixed cell, and those whose neighbourhood holds an inexact one, are found again when
 // the marks or the wrap flag changed; with no more of the first than kOneByOneAtMost the
@@ -431,12 +434,7 @@ void Board::keepRoute() {
   CompactRoute& r = *route_;
   const bdlv(*const m)[MAXY] = reinterpret_cast<const bdlv(*)[MAXY]>(cells_.data());
   std::uint32_t stale[MAXX];
-  if (!r.valid || r.wrap != wrap || std::memcmp(r.unfixed, unfixed_, sizeof unfixed_) != 0 ||
-      std::memcmp(r.inexact, inexact_, sizeof inexact_) != 0) {
-    r.valid = true;
-    r.wrap = wrap;
-    std::memcpy(r.unfixed, unfixed_, sizeof unfixed_);
-    std::memcpy(r.inexact, inexact_, sizeof inexact_);
+  if (r.marks.renew(unfixed_, inexact_, wrap)) {
     // (A board just filled at random has many unfixed cells and no inexact one: it
     // forms its route at nearly every step and gives no sums.)
     const auto anyOf = [](const std::uint32_t* marks) {

@@ -202,8 +202,8 @@ class Board {
   // recount of the census likewise comes from its degrees as they stood when it was
   // counted. So whatever the cells and marks, the route gives the board at hand its step.
   struct CompactRoute {
-    bool valid = false, wrap = false, fixed = false;
-    std::uint32_t unfixed[MAXX], inexact[MAXX];
+    common::RouteMarks marks;  // what the route was found for
+    bool fixed = false;
     // The cells whose sums are given (need), those among them taking the defined sums,
     // and the cells those sums read (bit y of word x each).
     std::uint32_t need[MAXX], needDefined[MAXX], reads[MAXX];
