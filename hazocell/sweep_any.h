@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/band_sums.h"
 #include "common/bit_cast.h"
 #include "common/extended.h"
 #include "common/graded_rule.h"
@@ -47,57 +48,13 @@ void takeColumn(const float* from, const std::uint8_t* classes, int h, bool wrap
   to.c[h + 1] = wrap ? classes[0] : 0;
 }
 
-// The pairs P (row above plus row below) and triples T (P plus the row) of a column in a
-// sum format E: int32 counts of 2^-23 for fixed degrees, double for exact ones.
-template <typename E>
-CELLS_INLINE E scaledOf(float v) {
-  if constexpr (sizeof(E) == 4) {
-    // Exact for a fixed degree. Another (a column whose few unfixed cells take their sums
-    // one by one) gives a number the step does not use, held to the integers' range first
-    // so that the conversion stays defined (a NaN to the lower end).
-    float f = v * 0x1p23f;
-    f = f > -0x1p30f ? f : -0x1p30f;
-    f = f < 0x1p30f ? f : 0x1p30f;
-    return static_cast<E>(f);
-  } else {
-    return static_cast<E>(v);
-  }
-}
-
-// From the column's h degrees (null: a column of zeros past an edge), with the rows beyond
-// its ends across the edge with wrap, else 0.
+// A column's pairs, triples and sums (common/band_sums.h), one degree a row; the clamp
+// lets a column whose few unfixed cells take their sums one by one be scaled too.
 template <typename E>
 void pairsAndTriples(const float* v, int h, bool wrap, std::vector<E>& scaled, std::vector<E>& p, std::vector<E>& t) {
-  E* s = scaled.data();
-  if (v == nullptr) {
-    std::fill(p.begin(), p.end(), E{});
-    std::fill(t.begin(), t.end(), E{});
-    return;
-  }
-  for (int y = 0; y < h; y++) s[y + 1] = scaledOf<E>(v[y]);
-  s[0] = wrap ? s[h] : E{};
-  s[h + 1] = wrap ? s[1] : E{};
-  E* pp = p.data();
-  E* tt = t.data();
-  for (int y = 0; y < h; y++) {
-    const E pair = s[y] + s[y + 2];
-    pp[y] = pair;
-    tt[y] = pair + s[y + 1];
-  }
+  common::pairsAndTriples<E, 1, true>(v, h, wrap, scaled, p, t);
 }
-
-// The column's sums from the triples of its neighbour columns and its own pairs, each
-// rounded once to float.
-template <typename E>
-void sumsOf(const E* left, const E* right, const E* pair, int h, float* sums) {
-  for (int y = 0; y < h; y++) {
-    const E s = left[y] + right[y] + pair[y];
-    if constexpr (sizeof(E) == 4)
-      sums[y] = static_cast<float>(static_cast<std::int32_t>(s)) * 0x1p-23f;
-    else
-      sums[y] = static_cast<float>(s);
-  }
-}
+using common::sumsOf;
 
 // The defined sum of row y of the column between l and r, as around adds it: the fixed
 // order, a 64-bit significand, one rounding.

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/band_sums.h"
 #include "common/extended.h"
 #include "common/graded_rule.h"
 #include "vekcell/sweep.h"
@@ -44,56 +45,14 @@ void takeColumn(const bdlv* from, const std::uint8_t* classes, int h, bool wrap,
   to.c[rows + 1] = wrap ? classes[0] : 0;
 }
 
-// The pairs P (the cell above plus the cell below) and triples T (P plus the cell) of a
-// column, both components in turn, in a sum format E: int32 counts of 2^-23 for fixed
-// degrees, double for exact ones.
-template <typename E>
-CELLS_INLINE E scaledOf(float v) {
-  if constexpr (sizeof(E) == 4)
-    return static_cast<E>(v * 0x1p23f);  // exact for a fixed degree, in range
-  else
-    return static_cast<E>(v);
-}
-
-// From the column's h cells (null: a column of (0, 0) past an edge), with the cells
-// beyond its ends across the edge with wrap, else (0, 0).
+// A column's pairs, triples and sums (common/band_sums.h), life and death of each row in
+// turn; a column in fixed point holds fixed cells only, so it is scaled unclamped.
 template <typename E>
 void pairsAndTriples(const bdlv* cells, int h, bool wrap, std::vector<E>& scaled, std::vector<E>& p,
                      std::vector<E>& t) {
-  const int n = 2 * h;
-  if (cells == nullptr) {
-    std::fill(p.begin(), p.end(), E{});
-    std::fill(t.begin(), t.end(), E{});
-    return;
-  }
-  const float* v = reinterpret_cast<const float*>(cells);
-  E* s = scaled.data();
-  for (int k = 0; k < n; k++) s[k + 2] = scaledOf<E>(v[k]);
-  s[0] = wrap ? s[n] : E{};
-  s[1] = wrap ? s[n + 1] : E{};
-  s[n + 2] = wrap ? s[2] : E{};
-  s[n + 3] = wrap ? s[3] : E{};
-  E* pp = p.data();
-  E* tt = t.data();
-  for (int k = 0; k < n; k++) {
-    const E pair = s[k] + s[k + 4];
-    pp[k] = pair;
-    tt[k] = pair + s[k + 2];
-  }
+  common::pairsAndTriples<E, 2, false>(reinterpret_cast<const float*>(cells), h, wrap, scaled, p, t);
 }
-
-// The column's sums (l and d of each row in turn) from the triples of its neighbour
-// columns and its own pairs, each rounded once to float.
-template <typename E>
-void sumsOf(const E* left, const E* right, const E* pair, int h, float* sums) {
-  for (int k = 0; k < 2 * h; k++) {
-    const E s = left[k] + right[k] + pair[k];
-    if constexpr (sizeof(E) == 4)
-      sums[k] = static_cast<float>(static_cast<std::int32_t>(s)) * 0x1p-23f;
-    else
-      sums[k] = static_cast<float>(s);
-  }
-}
+using common::sumsOf;
 
 // The defined sum of component k (0 life, 1 death) of row y of the column between l and
 // r, as the board's aroundl and aroundd add it: the fixed order, a 64-bit significand,
@@ -342,14 +301,14 @@ void anyStep(const AnySweep& b, const Band& band, Census& census) {
         pairsAndTriples(column, h, b.wrap, s.scaledI, s.pI[here], s.tI[here]);
       }
       pairsAndTriples(columnAt(c + 1), h, b.wrap, s.scaledI, s.pI[next], s.tI[next]);
-      sumsOf(s.tI[prev].data(), s.tI[next].data(), s.pI[here].data(), h, s.sums.data());
+      sumsOf(s.tI[prev].data(), s.tI[next].data(), s.pI[here].data(), 2 * h, s.sums.data());
     } else {
       if (format != 1) {
         pairsAndTriples(previous, h, b.wrap, s.scaledD, s.pD[prev], s.tD[prev]);
         pairsAndTriples(column, h, b.wrap, s.scaledD, s.pD[here], s.tD[here]);
       }
       pairsAndTriples(columnAt(c + 1), h, b.wrap, s.scaledD, s.pD[next], s.tD[next]);
-      sumsOf(s.tD[prev].data(), s.tD[next].data(), s.pD[here].data(), h, s.sums.data());
+      sumsOf(s.tD[prev].data(), s.tD[next].data(), s.pD[here].data(), 2 * h, s.sums.data());
     }
     format = want;
     if (route == 2) {
